@@ -64,6 +64,8 @@ public:
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
     virtual bool OpenUrl(const std::string& url) = 0;                 // hand to the desktop's browser
+    virtual std::string GetProgramFolder() = 0;                       // folder of the running program, "" unknown
+    virtual bool SetCurrentFolder(const std::string& folder) = 0;     // chdir
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs

@@ -1,5 +1,7 @@
 #include "framework/platform/null/NullPlatform.h"
 
+#include <cstdio>
+
 namespace Vell {
 
 bool NullPlatform::InitVideo(std::string* error) {
@@ -50,6 +52,8 @@ void NullPlatform::SetMouseState(const MouseState& m) {
 
 int NullPlatform::ShowMessageBox(const std::string& t, const std::string& text, int flags) {
     boxes.push_back(Box{t, text, flags});
+    // Like the real backend: without a display the text goes to standard error.
+    if (!videoAvailable) std::fprintf(stderr, "%s: %s\n", t.c_str(), text.c_str());
     if (messageBoxAnswer != 0) return messageBoxAnswer;
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }

@@ -44,6 +44,8 @@ public:
     bool SetClipboardText(const std::string& text) override { clipboard = text; return true; }
     std::string GetClipboardText() override { return clipboard; }
     bool OpenUrl(const std::string& url) override;
+    std::string GetProgramFolder() override { return programFolder; }
+    bool SetCurrentFolder(const std::string& folder) override { currentFolder = folder; return true; }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
 
@@ -76,6 +78,7 @@ public:
     bool openUrlResult = true;
     bool otherInstanceRunning = false;
     std::string lockedName, notifiedName;
+    std::string programFolder = "/opt/vell", currentFolder; // never touches the real working folder
 
 private:
     std::mutex mouseLock;

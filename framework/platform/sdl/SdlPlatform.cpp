@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace Vell {
 
@@ -377,6 +378,19 @@ std::string SdlPlatform::GetClipboardText() {
 }
 
 bool SdlPlatform::OpenUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+std::string SdlPlatform::GetProgramFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string exe(path, static_cast<size_t>(n));
+    size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+bool SdlPlatform::SetCurrentFolder(const std::string& folder) {
+    return !folder.empty() && chdir(folder.c_str()) == 0;
+}
 
 bool SdlPlatform::AcquireInstanceLock(const std::string& productName) {
     return instanceLock.Acquire(productName);

@@ -51,6 +51,8 @@ public:
     bool SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     bool OpenUrl(const std::string& url) override;
+    std::string GetProgramFolder() override;
+    bool SetCurrentFolder(const std::string& folder) override;
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
 
