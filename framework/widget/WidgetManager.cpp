@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/CursorWidget.h"
 #include "framework/widget/Widget.h"
 
@@ -22,11 +23,13 @@ constexpr struct {
 } // namespace
 
 std::unique_ptr<Image> CreateDefaultCacheImage(int width, int height) {
-    // Stand-in until a pixel image is available: keeps the cache bookkeeping
-    // alive, draws nothing.
-    auto image = std::make_unique<Image>();
-    image->width = width;
-    image->height = height;
+    if (width <= 0 || height <= 0) return nullptr;
+    auto image = std::make_unique<MemoryImage>();
+    image->Create(width, height);
+    // Opaque: the cache always replaces the whole screen when it is copied.
+    image->SetImageMode(false, false);
+    if (!image->GetBits()) return nullptr; // too large: paint the screen directly
+    image->FillRect(Rect(0, 0, width, height), Color(0, 0, 0, 255), DRAWMODE_NORMAL);
     return image;
 }
 

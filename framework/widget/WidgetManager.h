@@ -102,7 +102,8 @@ private:
     void DrawWidget(Graphics& g, Widget* w);
 };
 
-// The default cache image: an opaque software image of the given size.
+// The default cache image: an opaque software image of the given size, or null
+// when none can be made.
 std::unique_ptr<Image> CreateDefaultCacheImage(int width, int height);
 
 } // namespace Vell

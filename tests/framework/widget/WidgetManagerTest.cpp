@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/CursorWidget.h"
 #include "framework/widget/Widget.h"
 
@@ -1044,6 +1045,58 @@ TEST_F(DrawScreenTest, WithoutACacheImageTheScreenIsPaintedDirectly) {
     EXPECT_TRUE(mgr.DrawScreen());
     EXPECT_EQ(TakeDraws(), (Log{"Bottom@screen t=0,0 clip=(0,0,640,480)",
                                 "Cursor@screen t=50,50 clip=(50,50,10,10)"}));
+}
+
+// Pixels end to end: the cursor's old place is restored from the cache.
+TEST(WidgetManagerPixels, CachedBackgroundRestoresWhatTheCursorCovered) {
+    class Filler : public Widget {
+    public:
+        explicit Filler(Color c) : color(c) {}
+        void Draw(Graphics* g) override {
+            g->SetColor(color);
+            g->FillRect(0, 0, width, height);
+        }
+        Color color;
+    };
+    MemoryImage screen;
+    screen.Create(200, 100);
+    screen.SetImageMode(false, false); // an opaque screen, as the display's is
+    WidgetManager mgr(nullptr);
+    mgr.Resize(200, 100);
+    mgr.screenImage = &screen;
+    Filler back(Color(255, 0, 0));
+    Filler cursor(Color(0, 255, 0));
+    back.Resize(0, 0, 200, 100);
+    cursor.Resize(50, 50, 10, 10);
+    cursor.SetRedrawsEveryFrame(true);
+    mgr.AddWidget(&back);
+    mgr.AddWidget(&cursor);
+
+    auto pixel = [&](int x, int y) { return screen.GetBits()[y * 200 + x]; };
+    EXPECT_TRUE(mgr.DrawScreen());
+    EXPECT_EQ(pixel(55, 55), 0xFF00FF00u);
+    EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);
+    ASSERT_NE(mgr.cacheImage, nullptr);
+    EXPECT_NE(dynamic_cast<MemoryImage*>(mgr.cacheImage.get()), nullptr);
+
+    cursor.Move(120, 20);
+    EXPECT_TRUE(mgr.DrawScreen());
+    EXPECT_EQ(pixel(55, 55), 0xFFFF0000u);
+    EXPECT_EQ(pixel(125, 25), 0xFF00FF00u);
+
+    mgr.RemoveWidget(&cursor);
+    mgr.RemoveWidget(&back);
+}
+
+TEST(WidgetManagerPixels, DefaultCacheImageIsOpaqueBlackOrNothing) {
+    std::unique_ptr<Image> cache = CreateDefaultCacheImage(4, 3);
+    auto* memory = dynamic_cast<MemoryImage*>(cache.get());
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->width, 4);
+    EXPECT_EQ(memory->height, 3);
+    EXPECT_EQ(memory->GetBits()[11], 0xFF000000u);
+    EXPECT_EQ(CreateDefaultCacheImage(0, 480), nullptr);
+    EXPECT_EQ(CreateDefaultCacheImage(100000, 100000), nullptr);
 }
 
 TEST(WidgetManagerLifetime, DestructionDetachesWidgetsThatAreStillListed) {
