@@ -9,6 +9,7 @@
 #include "framework/app/VellAppBase.h"
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/platform/null/NullPlatform.h"
 #include "framework/widget/WidgetManager.h"
 
 using namespace Vell;
@@ -193,7 +194,7 @@ TEST(WidgetTest, BaseUpdateCountsAndFocusFlags) {
 }
 
 TEST(WidgetTest, HandCursorIsAskedOfTheApplication) {
-    VellAppBase app;
+    VellAppBase app(std::make_unique<NullPlatform>());
     WidgetManager mgr(&app);
     Widget w;
     w.Resize(0, 0, 10, 10);
@@ -209,7 +210,7 @@ TEST(WidgetTest, HandCursorIsAskedOfTheApplication) {
 }
 
 TEST(WidgetTest, NoHandCursorRequestUnlessAsked) {
-    VellAppBase app;
+    VellAppBase app(std::make_unique<NullPlatform>());
     app.cursorType = 2;
     WidgetManager mgr(&app);
     Widget w;
