@@ -42,7 +42,8 @@ WidgetManager::WidgetManager(VellAppBase* application)
 WidgetManager::~WidgetManager() {
     // Widgets still listed belong to their owners; only make sure none of them
     // keeps pointing at a manager that is going away.
-    for (Widget* w : widgets) w->manager = nullptr;
+    for (Widget* w : widgets)
+        w->manager = nullptr;
     widgets.clear();
 }
 
@@ -50,7 +51,9 @@ WidgetManager::WidgetList::iterator WidgetManager::Find(Widget* w) {
     return std::find(widgets.begin(), widgets.end(), w);
 }
 
-bool WidgetManager::HasWidget(Widget* w) { return w && Find(w) != widgets.end(); }
+bool WidgetManager::HasWidget(Widget* w) {
+    return w && Find(w) != widgets.end();
+}
 
 void WidgetManager::Unlink(WidgetList::iterator it) {
     // The update loop may be standing on this node: move it on first so that
@@ -426,7 +429,8 @@ void WidgetManager::MarkDirtyFull(Widget* w) {
 }
 
 void WidgetManager::MarkAllDirty() {
-    for (Widget* w : widgets) w->dirty = true;
+    for (Widget* w : widgets)
+        w->dirty = true;
 }
 
 void WidgetManager::DrawWidget(Graphics& g, Widget* w) {
