@@ -113,6 +113,8 @@ TEST(WidgetTest, GetColorGrowsTheTableWithOpaqueBlack) {
     EXPECT_EQ(w.GetColor(5), Color(0, 0, 0, 255));
     EXPECT_EQ(w.colors.size(), 6u);
     EXPECT_EQ(w.GetColor(0), Color(255, 0, 0, 255));
+    EXPECT_EQ(&w.GetColor(-3), &w.colors[0]); // never outside the table
+    EXPECT_EQ(w.colors.size(), 6u);
 }
 
 TEST(WidgetTest, SetColorsReplacesTheTableAndSetColorStores) {
