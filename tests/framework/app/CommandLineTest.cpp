@@ -104,6 +104,7 @@ TEST(CommandLine, DemoParametersChooseRecordingOrPlayback) {
     fresh->ParseCommandLine("-record -screensaver");
     EXPECT_EQ(fresh->demoFileName, "vellapp.dmo");
     EXPECT_TRUE(fresh->screensaverMode);
+    fresh->ParseCommandLine("-play"); // no recording to write when it goes
 }
 
 TEST(CommandLineDeathTest, AnUnknownParameterIsFatalWithExitCodeZero) {
