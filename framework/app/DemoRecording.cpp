@@ -92,7 +92,10 @@ void VellAppBase::RecordDemoMessage(const WindowMessage& m) {
         RecordDemoCommand(DEMO_MOUSE_POS);
         demoBuffer.WriteNumBits(static_cast<uint32_t>(x), 12);
         demoBuffer.WriteNumBits(static_cast<uint32_t>(y), 12);
-    } else if (x != lastRecordedMouseX || y != lastRecordedMouseY) {
+    } else {
+        // Also when the pointer stayed put: every mouse message reaches the
+        // widgets as a move first (a drag while a button is held), so replay
+        // needs one move per message, not one per change of position.
         WriteEventPrefix();
         demoBuffer.WriteNumBits(1, 1);
         demoBuffer.WriteNumBits(0, 1);
