@@ -382,6 +382,7 @@ bool VellAppBase::DrawFrame() {
         return false;
     }
     ++drawCount;
+    drawnOnce = true;
     lastDrawSkipped = false;
     drawTimeMs += static_cast<int>(drawEnd - drawStart);
 
@@ -454,7 +455,7 @@ void VellAppBase::CursorThreadProc() {
         if (shuttingDown) break;
         MouseState m = platform->GetMouseState();
         Point pos(m.x, m.y);
-        if (pos == lastCursorPos || drawCount == 0) continue;
+        if (pos == lastCursorPos || !drawnOnce) continue;
         lastCursorPos = pos;
         // Seam: the display draws the software cursor at the new position, at
         // once or with the next present (display work). The system cursor

@@ -261,6 +261,7 @@ protected:
     bool cursorThreadStarted = false;
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
+    std::atomic<bool> drawnOnce{false}; // read by the cursor thread
     int fpsFrames = 0;
 
 private:

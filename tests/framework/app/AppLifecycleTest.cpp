@@ -162,8 +162,9 @@ TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatistics) {
     std::string err = ::testing::internal::GetCapturedStderr();
     app->widgetManager->RemoveWidget(&q);
     EXPECT_TRUE(np->windowShown == false); // hidden by Shutdown
-    EXPECT_TRUE(app->loadingComplete);
-    EXPECT_EQ(app->loadingCompleteCalls, 1);
+    // (Whether the hand-over happened before the quit depends on the loader
+    // thread's speed; Start waits for the thread either way.)
+    EXPECT_TRUE(app->loadingThreadDone);
     EXPECT_GE(app->updateCount, 50);
     EXPECT_LE(app->updateCount, 51);
     EXPECT_THAT(err, ::testing::ContainsRegex("Resource Loading Time: [0-9]+\n"));
