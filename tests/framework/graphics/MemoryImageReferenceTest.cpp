@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelKernels.h"
 #include "framework/util/Rand.h"
 
 namespace Vell {
@@ -115,7 +116,18 @@ void ExpectPixels(const MemoryImage& img, const std::vector<uint32_t>& want, con
     EXPECT_EQ(img.bits[want.size()], MemoryImage::kGuardWord) << what;
 }
 
-TEST(MemoryImageReference, NormalBlitAllPaths) {
+// Every case runs with the AVX2 loops (where the processor has them) and with
+// the SSE2 loops.
+class MemoryImageReference : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { PixelKernels::UseAvx2(GetParam()); }
+    void TearDown() override { PixelKernels::UseAvx2(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, MemoryImageReference, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Avx2" : "Sse2"; });
+
+TEST_P(MemoryImageReference, NormalBlitAllPaths) {
     MTRand rng(99);
     for (int round = 0; round < 40; ++round) {
         const int sw = 1 + static_cast<int>(rng.NextWord() % 23), sh = 1 + static_cast<int>(rng.NextWord() % 7);
@@ -146,7 +158,7 @@ TEST(MemoryImageReference, NormalBlitAllPaths) {
     }
 }
 
-TEST(MemoryImageReference, OpaqueDestinationFastPathOverStaleFlags) {
+TEST_P(MemoryImageReference, OpaqueDestinationFastPathOverStaleFlags) {
     // Flags say opaque while a pixel is translucent: transparent source pixels
     // leave it alone, translucent ones make it opaque, as the fast path says.
     MTRand rng(5);
@@ -161,7 +173,7 @@ TEST(MemoryImageReference, OpaqueDestinationFastPathOverStaleFlags) {
     ExpectPixels(*dst, want, "fast path");
 }
 
-TEST(MemoryImageReference, AdditiveBlitAllFourVariants) {
+TEST_P(MemoryImageReference, AdditiveBlitAllFourVariants) {
     MTRand rng(7);
     for (int round = 0; round < 16; ++round) {
         const bool white = round % 2 == 0, srcAlpha = (round / 2) % 2 == 0;
@@ -174,20 +186,23 @@ TEST(MemoryImageReference, AdditiveBlitAllFourVariants) {
                             : Color(static_cast<int>(rng.NextWord() % 256), static_cast<int>(rng.NextWord() % 256),
                                     static_cast<int>(rng.NextWord() % 256), static_cast<int>(rng.NextWord() % 256));
         auto src = Image(sw, sh, spx);
-        auto dst = Image(40, 3, dpx);
         ASSERT_EQ(src->hasAlpha, srcAlpha);
-        dst->Blt(src.get(), 1, 0, Rect(0, 0, sw, sh), color, DRAWMODE_ADDITIVE);
         std::vector<uint32_t> want = dpx;
         for (int j = 0; j < sh; ++j)
             for (int i = 0; i < sw && 1 + i < 40; ++i) {
                 uint32_t& d = want[static_cast<size_t>(j * 40 + 1 + i)];
                 d = RefAdditive(d, spx[static_cast<size_t>(j * sw + i)], color, white, srcAlpha);
             }
-        ExpectPixels(*dst, want, "additive blit");
+        // The first draws add directly; later ones add amounts the source keeps.
+        for (int draw = 0; draw < 3; ++draw) {
+            auto dst = Image(40, 3, dpx);
+            dst->Blt(src.get(), 1, 0, Rect(0, 0, sw, sh), color, DRAWMODE_ADDITIVE);
+            ExpectPixels(*dst, want, "additive blit");
+        }
     }
 }
 
-TEST(MemoryImageReference, TranslucentFillOverRandomPixels) {
+TEST_P(MemoryImageReference, TranslucentFillOverRandomPixels) {
     MTRand rng(11);
     for (int round = 0; round < 20; ++round) {
         auto dpx = RandomPixels(rng, 13 * 5);
@@ -204,7 +219,7 @@ TEST(MemoryImageReference, TranslucentFillOverRandomPixels) {
     }
 }
 
-TEST(MemoryImageReference, PalettizedSourceDrawsLikeItsPixels) {
+TEST_P(MemoryImageReference, PalettizedSourceDrawsLikeItsPixels) {
     MTRand rng(3);
     std::vector<uint32_t> colours = {0, 0xFF102030, 0x80FF00FF, 0x01FFFFFF, 0xFFFFFFFF};
     std::vector<uint32_t> spx(19 * 6);
@@ -300,7 +315,7 @@ void RefStretch(std::vector<uint32_t>& dst, int dw, const std::vector<uint32_t>&
         }
 }
 
-TEST(MemoryImageReference, FilteredStretchShrinkEnlargeAndClip) {
+TEST_P(MemoryImageReference, FilteredStretchShrinkEnlargeAndClip) {
     MTRand rng(21);
     const int sw = 40, sh = 30;
     auto spx = RandomPixels(rng, sw * sh);
@@ -329,7 +344,7 @@ TEST(MemoryImageReference, FilteredStretchShrinkEnlargeAndClip) {
     }
 }
 
-TEST(MemoryImageReference, FilteredStretchRandomGeometry) {
+TEST_P(MemoryImageReference, FilteredStretchRandomGeometry) {
     MTRand rng(4242);
     for (int round = 0; round < 60; ++round) {
         const int sw = 1 + static_cast<int>(rng.NextWord() % 70), sh = 1 + static_cast<int>(rng.NextWord() % 70);
@@ -352,7 +367,7 @@ TEST(MemoryImageReference, FilteredStretchRandomGeometry) {
     }
 }
 
-TEST(MemoryImageReference, NearestStretch) {
+TEST_P(MemoryImageReference, NearestStretch) {
     MTRand rng(8);
     auto spx = RandomPixels(rng, 10 * 8);
     auto src = Image(10, 8, spx);
@@ -398,7 +413,7 @@ uint32_t RefRotSample(const std::vector<uint32_t>& src, int sw, const Rect& sr, 
     return 0;
 }
 
-TEST(MemoryImageReference, RotationVisitsExactlyTheInsidePixels) {
+TEST_P(MemoryImageReference, RotationVisitsExactlyTheInsidePixels) {
     MTRand rng(31);
     for (int round = 0; round < 24; ++round) {
         const int sw = 2 + static_cast<int>(rng.NextWord() % 20), sh = 2 + static_cast<int>(rng.NextWord() % 20);
