@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "framework/graphics/Graphics.h"
 
 namespace Vell::apptest {
 namespace {
@@ -270,6 +271,48 @@ TEST_F(MainLoopTest, MinimisedApplicationCountsTicksButDoesNotUpdateWidgets) {
     app->PerformUpdate();
     EXPECT_EQ(app->updateCount, 1);
     EXPECT_EQ(widget->updateCount, before);
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(MainLoopTest, DrawFrameHandsThePaintedScreenImageToThePlatform) {
+    struct Painter : Widget {
+        void Draw(Graphics* g) override {
+            g->SetColor(Color(200, 10, 20));
+            g->FillRect(0, 0, width, height);
+        }
+    } painter;
+    painter.Resize(10, 20, 4, 3);
+    app->widgetManager->AddWidget(&painter);
+    EXPECT_TRUE(app->DrawFrame());
+    ASSERT_EQ(platform->presentCount, 1);
+    ASSERT_EQ(platform->lastPresentWidth, 640);
+    ASSERT_EQ(platform->lastPresentHeight, 480);
+    auto at = [&](int x, int y) { return platform->lastFrame[static_cast<size_t>(y) * 640 + x]; };
+    EXPECT_EQ(at(10, 20), 0xFFC80A14u);
+    EXPECT_EQ(at(13, 22), 0xFFC80A14u);
+    EXPECT_NE(at(14, 22), 0xFFC80A14u);
+    EXPECT_NE(at(10, 23), 0xFFC80A14u);
+    // Nothing changed since: no new present within the second.
+    widget->dirtyEveryTick = false;
+    EXPECT_FALSE(app->DrawFrame());
+    EXPECT_TRUE(app->lastDrawSkipped);
+    EXPECT_EQ(platform->presentCount, 1);
+    app->widgetManager->RemoveWidget(&painter);
+}
+
+TEST_F(MainLoopTest, FailedPresentMarksTheDisplayLostAndRetries) {
+    platform->presentResult = false;
+    EXPECT_TRUE(app->DrawFrame());
+    EXPECT_TRUE(app->displayLost);
+    platform->presentResult = true;
+    EXPECT_FALSE(app->DrawFrame()); // only the present is retried
+    EXPECT_FALSE(app->displayLost);
+    EXPECT_EQ(platform->presentCount, 1);
 }
 
 } // namespace
