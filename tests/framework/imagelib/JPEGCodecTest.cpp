@@ -73,17 +73,46 @@ TEST(DecodeJPEG, DamagedFilesGiveNone) {
     EXPECT_FALSE(ImageLib::DecodeJPEG(dir + "/missing.jpg"));
 }
 
-TEST(DecodeJPEG, CutInTheScanStillGivesAnImage) {
-    // libjpeg fills the missing part itself and only warns; the warning must
-    // not reach the terminal and the result has the full size.
+TEST(DecodeJPEG, CutInTheScanKeepsTheRowsItHolds) {
     std::string dir = ScratchDir();
-    std::vector<uint8_t> good = ReadBytes(FixturePath("baseline.jpg"));
-    good.resize(good.size() - 30);
-    WriteBytes(dir + "/cut.jpg", good);
+    std::vector<uint32_t> px = Smooth(64, 64);
+    ASSERT_TRUE(ImageLib::SaveJPEG(dir + "/full.jpg", *MakeImage(64, 64, px)));
+    std::vector<uint8_t> data = ReadBytes(dir + "/full.jpg");
+    data.resize(data.size() * 2 / 3);
+    WriteBytes(dir + "/cut.jpg", data);
     auto image = ImageLib::DecodeJPEG(dir + "/cut.jpg");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 13);
-    EXPECT_EQ(image->height, 7);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 64);
+    EXPECT_EQ(image->GetBits()[0] >> 24, 0xFFu);
+    EXPECT_EQ(image->GetBits()[64 * 64 - 1], 0u); // never reached: transparent black
+}
+
+TEST(DecodeJPEG, TinyFileDeclaringAHugeImageStopsAtItsEnd) {
+    // A few hundred bytes that declare 8192 x 8192 pixels: libjpeg would
+    // invent all the missing rows; the decoder stops where the data ends.
+    std::vector<uint8_t> d = ReadBytes(FixturePath("baseline.jpg"));
+    const uint8_t sof0[] = {0xFF, 0xC0}, sos[] = {0xFF, 0xDA};
+    auto sof = std::search(d.begin(), d.end(), sof0, sof0 + 2) - d.begin();
+    d[sof + 5] = 0x20, d[sof + 6] = 0x00, d[sof + 7] = 0x20, d[sof + 8] = 0x00;
+    auto scan = std::search(d.begin(), d.end(), sos, sos + 2) - d.begin();
+    d.resize(scan + 40);
+    std::string path = ScratchDir() + "/huge.jpg";
+    WriteBytes(path, d);
+    auto image = ImageLib::DecodeJPEG(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 8192);
+    EXPECT_EQ(image->GetBits()[image->PixelCount() - 1], 0u);
+}
+
+TEST(DecodeJPEG, CutProgressiveFileStillShowsItsFirstScans) {
+    std::vector<uint8_t> d = ReadBytes(FixturePath("progressive.jpg"));
+    d.resize(d.size() - 60);
+    std::string path = ScratchDir() + "/cut.jpg";
+    WriteBytes(path, d);
+    auto image = ImageLib::DecodeJPEG(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBits()[image->PixelCount() - 1] >> 24, 0xFFu);
 }
 
 } // namespace
