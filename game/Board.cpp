@@ -27,8 +27,9 @@ Color WithAlpha(Color c, int alpha) {
 int StringWidth(Font* font, const std::string& text) { return font ? font->StringWidth(text) : 0; }
 int FontHeight(Font* font) { return font ? font->GetHeight() : 0; }
 
-// The images are made here, so their pixels always exist in 32-bit form.
-uint32_t* Pixels(MemoryImage* image) { return reinterpret_cast<uint32_t*>(image->GetBits()); }
+// The images are made here, so their pixels are in 32-bit form; null only
+// when memory ran out.
+uint32_t* Pixels(MemoryImage* image) { return image->GetBits(); }
 
 void PixelsChanged(MemoryImage* image) {
     image->BitsChanged();
@@ -63,7 +64,10 @@ void Board::SetPaused(bool paused) {
     if (paused) {
         MarkDirty();
         ++pauseCount;
-    } else {
+    } else if (pauseCount > 0) {
+        // A resume without its pause (focus regained by a Board created while
+        // the window was in the background) must not leave the count below
+        // zero, or the next toggle would resume again and never pause.
         --pauseCount;
     }
 }
@@ -156,12 +160,17 @@ void Board::RenderBlots(MemoryImage* image) {
 }
 
 void Board::MakeTargetMask(MemoryImage* image) {
-    MakeTargetMaskPixels(Pixels(image), static_cast<size_t>(image->width) * image->height);
+    uint32_t* px = Pixels(image);
+    if (!px) return;
+    MakeTargetMaskPixels(px, static_cast<size_t>(image->width) * image->height);
     PixelsChanged(image);
 }
 
 void Board::TraceOutline() {
-    TraceOutlinePixels(Pixels(targetImage.get()), Pixels(outlineImage.get()), fieldWidth, fieldHeight);
+    uint32_t* target = Pixels(targetImage.get());
+    uint32_t* outline = Pixels(outlineImage.get());
+    if (!target || !outline) return;
+    TraceOutlinePixels(target, outline, fieldWidth, fieldHeight);
     PixelsChanged(outlineImage.get());
 }
 
@@ -169,7 +178,7 @@ void Board::CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha) {
     // White lightens the ink off the target; black leaves the ink on it as drawn.
     ink->Blt(target, 0, 0, Rect(0, 0, target->width, target->height), Color(255, 255, 255, alpha),
              DRAWMODE_ADDITIVE);
-    InkAlphaFromBlue(Pixels(ink), static_cast<size_t>(ink->width) * ink->height);
+    if (uint32_t* px = Pixels(ink)) InkAlphaFromBlue(px, static_cast<size_t>(ink->width) * ink->height);
     PixelsChanged(ink);
     inkDirty = false;
 }
@@ -265,10 +274,14 @@ void Board::Grow(Blot& blot, float step) {
 
 void Board::ScanRow(int row) {
     if (row < 0 || row >= fieldHeight) return;
+    const uint32_t* targetBits = Pixels(targetImage.get());
+    const uint32_t* inkBits = Pixels(inkImage.get());
+    const uint32_t* outlineBits = Pixels(outlineImage.get());
+    if (!targetBits || !inkBits || !outlineBits) return;
     const size_t base = static_cast<size_t>(row) * fieldWidth;
-    const uint32_t* target = Pixels(targetImage.get()) + base;
-    const uint32_t* ink = Pixels(inkImage.get()) + base;
-    const uint32_t* outline = Pixels(outlineImage.get()) + base;
+    const uint32_t* target = targetBits + base;
+    const uint32_t* ink = inkBits + base;
+    const uint32_t* outline = outlineBits + base;
     for (int x = 0; x < fieldWidth; ++x) {
         if ((target[x] & 0xFFu) == 0) {
             ++targetPixels;

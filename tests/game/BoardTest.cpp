@@ -354,6 +354,15 @@ TEST_F(BoardFixture, PauseTogglesWithSpaceAndPadButtonZero) {
     EXPECT_EQ(board->pauseCount, 0);
 }
 
+TEST_F(BoardFixture, AResumeWithoutAPauseKeepsTheCountAtZero) {
+    // Focus regained by a Board that was created while the window was in the
+    // background: the next toggle must still pause.
+    board->SetPaused(false);
+    EXPECT_EQ(board->pauseCount, 0);
+    board->KeyUp(32);
+    EXPECT_EQ(board->pauseCount, 1);
+}
+
 TEST_F(BoardFixture, SetPausedMarksDirtyOnlyWhenPausing) {
     board->dirty = false;
     board->SetPaused(true);
