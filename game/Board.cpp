@@ -24,12 +24,18 @@ Color WithAlpha(Color c, int alpha) {
     return c;
 }
 
-int StringWidth(Font* font, const std::string& text) { return font ? font->StringWidth(text) : 0; }
-int FontHeight(Font* font) { return font ? font->GetHeight() : 0; }
+int StringWidth(Font* font, const std::string& text) {
+    return font ? font->StringWidth(text) : 0;
+}
+int FontHeight(Font* font) {
+    return font ? font->GetHeight() : 0;
+}
 
 // The images are made here, so their pixels are in 32-bit form; null only
 // when memory ran out.
-uint32_t* Pixels(MemoryImage* image) { return image->GetBits(); }
+uint32_t* Pixels(MemoryImage* image) {
+    return image->GetBits();
+}
 
 void PixelsChanged(MemoryImage* image) {
     image->BitsChanged();
@@ -45,20 +51,27 @@ Board::Board(GameHost* application, int fieldWidth, int fieldHeight)
         (*img)->Create(fieldWidth, fieldHeight);
         (*img)->Clear();
     }
-    for (int d = 0; d < kNumDirections; ++d) nibs[d].direction = d;
+    for (int d = 0; d < kNumDirections; ++d)
+        nibs[d].direction = d;
 }
 
 Board::~Board() = default;
 
-int Board::DripColumns() const { return dripImage && dripImage->numCols > 0 ? dripImage->numCols : 1; }
-int Board::DripRows() const { return dripImage && dripImage->numRows > 0 ? dripImage->numRows : 1; }
+int Board::DripColumns() const {
+    return dripImage && dripImage->numCols > 0 ? dripImage->numCols : 1;
+}
+int Board::DripRows() const {
+    return dripImage && dripImage->numRows > 0 ? dripImage->numRows : 1;
+}
 
 void Board::AddedToManager(WidgetManager* mgr) {
     Widget::AddedToManager(mgr);
     NewStage();
 }
 
-void Board::StartPlay() { phase = PHASE_PLAYING; }
+void Board::StartPlay() {
+    phase = PHASE_PLAYING;
+}
 
 void Board::SetPaused(bool paused) {
     if (paused) {
@@ -100,7 +113,8 @@ void Board::NewStage() {
     }
 
     timer = StageTimer(level);
-    int parchmentColumns = parchmentImage && parchmentImage->numCols > 0 ? parchmentImage->numCols : 1;
+    int parchmentColumns =
+        parchmentImage && parchmentImage->numCols > 0 ? parchmentImage->numCols : 1;
     parchmentCel = Rand() % parchmentColumns;
     inkDirty = true;
     message.clear();
@@ -111,7 +125,8 @@ void Board::BuildTarget(int spread) {
     // trace in the target.
     directionDown.fill(false);
     blots.clear();
-    for (Blot& nib : nibs) nib.size = 0.0f;
+    for (Blot& nib : nibs)
+        nib.size = 0.0f;
 
     Blot seed;
     seed.x = static_cast<float>(fieldWidth * 0.5);
@@ -149,14 +164,16 @@ void Board::RenderBlots(MemoryImage* image) {
     if (!dripImage) return;
     auto stamp = [&](const Blot& b) {
         Rect dest = b.GetDestRect();
-        if (dest.width <= 0 || b.celColumn < 0 || b.celRow < 0 || b.celColumn >= dripImage->numCols ||
-            b.celRow >= dripImage->numRows)
+        if (dest.width <= 0 || b.celColumn < 0 || b.celRow < 0 ||
+            b.celColumn >= dripImage->numCols || b.celRow >= dripImage->numRows)
             return;
         image->StretchBlt(dripImage, dest, dripImage->GetCelRect(b.celColumn, b.celRow), full,
                           Color::White, DRAWMODE_NORMAL, false);
     };
-    for (const Blot& b : blots) stamp(b);
-    for (const Blot& nib : nibs) stamp(nib);
+    for (const Blot& b : blots)
+        stamp(b);
+    for (const Blot& nib : nibs)
+        stamp(nib);
 }
 
 void Board::MakeTargetMask(MemoryImage* image) {
@@ -178,7 +195,8 @@ void Board::CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha) {
     // White lightens the ink off the target; black leaves the ink on it as drawn.
     ink->Blt(target, 0, 0, Rect(0, 0, target->width, target->height), Color(255, 255, 255, alpha),
              DRAWMODE_ADDITIVE);
-    if (uint32_t* px = Pixels(ink)) InkAlphaFromBlue(px, static_cast<size_t>(ink->width) * ink->height);
+    if (uint32_t* px = Pixels(ink))
+        InkAlphaFromBlue(px, static_cast<size_t>(ink->width) * ink->height);
     PixelsChanged(ink);
     inkDirty = false;
 }
@@ -250,8 +268,10 @@ void Board::StopPlay() {
 void Board::UpdateSmooth(float step) {
     if (pauseCount > 0) return;
     if (phase == PHASE_PLAYING) {
-        for (Blot& b : blots) Grow(b, step);
-        for (Blot& nib : nibs) Grow(nib, step);
+        for (Blot& b : blots)
+            Grow(b, step);
+        for (Blot& nib : nibs)
+            Grow(nib, step);
     }
     for (size_t i = 0; i < particles.size();) {
         Particle& p = particles[i];
@@ -268,7 +288,8 @@ void Board::UpdateSmooth(float step) {
 }
 
 void Board::Grow(Blot& blot, float step) {
-    bool directionHeld = blot.direction >= 0 && blot.direction < kNumDirections && directionDown[blot.direction];
+    bool directionHeld =
+        blot.direction >= 0 && blot.direction < kNumDirections && directionDown[blot.direction];
     GrowBlot(blot, step, directionHeld);
 }
 
@@ -337,7 +358,8 @@ void Board::DrawBackground(Graphics* g) {
     int celH = parchmentImage->GetCelHeight();
     if (celW <= 0 || celH <= 0) return;
     for (int x = 0; x < fieldWidth; x += celW)
-        for (int y = 0; y < fieldHeight; y += celH) g->DrawImageCel(parchmentImage, x, y, parchmentCel, 0);
+        for (int y = 0; y < fieldHeight; y += celH)
+            g->DrawImageCel(parchmentImage, x, y, parchmentCel, 0);
 }
 
 void Board::Draw(Graphics* g) {
@@ -399,7 +421,8 @@ void Board::DrawTexts(Graphics* g) {
     else
         g->SetColor(Color(255, 0, 0, 255 - 2 * (timer % 100)));
     std::snprintf(text, sizeof text, "%d", timer <= 0 ? 0 : timer / 100 + 1);
-    g->DrawString(text, fieldWidth / 2 - StringWidth(spattixFont, text) / 2, FontHeight(spattixFont) - 20);
+    g->DrawString(text, fieldWidth / 2 - StringWidth(spattixFont, text) / 2,
+                  FontHeight(spattixFont) - 20);
 
     for (int d = 0; d < kNumDirections; ++d) {
         g->SetColor(WithAlpha(kInkPurple, directionDown[d] ? 128 : 32));
@@ -411,7 +434,8 @@ void Board::DrawTexts(Graphics* g) {
     if (!message.empty()) {
         g->SetColor(kInkPurple);
         g->SetFont(spattixFont);
-        g->DrawString(message, fieldWidth / 2 - StringWidth(spattixFont, message) / 2, fieldHeight / 2 + 100);
+        g->DrawString(message, fieldWidth / 2 - StringWidth(spattixFont, message) / 2,
+                      fieldHeight / 2 + 100);
     }
 
     if (pauseCount > 0) {

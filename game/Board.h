@@ -23,7 +23,7 @@ class Graphics;
 class Image;
 
 class Board : public Widget {
-public:
+  public:
     enum Phase { PHASE_IDLE = 0, PHASE_PLAYING = 1, PHASE_SCANNING = 2 };
 
     static constexpr int kKeySpace = 32;
@@ -94,7 +94,7 @@ public:
     int FieldWidth() const { return fieldWidth; }
     int FieldHeight() const { return fieldHeight; }
 
-private:
+  private:
     int fieldWidth;
     int fieldHeight;
 

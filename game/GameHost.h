@@ -8,7 +8,7 @@ namespace Vell {
 class Widget;
 
 class GameHost {
-public:
+  public:
     virtual ~GameHost() = default;
 
     // Schedules the stage transition; it starts after `delay` ticks.

@@ -78,7 +78,8 @@ TEST_F(DrawFixture, LayersInOrder) {
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(tiles[i].x, (i / 3) * 200) << i;
         EXPECT_EQ(tiles[i].y, (i % 3) * 200) << i;
-        EXPECT_EQ(tiles[i].srcRect, Rect(400, 0, i / 3 == 3 ? 40 : 200, i % 3 == 2 ? 80 : 200)) << i;
+        EXPECT_EQ(tiles[i].srcRect, Rect(400, 0, i / 3 == 3 ? 40 : 200, i % 3 == 2 ? 80 : 200))
+            << i;
     }
 
     const ImageCall* target = BltOf(board.targetImage.get());
@@ -130,7 +131,8 @@ TEST_F(DrawFixture, HeldDirectionsShowDarkerSquares) {
     Draw();
     auto fills = Calls("FillRect");
     ASSERT_EQ(fills.size(), 8u);
-    for (int d = 0; d < 8; ++d) EXPECT_EQ(fills[d].color.alpha, (d == 2 || d == 7) ? 128 : 32) << d;
+    for (int d = 0; d < 8; ++d)
+        EXPECT_EQ(fills[d].color.alpha, (d == 2 || d == 7) ? 128 : 32) << d;
 }
 
 TEST_F(DrawFixture, TimerTextAndColour) {
@@ -156,7 +158,8 @@ TEST_F(DrawFixture, TimerTextAndColour) {
         Draw();
         ASSERT_EQ(bigFont.Texts(), std::vector<std::string>{r.text});
         EXPECT_EQ((*bigFont.draws)[0].color, r.color);
-        EXPECT_EQ((*bigFont.draws)[0].x, 320 - 5 * static_cast<int>(std::string(r.text).size()) / 2);
+        EXPECT_EQ((*bigFont.draws)[0].x,
+                  320 - 5 * static_cast<int>(std::string(r.text).size()) / 2);
     }
 }
 
@@ -224,7 +227,8 @@ TEST_F(DrawFixture, DirtyInkIsRebuiltOnce) {
     auto drip = Vell::Test::SolidGrid(1, 1, 4, 4, 0xFF000000u);
     board.dripImage = drip.get();
     board.inkDirty = true;
-    for (Blot& nib : board.nibs) nib.size = 0.0f;
+    for (Blot& nib : board.nibs)
+        nib.size = 0.0f;
     Blot b;
     b.x = 10;
     b.y = 10;

@@ -10,11 +10,13 @@
 namespace Vell::Test {
 
 // A grid image of cols by rows cels of celW by celH, every pixel `pixel`.
-inline std::unique_ptr<MemoryImage> SolidGrid(int cols, int rows, int celW, int celH, uint32_t pixel) {
+inline std::unique_ptr<MemoryImage> SolidGrid(int cols, int rows, int celW, int celH,
+                                              uint32_t pixel) {
     auto img = std::make_unique<MemoryImage>();
     img->Create(cols * celW, rows * celH);
     uint32_t* px = img->GetBits();
-    for (int i = 0; i < cols * celW * rows * celH; ++i) px[i] = pixel;
+    for (int i = 0; i < cols * celW * rows * celH; ++i)
+        px[i] = pixel;
     img->BitsChanged();
     img->CommitBits();
     img->numCols = cols;

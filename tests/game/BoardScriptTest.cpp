@@ -40,7 +40,9 @@ std::multimap<int, Event> Script() {
     for (int k = 0; k < 24; ++k) {
         int t = 20 + k * 53;
         int d = (k * 3) % 8;
-        int key = k % 3 == 0 ? letters[d] : k % 3 == 1 ? kDirections[d].keypadKey : -kDirections[d].padButton;
+        int key = k % 3 == 0   ? letters[d]
+                  : k % 3 == 1 ? kDirections[d].keypadKey
+                               : -kDirections[d].padButton;
         s.insert({t, {true, key}});
         s.insert({t + 12 + (k % 5) * 9, {false, key}});
     }
@@ -53,7 +55,8 @@ std::multimap<int, Event> Script() {
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
     return h;
 }
 
@@ -66,9 +69,12 @@ uint64_t Checksum(const Board& b) {
         int ints[4] = {x.celColumn, x.celRow, x.direction, x.held * 2 + x.regrowing};
         h = Fnv(h, ints, sizeof ints);
     };
-    for (const Blot& x : b.blots) blot(x);
-    for (const Blot& x : b.nibs) blot(x);
-    int ints[5] = {b.score, b.level, b.targetPixels, b.coveredPixels, static_cast<int>(b.particles.size())};
+    for (const Blot& x : b.blots)
+        blot(x);
+    for (const Blot& x : b.nibs)
+        blot(x);
+    int ints[5] = {b.score, b.level, b.targetPixels, b.coveredPixels,
+                   static_cast<int>(b.particles.size())};
     return Fnv(h, ints, sizeof ints);
 }
 
@@ -76,7 +82,8 @@ std::vector<char> Union(const std::vector<Blot>& blots) {
     std::vector<char> m(W * H, 0);
     for (const Blot& b : blots) {
         Rect r = b.GetDestRect().Intersection(Rect(0, 0, W, H));
-        for (int y = r.y; y < r.y + r.height; ++y) std::memset(&m[y * W + r.x], 1, r.width);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memset(&m[y * W + r.x], 1, r.width);
     }
     return m;
 }
@@ -110,7 +117,8 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
         std::set<int> used;
         for (int arm = 0; arm < 2; ++arm) {
             int d;
-            do d = ref.Next() % 8;
+            do
+                d = ref.Next() % 8;
             while (used.count(d));
             used.insert(d);
             Blot b = seed;
@@ -179,7 +187,8 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
         covered += targetMask[i] && inkMask[i];
     }
     TraceOutlinePixels(maskPixels.data(), outline.data(), W, H);
-    for (int i = 0; i < W * H; ++i) outlineInked += outline[i] != 0 && inkMask[i];
+    for (int i = 0; i < W * H; ++i)
+        outlineInked += outline[i] != 0 && inkMask[i];
 
     EXPECT_EQ(board.targetPixels, targetCount);
     EXPECT_EQ(board.coveredPixels, covered);

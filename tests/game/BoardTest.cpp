@@ -39,7 +39,8 @@ struct BoardFixture : testing::Test {
     }
 
     void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) board->Update();
+        for (int i = 0; i < n; ++i)
+            board->Update();
     }
     // What Draw does to the ink when it is dirty.
     void RenderInk() {
@@ -121,7 +122,8 @@ TEST_F(BoardFixture, BuildTargetDrawsInTheStatedOrder) {
         board->directionDown[0] = true; // cleared: the flags mark the arms
         board->BuildTarget(a);
 
-        for (const Blot& nib : board->nibs) EXPECT_EQ(nib.size, 0.0f);
+        for (const Blot& nib : board->nibs)
+            EXPECT_EQ(nib.size, 0.0f);
         std::vector<Blot> expected = ReferenceTarget(ref, a, 3, 2, 640, 480);
         ExpectSameBlots(board->blots, expected);
         EXPECT_EQ(board->blots[0].size, level == 0 ? 1.25f : level == 49 ? 2.25f : 1.75f);
@@ -153,7 +155,8 @@ TEST_F(BoardFixture, NewStageLaysOutTargetNibsTimerAndParchment) {
     EXPECT_EQ(board->scanRow, 0);
     EXPECT_TRUE(board->particles.empty());
     EXPECT_TRUE(board->blots.empty());
-    for (bool down : board->directionDown) EXPECT_FALSE(down);
+    for (bool down : board->directionDown)
+        EXPECT_FALSE(down);
     EXPECT_EQ(board->timer, 1500 + 500 - 150);
     EXPECT_TRUE(board->inkDirty);
     EXPECT_TRUE(board->message.empty());
@@ -177,7 +180,8 @@ TEST_F(BoardFixture, NewStageLaysOutTargetNibsTimerAndParchment) {
     for (const Blot& b : target) {
         Rect r = b.GetDestRect().Intersection(Rect(0, 0, 640, 480));
         for (int y = r.y; y < r.y + r.height; ++y)
-            for (int x = r.x; x < r.x + r.width; ++x) expected[y * 640 + x] = 0xFF000000u;
+            for (int x = r.x; x < r.x + r.width; ++x)
+                expected[y * 640 + x] = 0xFF000000u;
     }
     const uint32_t* mask = board->targetImage->GetBits();
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), mask));
@@ -231,7 +235,8 @@ TEST_F(BoardFixture, KeysSetAndClearDirectionFlags) {
         board->KeyDown(k);
         board->KeyUp(k);
     }
-    for (bool down : board->directionDown) EXPECT_FALSE(down);
+    for (bool down : board->directionDown)
+        EXPECT_FALSE(down);
     EXPECT_EQ(board->pauseCount, 0);
     EXPECT_TRUE(host.calls.empty());
 }
@@ -420,7 +425,8 @@ TEST_F(BoardFixture, PadButtonsFollowEdges) {
     }
     host.padPressed = {1, 10};
     Tick();
-    for (bool down : board->directionDown) EXPECT_FALSE(down);
+    for (bool down : board->directionDown)
+        EXPECT_FALSE(down);
     EXPECT_EQ(board->pauseCount, 0);
 }
 
@@ -438,9 +444,9 @@ TEST_F(BoardFixture, SmoothUpdateGrowsOnlyWhilePlaying) {
     board->dirty = false;
     board->UpdateSmooth(2.0f);
     EXPECT_TRUE(board->dirty);
-    EXPECT_FLOAT_EQ(board->nibs[0].size, 0.06f);           // regrowing
-    EXPECT_FLOAT_EQ(board->nibs[1].size, 0.5f + 0.001f);   // idle nib
-    EXPECT_FLOAT_EQ(board->blots[0].size, 0.5f + 0.003f);  // its direction is held
+    EXPECT_FLOAT_EQ(board->nibs[0].size, 0.06f);          // regrowing
+    EXPECT_FLOAT_EQ(board->nibs[1].size, 0.5f + 0.001f);  // idle nib
+    EXPECT_FLOAT_EQ(board->blots[0].size, 0.5f + 0.003f); // its direction is held
     board->KeyUp('Q');
     board->UpdateSmooth(1.0f);
     EXPECT_FLOAT_EQ(board->blots[0].size, 0.5f + 0.003f + 0.0005f);
@@ -512,7 +518,8 @@ struct ScanFixture : BoardFixture {
         small->StopPlay();
     }
     void Scan() {
-        for (int i = 0; i < small->FieldHeight(); ++i) small->Update();
+        for (int i = 0; i < small->FieldHeight(); ++i)
+            small->Update();
     }
 };
 
@@ -576,10 +583,16 @@ TEST_F(ScanFixture, BonusRowsAndLevelsFromTheScan) {
         int nextLevel;
     };
     const Row rows[] = {
-        {10, 0, "100% Bonus!!!", 5000, 3}, {9, 0, "90% Bonus!!", 2000, 2}, {8, 0, "80% Bonus!", 1000, 1},
-        {7, 0, "70% Bonus", 500, 1},       {6, 0, "", 0, 1},               {5, 0, "", 0, 0},
-        {9, 49, "90% Bonus!!", 2000, 49},  {10, 49, "100% Bonus!!!", 5000, 49},
-        {7, 5, "70% Bonus", 500, 6},       {0, 49, "", 0, 48},
+        {10, 0, "100% Bonus!!!", 5000, 3},
+        {9, 0, "90% Bonus!!", 2000, 2},
+        {8, 0, "80% Bonus!", 1000, 1},
+        {7, 0, "70% Bonus", 500, 1},
+        {6, 0, "", 0, 1},
+        {5, 0, "", 0, 0},
+        {9, 49, "90% Bonus!!", 2000, 49},
+        {10, 49, "100% Bonus!!!", 5000, 49},
+        {7, 5, "70% Bonus", 500, 6},
+        {0, 49, "", 0, 48},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.covered << "/10 at level " << r.level);
@@ -637,7 +650,8 @@ TEST_F(ScanFixture, RenderBlotsInksEachBlotsSquare) {
     b.x = 11.0f; // half outside on the right
     b.y = 7.0f;
     small->blots = {a, b};
-    for (Blot& nib : small->nibs) nib.size = 0.0f;
+    for (Blot& nib : small->nibs)
+        nib.size = 0.0f;
     small->nibs[5].x = 7.0f;
     small->nibs[5].y = 4.0f;
     small->nibs[5].size = 1.0f / 64; // side 1, made even: 2 by 2 at (6, 3)
@@ -688,5 +702,6 @@ TEST_F(ScanFixture, CompositeLightensInkOffTheTargetAndTurnsBlueIntoAlpha) {
         0x96000000u, // blue 10 + 95 = 105: alpha 150
     };
     const uint32_t* ink = small->inkImage->GetBits();
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(ink[i], expected[i]) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(ink[i], expected[i]) << i;
 }
