@@ -1,5 +1,7 @@
 #include "framework/graphics/StretchFilter.h"
 
+#include "framework/graphics/PixelKernels.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -91,7 +93,7 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     const FilterTaps vt = BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256);
     const int nx = g.xb - g.xa;
     // Vertical sums per source column: 4 channels of 16 bits, each at most
-    // 256 * 255; one spare pixel so that taps can be read in pairs.
+    // 256 * 255.
     std::vector<uint16_t> vsum(static_cast<size_t>(nx + 2) * 4, 0);
     const __m128i zero = _mm_setzero_si128();
 
@@ -102,21 +104,7 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         for (int t = 0; t < vt.count[sk]; ++t) {
             const int w = vt.weight[static_cast<size_t>(vt.offset[sk] + t)];
             if (w == 0) continue;
-            const uint32_t* row = rows[vt.first[sk] + t - g.ya];
-            const __m128i w16 = _mm_set1_epi16(static_cast<short>(w));
-            int c = 0;
-            for (; c + 4 <= nx; c += 4) {
-                const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
-                __m128i* dst = reinterpret_cast<__m128i*>(vs + c * 4);
-                _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w16)));
-                _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1),
-                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), w16)));
-            }
-            for (; c < nx; ++c) {
-                const uint32_t p = row[c];
-                for (int q = 0; q < 4; ++q)
-                    vs[c * 4 + q] = static_cast<uint16_t>(vs[c * 4 + q] + w * static_cast<int>((p >> (8 * q)) & 0xFF));
-            }
+            PixelKernels::AccumulateRow(vs, rows[vt.first[sk] + t - g.ya], nx, w);
         }
         uint32_t* o = out + sk * static_cast<size_t>(cw);
         for (int j = 0; j < cw; ++j) {
