@@ -44,11 +44,11 @@ void PixelsChanged(MemoryImage* image) {
 
 } // namespace
 
-Board::Board(GameHost* application, int fieldWidth, int fieldHeight)
-    : app(application), fieldWidth(fieldWidth), fieldHeight(fieldHeight) {
+Board::Board(GameHost* application, int w, int h)
+    : app(application), fieldWidth(w), fieldHeight(h) {
     for (auto* img : {&inkImage, &targetImage, &outlineImage}) {
         *img = std::make_unique<MemoryImage>();
-        (*img)->Create(fieldWidth, fieldHeight);
+        (*img)->Create(w, h);
         (*img)->Clear();
     }
     for (int d = 0; d < kNumDirections; ++d)

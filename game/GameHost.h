@@ -20,6 +20,8 @@ class GameHost {
     // The transition has removed itself: play starts.
     virtual void OnBlotFadeDone() = 0;
     // Deletes a widget at the next safe point (never inside its own handler).
+    // An application class also derived from VellAppBase overrides it once,
+    // forwarding to VellAppBase::DeferDelete.
     virtual void DeferDelete(Widget* widget) = 0;
 
     // Edge events of dance-pad controller 0; always false without a pad.
