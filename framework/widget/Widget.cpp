@@ -209,7 +209,12 @@ int Widget::WriteWordWrapped(Graphics* g, const Rect& rect, const std::string& t
 
 int Widget::GetWordWrappedHeight(Graphics* g, int textWidth, const std::string& text,
                                  int lineSpacing) {
-    return g->GetWordWrappedHeight(textWidth, text, lineSpacing);
+    // Measured the way WriteWordWrapped lays it out: colour codes take no room.
+    bool oldCodes = g->GetColorCodes();
+    g->SetColorCodes(true);
+    int used = g->GetWordWrappedHeight(textWidth, text, lineSpacing);
+    g->SetColorCodes(oldCodes);
+    return used;
 }
 
 int Widget::GetNumDigits(int n) {
