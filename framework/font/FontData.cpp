@@ -8,8 +8,10 @@
 #include <limits>
 #include <sstream>
 
+#include "framework/app/VellAppBase.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 
 namespace Vell {
 namespace {
@@ -101,7 +103,19 @@ void FontData::FontError(const std::string& text) {
     std::string shown = errorPrefix + text;
     if (!commandContext.empty()) shown += " on " + commandContext;
     errors.push_back(shown);
-    if (errorDisplay) errorDisplay(shown);
+    if (errorDisplay)
+        errorDisplay(shown);
+    else if (app)
+        app->ShowFatalError(shown);
+}
+
+std::unique_ptr<Image> FontData::DecodeImage(const std::string& path) {
+    std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, true);
+    if (!decoded || !decoded->GetBits()) return nullptr;
+    auto image = std::make_unique<MemoryImage>();
+    image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight());
+    if (!image->HasPixels()) return nullptr;
+    return image;
 }
 
 bool FontData::LoadDescriptor(VellAppBase* application, const std::string& path) {
@@ -702,7 +716,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             layer->image = cached->second.get();
             return true;
         }
-        std::unique_ptr<Image> image = imageLoader ? imageLoader(path) : nullptr;
+        std::unique_ptr<Image> image = imageLoader ? imageLoader(path) : DecodeImage(path);
         if (!image) return fail("Failed to Load Image");
         if (auto* mem = dynamic_cast<MemoryImage*>(image.get())) mem->Palettize();
         layer->image = image.get();

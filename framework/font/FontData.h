@@ -46,6 +46,9 @@ public:
     bool initialized = false;
 
     // Both start as the process-wide defaults; tests and tools replace them.
+    // Without a loader, image files are decoded into MemoryImages here;
+    // without a display, errors go to the application's fatal-error display
+    // when an application is set.
     FontImageLoader imageLoader;
     FontErrorDisplay errorDisplay;
     // Every error text as shown, in order (the first is what a fatal display shows).
@@ -56,7 +59,7 @@ public:
     FontData(const FontData&) = delete;
     FontData& operator=(const FontData&) = delete;
 
-    // The application installs these once at start-up.
+    // The application may install these once at start-up.
     static void SetDefaultImageLoader(FontImageLoader loader);
     static void SetDefaultErrorDisplay(FontErrorDisplay display);
 
@@ -87,6 +90,9 @@ public:
     // LayerSetImage's path rule: relative to the descriptor's folder, "." and
     // ".." applied, either separator accepted; absolute paths stay as they are.
     static std::string ResolvePath(const std::string& descriptorPath, const std::string& file);
+    // The loader used when none is installed: the image file (alpha companion
+    // included) decoded into a MemoryImage.
+    static std::unique_ptr<Image> DecodeImage(const std::string& path);
 
 private:
     bool ResolveInto(const ListDataElement& list, ListDataElement& out, size_t& nodes);

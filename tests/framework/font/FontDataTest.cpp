@@ -472,3 +472,21 @@ TEST(FontData, LegacyMetrics) {
     EXPECT_FALSE(none.LoadLegacyMetrics(&strip, path + ".nope"));
     EXPECT_FALSE(none.initialized);
 }
+
+TEST(FontData, DefaultLoaderDecodesImageFiles) {
+    FontData d;
+    d.errorDisplay = nullptr;
+    d.imageLoader = nullptr;
+    d.sourcePath = std::string(VELL_TEST_DATA_DIR) + "/fonts/any.txt";
+    EXPECT_TRUE(d.LoadDescriptorText("CreateLayer L; LayerSetImage L shadowed_glyphs.png;"
+                                     "LayerSetImageMap L ('A') ((3 0 3 4));"));
+    ASSERT_NE(d.layerMap.at("L")->image, nullptr);
+    EXPECT_EQ(d.layerMap.at("L")->image->GetWidth(), 6);
+
+    FontData missing;
+    missing.errorDisplay = nullptr;
+    missing.imageLoader = nullptr;
+    missing.sourcePath = d.sourcePath;
+    EXPECT_FALSE(missing.LoadDescriptorText("CreateLayer L; LayerSetImage L no_such_picture.png;"));
+    EXPECT_NE(missing.GetErrorText().find("Failed to Load Image"), std::string::npos);
+}

@@ -17,19 +17,6 @@ const uint32_t kBlue = 0xFF0000FFu;
 const uint32_t kWhite = 0xFFFFFFFFu;
 const uint32_t kBlack = 0xFF000000u;
 
-// The glyph picture named by tests/data/fonts/shadowed.txt, built here so that
-// the test needs no image decoder: A then B, 3 by 4 each, opaque white on clear.
-std::unique_ptr<Image> ShadowedGlyphs() {
-    const char* rows[] = {".#.##.", "#.####", "####.#", "#.###."};
-    auto img = std::make_unique<MemoryImage>();
-    img->Create(6, 4);
-    uint32_t* bits = img->GetBits();
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) bits[y * 6 + x] = rows[y][x] == '#' ? kWhite : 0;
-    img->BitsChanged();
-    return img;
-}
-
 std::unique_ptr<MemoryImage> Canvas(int w, int h, uint32_t fill) {
     auto img = std::make_unique<MemoryImage>();
     img->Create(w, h);
@@ -62,17 +49,16 @@ void SaveArt(const std::string& name, const std::string& actual, const std::stri
 } // namespace
 
 TEST(ImageFontPixels, ShadowedDescriptorFile) {
-    FontData::SetDefaultImageLoader([](const std::string& path) -> std::unique_ptr<Image> {
-        if (path.size() >= 19 && path.compare(path.size() - 19, 19, "shadowed_glyphs.png") == 0)
-            return ShadowedGlyphs();
-        return nullptr;
-    });
+    // The glyph picture beside the descriptor is decoded from its PNG file.
     ImageFont font(static_cast<VellAppBase*>(nullptr), std::string(VELL_TEST_DATA_DIR) + "/fonts/shadowed.txt");
-    FontData::SetDefaultImageLoader(nullptr);
     ASSERT_TRUE(font.fontData->initialized) << font.fontData->GetErrorText();
     EXPECT_EQ(font.GetPointSize(), 8);
     EXPECT_EQ(font.GetAscent(), 4);
     EXPECT_EQ(font.StringWidth("AB"), 7);
+    ASSERT_EQ(font.fontData->imageCache.size(), 1u);
+    auto* glyphs = dynamic_cast<MemoryImage*>(font.fontData->imageCache.begin()->second.get());
+    ASSERT_NE(glyphs, nullptr);
+    EXPECT_NE(glyphs->palette, nullptr); // palettised on load
 
     auto canvas = Canvas(10, 7, kBlue);
     Graphics g(canvas.get());
