@@ -1,0 +1,127 @@
+// Stretched drawing of MemoryImage: the filtered (default) and nearest stretch.
+#include <algorithm>
+#include <vector>
+
+#include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelKernels.h"
+#include "framework/graphics/StretchCache.h"
+#include "framework/graphics/StretchFilter.h"
+
+namespace Vell {
+
+namespace {
+
+// Results larger than this are filtered afresh each time instead of being kept.
+constexpr int64_t kMaxCachedPixels = 256 * 1024;
+
+void FindSpans(StretchResult& r) {
+    r.spanStart.assign(static_cast<size_t>(r.height), 0);
+    r.spanEnd.assign(static_cast<size_t>(r.height), 0);
+    for (int k = 0; k < r.height; ++k) {
+        const uint32_t* row = r.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
+        int s = 0, e = r.width;
+        // Four at a time: the top byte of the OR is 0 only if all four are transparent.
+        while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0) s += 4;
+        while (s < e && (row[s] >> 24) == 0) ++s;
+        while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0) e -= 4;
+        while (e > s && (row[e - 1] >> 24) == 0) --e;
+        r.spanStart[static_cast<size_t>(k)] = s;
+        r.spanEnd[static_cast<size_t>(k)] = e;
+    }
+}
+
+} // namespace
+
+void MemoryImage::StretchBlt(Image* srcImage, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                             const Color& color, int, bool fastStretch) {
+    auto* src = dynamic_cast<MemoryImage*>(srcImage);
+    if (!src) return;
+    if (fastStretch) {
+        // Only untinted: a tinted fast stretch draws nothing.
+        const bool white = color.red >= 255 && color.green >= 255 && color.blue >= 255 && color.alpha >= 255;
+        if (white) NearestStretch(src, destRect, srcRect, clip);
+        return;
+    }
+    // The colour and draw mode play no part: the result is always blended as
+    // a normal, untinted draw.
+    FilteredStretch(src, destRect, srcRect, clip);
+}
+
+void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect& srcRect, const Rect& clip) {
+    StretchGeometry g;
+    if (!ComputeStretchGeometry(dest, srcRect, clip.Intersection(Rect(0, 0, width, height)), src->width,
+                                src->height, g))
+        return;
+    uint32_t* dst = GetBits();
+    if (!dst || !src->EnsurePixels()) return;
+    const Rect& cd = g.clipped;
+    const StretchKey key{srcRect, dest.width, dest.height, Rect(cd.x - dest.x, cd.y - dest.y, cd.width, cd.height)};
+
+    const StretchResult* result = src->stretchCache ? src->stretchCache->Find(key) : nullptr;
+    std::unique_ptr<StretchResult> fresh;
+    if (!result) {
+        fresh = std::make_unique<StretchResult>();
+        fresh->width = cd.width;
+        fresh->height = cd.height;
+        fresh->pixels.resize(static_cast<size_t>(cd.width) * static_cast<size_t>(cd.height));
+        const int nx = g.xb - g.xa, ny = g.yb - g.ya;
+        std::vector<const uint32_t*> rows(static_cast<size_t>(ny));
+        std::vector<uint32_t> expanded;
+        if (src->bits) {
+            for (int i = 0; i < ny; ++i)
+                rows[static_cast<size_t>(i)] =
+                    src->bits.get() + static_cast<size_t>(g.ya + i) * static_cast<size_t>(src->width) + g.xa;
+        } else {
+            expanded.resize(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+            for (int i = 0; i < ny; ++i) {
+                uint32_t* row = expanded.data() + static_cast<size_t>(i) * static_cast<size_t>(nx);
+                src->SourceRow(g.ya + i, row, g.xa, nx);
+                rows[static_cast<size_t>(i)] = row;
+            }
+        }
+        RunStretchFilter(g, rows.data(), fresh->pixels.data());
+        FindSpans(*fresh);
+        result = fresh.get();
+        if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
+            if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();
+            result = src->stretchCache->Insert(key, std::move(fresh));
+        }
+    }
+    for (int k = 0; k < cd.height; ++k) {
+        const int s = result->spanStart[static_cast<size_t>(k)], e = result->spanEnd[static_cast<size_t>(k)];
+        if (s >= e) continue;
+        uint32_t* d = dst + static_cast<size_t>(cd.y + k) * static_cast<size_t>(width) + cd.x + s;
+        PixelKernels::BlendStretch(d, result->pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(cd.width) + s,
+                                   e - s);
+    }
+    BitsChanged();
+}
+
+void MemoryImage::NearestStretch(MemoryImage* src, const Rect& dest, const Rect& srcRect, const Rect& clip) {
+    StretchGeometry g;
+    if (!ComputeStretchGeometry(dest, srcRect, clip.Intersection(Rect(0, 0, width, height)), src->width,
+                                src->height, g))
+        return;
+    uint32_t* dst = GetBits();
+    if (!dst || !src->EnsurePixels()) return;
+    const Rect& cd = g.clipped;
+    // Samples stay inside both the source rectangle and the source image.
+    const Rect within = srcRect.Intersection(Rect(0, 0, src->width, src->height));
+    if (within.width <= 0 || within.height <= 0) return;
+    const double stepX = g.su / cd.width;
+    for (int i = 0; i < cd.height; ++i) {
+        const int sy = std::clamp(static_cast<int>(g.srcY0 + i * g.sv / cd.height), within.y, within.y + within.height - 1);
+        uint32_t* d = dst + static_cast<size_t>(cd.y + i) * static_cast<size_t>(width) + cd.x;
+        const size_t rowBase = static_cast<size_t>(sy) * static_cast<size_t>(src->width);
+        double sx = g.srcX0;
+        for (int j = 0; j < cd.width; ++j, sx += stepX) {
+            const int ix = std::clamp(static_cast<int>(sx), within.x, within.x + within.width - 1);
+            const size_t at = rowBase + static_cast<size_t>(ix);
+            const uint32_t s = src->bits ? src->bits[at] : src->palette[src->colorIndices[at]];
+            d[j] = PixelKernels::BlendWhitePixel(d[j], s);
+        }
+    }
+    BitsChanged();
+}
+
+} // namespace Vell

@@ -1,0 +1,105 @@
+#include "framework/graphics/PixelKernels.h"
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "framework/graphics/PixelKernelsAvx2.h"
+
+namespace Vell::PixelKernels {
+
+namespace {
+
+struct Sse2 {
+    using R = __m128i;
+    static constexpr int kPixels = 4;
+    static constexpr int kAllMask = 0xFFFF;
+    static R Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static R Zero() { return _mm_setzero_si128(); }
+    static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static R Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static R Set16x4(int b, int g, int r, int a) {
+        return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
+                             static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+    }
+    static R And(R a, R b) { return _mm_and_si128(a, b); }
+    static R Or(R a, R b) { return _mm_or_si128(a, b); }
+    static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }
+    static R CmpEq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
+    static int MoveMask(R a) { return _mm_movemask_epi8(a); }
+    static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
+    static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
+    static R Mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R Mulhi16u(R a, R b) { return _mm_mulhi_epu16(a, b); }
+    static R Srli16(R a, int n) { return _mm_srli_epi16(a, n); }
+    static R AddsU8(R a, R b) { return _mm_adds_epu8(a, b); }
+    static R Unpacklo8(R a, R b) { return _mm_unpacklo_epi8(a, b); }
+    static R Unpackhi8(R a, R b) { return _mm_unpackhi_epi8(a, b); }
+    static R Packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
+    static R Srli32(R a, int n) { return _mm_srli_epi32(a, n); }
+    static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
+    static R Unpackhi16(R a, R b) { return _mm_unpackhi_epi16(a, b); }
+    static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
+    static R PackPixels16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R BroadcastAlpha(R a) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    }
+};
+
+} // namespace
+
+#include "framework/graphics/PixelKernelsWide.h"
+
+namespace {
+
+using W = Wide<Sse2>;
+
+bool avx2Enabled = Avx2::Available();
+
+} // namespace
+
+bool UseAvx2(bool on) {
+    avx2Enabled = on && Avx2::Available();
+    return avx2Enabled;
+}
+
+void FillOpaque(uint32_t* d, int n, uint32_t color) {
+    avx2Enabled ? Avx2::FillOpaque(d, n, color) : W::FillOpaque(d, n, color);
+}
+void FillBlend(uint32_t* d, int n, uint32_t color) {
+    avx2Enabled ? Avx2::FillBlend(d, n, color) : W::FillBlend(d, n, color);
+}
+void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
+    avx2Enabled ? Avx2::BlendWhite(d, s, n) : W::BlendWhite(d, s, n);
+}
+void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    for (int i = 0; i < n; ++i) d[i] = BlendColorizedPixel(d[i], s[i], c);
+}
+void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
+    avx2Enabled ? Avx2::BlendOpaqueDest(d, s, n) : W::BlendOpaqueDest(d, s, n);
+}
+void BlendStretch(uint32_t* d, const uint32_t* s, int n) {
+    avx2Enabled ? Avx2::BlendStretch(d, s, n) : W::BlendStretch(d, s, n);
+}
+void AddPlain(uint32_t* d, const uint32_t* s, int n) {
+    avx2Enabled ? Avx2::AddPlain(d, s, n) : W::AddPlain(d, s, n);
+}
+void AddAlpha(uint32_t* d, const uint32_t* s, int n) {
+    avx2Enabled ? Avx2::AddAmounts(d, s, n, 1, Rgba{}) : W::AddAmounts(d, s, n, 1, Rgba{});
+}
+void AddColorPlain(uint32_t* d, const uint32_t* s, int n, const Rgba& k) {
+    avx2Enabled ? Avx2::AddAmounts(d, s, n, 2, k) : W::AddAmounts(d, s, n, 2, k);
+}
+void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k) {
+    avx2Enabled ? Avx2::AddAmounts(d, s, n, 3, k) : W::AddAmounts(d, s, n, 3, k);
+}
+void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) {
+    avx2Enabled ? Avx2::Amounts(out, s, n, variant, k) : W::Amounts(out, s, n, variant, k);
+}
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
+    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out) : W::VerticalRow(rows, weight, taps, n, out);
+}
+
+} // namespace Vell::PixelKernels

@@ -1,0 +1,56 @@
+#pragma once
+// Filtered stretch results of one source image, kept between frames. A
+// filtered stretch depends only on the source pixels and on the geometry
+// (source rectangle, destination size, clipped part of the destination), so a
+// scene that draws the same images at the same sizes frame after frame - ink
+// blots that grow by a pixel every few dozen ticks - filters each of them once
+// and only blends afterwards. The owning image drops the whole cache whenever
+// its pixels change.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/graphics/Rect.h"
+
+namespace Vell {
+
+struct StretchKey {
+    Rect srcRect;
+    int destWidth = 0, destHeight = 0;
+    Rect clipped;  // the drawn part of the destination, relative to its corner
+    friend bool operator==(const StretchKey&, const StretchKey&) = default;
+};
+
+// The filtered pixels of the clipped destination (straight ARGB, width*height)
+// and, per row, the half-open range of columns whose alpha is not 0.
+struct StretchResult {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::vector<int> spanStart, spanEnd;
+    uint64_t lastUse = 0;
+    size_t Bytes() const { return pixels.size() * 4 + spanStart.size() * 8 + 64; }
+};
+
+class StretchCache {
+public:
+    // Results are kept up to this many bytes per source image; the least
+    // recently used go first.
+    static constexpr size_t kBudgetBytes = 24u << 20;
+
+    const StretchResult* Find(const StretchKey& key);
+    const StretchResult* Insert(const StretchKey& key, std::unique_ptr<StretchResult> result);
+    size_t Size() const { return entries.size(); }
+
+private:
+    struct KeyHash {
+        size_t operator()(const StretchKey& k) const;
+    };
+    void Evict();
+
+    std::unordered_map<StretchKey, std::unique_ptr<StretchResult>, KeyHash> entries;
+    size_t bytes = 0;
+    uint64_t clock = 0;
+};
+
+} // namespace Vell

@@ -1,0 +1,193 @@
+#include "framework/graphics/StretchFilter.h"
+
+#include "framework/graphics/PixelKernels.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vell {
+
+bool ComputeStretchGeometry(const Rect& dest, const Rect& srcRect, const Rect& clip, int srcWidth,
+                            int srcHeight, StretchGeometry& out) {
+    if (dest.width <= 0 || dest.height <= 0 || srcRect.width <= 0 || srcRect.height <= 0) return false;
+    const Rect cd = dest.Intersection(clip);
+    if (cd.width <= 0 || cd.height <= 0) return false;
+    const double sx = static_cast<double>(srcRect.width) / dest.width;
+    const double sy = static_cast<double>(srcRect.height) / dest.height;
+    out.clipped = cd;
+    out.srcX0 = sx * (cd.x - dest.x) + srcRect.x;
+    out.srcY0 = sy * (cd.y - dest.y) + srcRect.y;
+    out.su = srcRect.width + sx * (cd.width - dest.width);
+    out.sv = srcRect.height + sy * (cd.height - dest.height);
+    if (!(out.su > 0) || !(out.sv > 0)) return false;
+    out.xa = std::max(0, static_cast<int>(std::floor(out.srcX0)));
+    out.xb = std::min(srcWidth, static_cast<int>(std::ceil(out.srcX0 + out.su)));
+    out.ya = std::max(0, static_cast<int>(std::floor(out.srcY0)));
+    out.yb = std::min(srcHeight, static_cast<int>(std::ceil(out.srcY0 + out.sv)));
+    return out.xa < out.xb && out.ya < out.yb;
+}
+
+FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale) {
+    FilterTaps t;
+    t.first.assign(static_cast<size_t>(outCount), a);
+    t.count.assign(static_cast<size_t>(outCount), 0);
+    t.offset.assign(static_cast<size_t>(outCount), 0);
+    auto add = [&](int out, int src, int w) {
+        // Output column out - 1 of the margin-padded accumulator row; the
+        // margins themselves are not drawn.
+        const int j = out - 1;
+        if (j < 0 || j >= outCount || w == 0) return;
+        const size_t sj = static_cast<size_t>(j);
+        if (t.count[sj] == 0) {
+            t.first[sj] = src;
+            t.offset[sj] = static_cast<int>(t.weight.size());
+        }
+        // Sources arrive in increasing order; fill any gap with zero weights.
+        while (t.first[sj] + t.count[sj] < src) {
+            t.weight.push_back(0);
+            ++t.count[sj];
+        }
+        if (t.first[sj] + t.count[sj] == src + 1) {
+            t.weight.back() += w;
+            return;
+        }
+        t.weight.push_back(w);
+        ++t.count[sj];
+    };
+    if (outCount <= extent) {
+        const double g = outCount / extent;
+        const double h0 = g * (a - start) + 1;
+        for (int i = 0; i < b - a; ++i) {
+            const double h = h0 + g * i;
+            const int k = static_cast<int>(g + h);
+            const int col = static_cast<int>(h);
+            if (k == col) {
+                add(col, a + i, static_cast<int>(g * scale));
+            } else {
+                add(k - 1, a + i, static_cast<int>((k - h) * scale));
+                add(k, a + i, static_cast<int>((g + h - k) * scale));
+            }
+        }
+    } else {
+        const double step = outCount > 1 ? (extent - 1) / (outCount - 1) : 0.0;
+        for (int j = 0; j < outCount; ++j) {
+            const double o = step * j + start;
+            const double fl = std::floor(o);
+            const int f = static_cast<int>((1 - (o - fl)) * scale);
+            const int c0 = std::clamp(static_cast<int>(fl), a, b - 1);
+            const int c1 = std::clamp(static_cast<int>(fl) + 1, a, b - 1);
+            // Taps added in source order so that a clamped pair merges.
+            add(j + 1, c0, f);
+            add(j + 1, c1, scale - f);
+        }
+    }
+    // An output index without any weight reads nothing and stays transparent.
+    return t;
+}
+
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out) {
+    const int cw = g.clipped.width, ch = g.clipped.height;
+    const FilterTaps ht = BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257);
+    const FilterTaps vt = BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256);
+    const int nx = g.xb - g.xa, ny = g.yb - g.ya;
+
+    // Horizontal taps in pairs of neighbouring source pixels, each pair with
+    // its weights laid out for one 16-bit multiply of two widened pixels.
+    std::vector<int> pairFirst(static_cast<size_t>(cw) + 1, 0), pairSrc;
+    std::vector<uint16_t> pairWeight;
+    for (int j = 0; j < cw; ++j) {
+        const size_t sj = static_cast<size_t>(j);
+        pairFirst[sj] = static_cast<int>(pairSrc.size());
+        if (ht.count[sj] == 0) {
+            pairSrc.push_back(0);
+            pairWeight.insert(pairWeight.end(), 8, 0);
+        }
+        for (int t = 0; t < ht.count[sj]; t += 2) {
+            const int w0 = ht.weight[static_cast<size_t>(ht.offset[sj] + t)];
+            const int w1 = t + 1 < ht.count[sj] ? ht.weight[static_cast<size_t>(ht.offset[sj] + t + 1)] : 0;
+            pairSrc.push_back(ht.first[sj] + t - g.xa);
+            for (int q = 0; q < 4; ++q) pairWeight.push_back(static_cast<uint16_t>(w0));
+            for (int q = 0; q < 4; ++q) pairWeight.push_back(static_cast<uint16_t>(w1));
+        }
+    }
+    pairFirst[static_cast<size_t>(cw)] = static_cast<int>(pairSrc.size());
+    // Every output column with exactly one pair (columns without taps get a
+    // zero-weight pair) allows the straight loop below.
+    bool onePair = true;
+    for (int j = 0; j < cw && onePair; ++j)
+        onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
+
+    // Only source rows some output row reads are filtered.
+    std::vector<char> used(static_cast<size_t>(ny), 0);
+    for (int k = 0; k < ch; ++k)
+        for (int t = 0; t < vt.count[static_cast<size_t>(k)]; ++t)
+            if (vt.weight[static_cast<size_t>(vt.offset[static_cast<size_t>(k)] + t)] != 0)
+                used[static_cast<size_t>(vt.first[static_cast<size_t>(k)] + t - g.ya)] = 1;
+
+    // Horizontal pass: per source row and output column, 16-bit channel sums
+    // (weights add up to at most 257, so 257 * 255 still fits). Rows are
+    // copied with one spare transparent pixel so that pairs never read past
+    // the window.
+    const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
+    std::vector<uint16_t> hsum(hStride * static_cast<size_t>(ny), 0);
+    std::vector<uint32_t> padded(static_cast<size_t>(nx) + 2, 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < ny; ++r) {
+        if (!used[static_cast<size_t>(r)]) continue;
+        std::copy(rows[r], rows[r] + nx, padded.begin());
+        const uint32_t* src = padded.data();
+        uint16_t* h = hsum.data() + hStride * static_cast<size_t>(r);
+        if (onePair) {
+            // Enlarging (and most shrinking): one pair per output column; two
+            // columns per register.
+            int j = 0;
+            for (; j + 2 <= cw; j += 2) {
+                const __m128i px = _mm_unpacklo_epi64(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)])),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j) + 1])));
+                const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(j) * 8);
+                const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
+                const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
+                                 _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+            }
+            for (; j < cw; ++j) {
+                const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(j) * 8));
+                const __m128i acc = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4), _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+            }
+            continue;
+        }
+        for (int j = 0; j < cw; ++j) {
+            __m128i acc = zero;
+            for (int p = pairFirst[static_cast<size_t>(j)]; p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
+                const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(p)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(p) * 8));
+                acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4), _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+        }
+    }
+
+    // Vertical pass per output row.
+    std::vector<const uint16_t*> tapRows;
+    std::vector<int> tapWeights;
+    for (int k = 0; k < ch; ++k) {
+        const size_t sk = static_cast<size_t>(k);
+        tapRows.clear();
+        tapWeights.clear();
+        for (int t = 0; t < vt.count[sk]; ++t) {
+            const int w = vt.weight[static_cast<size_t>(vt.offset[sk] + t)];
+            if (w == 0) continue;
+            tapRows.push_back(hsum.data() + hStride * static_cast<size_t>(vt.first[sk] + t - g.ya));
+            tapWeights.push_back(w);
+        }
+        PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(), static_cast<int>(tapRows.size()), cw,
+                                  out + sk * static_cast<size_t>(cw));
+    }
+}
+
+} // namespace Vell
