@@ -37,7 +37,12 @@ struct Sse2 {
     static R Unpacklo8(R a, R b) { return _mm_unpacklo_epi8(a, b); }
     static R Unpackhi8(R a, R b) { return _mm_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm_packus_epi16(a, b); }
-    static R SpreadForWiden(R a) { return a; }
+    static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
+    static R Srli32(R a, int n) { return _mm_srli_epi32(a, n); }
+    static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
+    static R Unpackhi16(R a, R b) { return _mm_unpackhi_epi16(a, b); }
+    static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
+    static R PackPixels16(R a, R b) { return _mm_packus_epi16(a, b); }
     static R BroadcastAlpha(R a) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     }
@@ -93,8 +98,8 @@ void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k) {
 void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) {
     avx2Enabled ? Avx2::Amounts(out, s, n, variant, k) : W::Amounts(out, s, n, variant, k);
 }
-void AccumulateRow(uint16_t* sums, const uint32_t* row, int n, int weight) {
-    avx2Enabled ? Avx2::AccumulateRow(sums, row, n, weight) : W::AccumulateRow(sums, row, n, weight);
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
+    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out) : W::VerticalRow(rows, weight, taps, n, out);
 }
 
 } // namespace Vell::PixelKernels

@@ -109,9 +109,9 @@ void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
 // colour k, 3: colour k and source alpha), as pixels with alpha 0, so that a
 // source drawn again and again can be added with AddPlain.
 void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
-// Vertical pass of the filtered stretch: sums[c*4 + q] += weight * channel q
-// (blue first) of row[c].
-void AccumulateRow(uint16_t* sums, const uint32_t* row, int n, int weight);
+// Vertical pass of the filtered stretch (after the horizontal one): out[j] = (sum over the
+// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
 // The AVX2 loops are used when the processor has them; tests switch them off
 // to check the SSE2 loops too. Returns whether AVX2 is now in use.

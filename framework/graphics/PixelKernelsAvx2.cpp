@@ -54,7 +54,13 @@ struct Avx2Regs {
     static R Unpackhi8(R a, R b) { return _mm256_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     // Reorders 64-bit quarters so that the unpacked halves hold pixels 0..3 and 4..7.
-    static R SpreadForWiden(R a) { return _mm256_permute4x64_epi64(a, 0xD8); }
+    static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
+    static R Srli32(R a, int n) { return _mm256_srli_epi32(a, n); }
+    static R Unpacklo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
+    static R Unpackhi16(R a, R b) { return _mm256_unpackhi_epi16(a, b); }
+    static R Packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
+    // Packs two registers of 16-bit channels (pixels 0..3 and 4..7) to bytes in pixel order.
+    static R PackPixels16(R a, R b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
     static R BroadcastAlpha(R a) {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     }
@@ -76,7 +82,9 @@ void BlendStretch(uint32_t* d, const uint32_t* s, int n) { W::BlendStretch(d, s,
 void AddPlain(uint32_t* d, const uint32_t* s, int n) { W::AddPlain(d, s, n); }
 void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k) { W::AddAmounts(d, s, n, variant, k); }
 void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) { W::Amounts(out, s, n, variant, k); }
-void AccumulateRow(uint16_t* sums, const uint32_t* row, int n, int weight) { W::AccumulateRow(sums, row, n, weight); }
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
+    W::VerticalRow(rows, weight, taps, n, out);
+}
 
 } // namespace Vell::PixelKernels::Avx2
 

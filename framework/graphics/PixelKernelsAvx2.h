@@ -17,6 +17,6 @@ void BlendStretch(uint32_t* d, const uint32_t* s, int n);
 void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k);
 void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
-void AccumulateRow(uint16_t* sums, const uint32_t* row, int n, int weight);
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
 } // namespace Vell::PixelKernels::Avx2

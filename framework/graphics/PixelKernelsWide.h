@@ -14,14 +14,13 @@ struct Wide {
     static R BlueLanes() { return V::Set16x4(-1, 0, 0, 0); }
 
     // Two pixels per 128-bit half, 16-bit lanes: red and green
-    // (d*(256-a) + s*a) >> 8, blue (d*(256-a) >> 8) + (s*a >> 8).
+    // (d*(256-a) + s*a) >> 8, blue (d*(256-a) >> 8) + (s*a >> 8). The blue
+    // form is computed as (d*(256-a) + (s*a & ~0xFF)) >> 8: adding a multiple
+    // of 256 commutes with the truncating shift, so no lane selection is needed.
     static R BlendLanes(R d16, R s16, R a16) {
         const R x = V::Mullo16(d16, V::Sub16(V::Set16(256), a16));
-        const R y = V::Mullo16(s16, a16);
-        const R rg = V::Srli16(V::Add16(x, y), 8);
-        const R b = V::Add16(V::Srli16(x, 8), V::Srli16(y, 8));
-        const R blue = BlueLanes();
-        return V::Or(V::And(blue, b), V::AndNot(blue, rg));
+        const R y = V::And(V::Mullo16(s16, a16), V::Set16x4(0xFF00, 0xFFFF, 0xFFFF, 0xFFFF));
+        return V::Srli16(V::Add16(x, y), 8);
     }
     static R OverOpaque(R d, R s) {
         const R z = V::Zero();
@@ -30,9 +29,10 @@ struct Wide {
         const R hi = BlendLanes(V::Unpackhi8(d, z), shi, V::BroadcastAlpha(shi));
         return V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u));
     }
+    // Every channel (d*(256-a) >> 8) + (s*a >> 8), by the same identity.
     static R StretchLanes(R d16, R s16, R a16) {
-        const R x = V::Srli16(V::Mullo16(d16, V::Sub16(V::Set16(256), a16)), 8);
-        return V::Add16(x, V::Srli16(V::Mullo16(s16, a16), 8));
+        const R x = V::Mullo16(d16, V::Sub16(V::Set16(256), a16));
+        return V::Srli16(V::Add16(x, V::And(V::Mullo16(s16, a16), V::Set16(0xFF00))), 8);
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
     static bool AllOpaque(R d) { return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask; }
@@ -196,24 +196,36 @@ struct Wide {
         }
     }
 
-    // vs[c*4 + q] += w * channel q of row[c], for c in [0, n).
-    static void AccumulateRow(uint16_t* vs, const uint32_t* row, int n, int w) {
-        const R z = V::Zero();
-        const R w16 = V::Set16(w);
-        int c = 0;
-        for (; c + V::kPixels <= n; c += V::kPixels) {
-            const R px = V::SpreadForWiden(V::Load(row + c));
-            uint32_t* at = reinterpret_cast<uint32_t*>(vs + c * 4);
-            // The accumulators are laid out like the unpacked halves of px.
-            const R lo = V::Add16(V::Load(at), V::Mullo16(V::Unpacklo8(px, z), w16));
-            const R hi = V::Add16(V::Load(at + V::kPixels), V::Mullo16(V::Unpackhi8(px, z), w16));
-            V::Store(at, lo);
-            V::Store(at + V::kPixels, hi);
+    // One output row of the filtered stretch: out[j] = (sum over taps of
+    // weight[t] * rows[t][j]) >> 16 per channel, rows holding 16-bit channel
+    // sums (blue first) of the horizontal pass. Products need 32 bits.
+    static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
+        int j = 0;
+        for (; j + V::kPixels <= n; j += V::kPixels) {
+            R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
+            for (int t = 0; t < taps; ++t) {
+                const R w = V::Set16(weight[t]);
+                const uint32_t* h = reinterpret_cast<const uint32_t*>(rows[t] + j * 4);
+                const R h0 = V::Load(h), h1 = V::Load(h + V::kPixels);
+                const R lo0 = V::Mullo16(h0, w), hi0 = V::Mulhi16u(h0, w);
+                const R lo1 = V::Mullo16(h1, w), hi1 = V::Mulhi16u(h1, w);
+                a0 = V::Add32(a0, V::Unpacklo16(lo0, hi0));
+                b0 = V::Add32(b0, V::Unpackhi16(lo0, hi0));
+                a1 = V::Add32(a1, V::Unpacklo16(lo1, hi1));
+                b1 = V::Add32(b1, V::Unpackhi16(lo1, hi1));
+            }
+            const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
+            const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
+            V::Store(out + j, V::PackPixels16(p0, p1));
         }
-        for (; c < n; ++c) {
-            const uint32_t p = row[c];
-            for (int q = 0; q < 4; ++q)
-                vs[c * 4 + q] = static_cast<uint16_t>(vs[c * 4 + q] + w * static_cast<int>((p >> (8 * q)) & 0xFF));
+        for (; j < n; ++j) {
+            uint32_t px = 0;
+            for (int q = 0; q < 4; ++q) {
+                uint32_t acc = 0;
+                for (int t = 0; t < taps; ++t) acc += static_cast<uint32_t>(weight[t]) * rows[t][j * 4 + q];
+                px |= (acc >> 16 > 255 ? 255u : acc >> 16) << (8 * q);
+            }
+            out[j] = px;
         }
     }
 };
