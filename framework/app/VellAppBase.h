@@ -146,6 +146,9 @@ public:
     void WaitForLoadingThread();
     [[noreturn]] void ExitApp(int code);
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    // F10: the screen image as the next "imageN.png" in screenshotFolder; the
+    // file name, or empty when nothing could be written.
+    std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
 
@@ -243,6 +246,7 @@ public:
     std::unique_ptr<WidgetManager> widgetManager;
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
+    std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
 protected:
     // One group of logic ticks (vsync pacing may make it several).

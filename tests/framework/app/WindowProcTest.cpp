@@ -2,7 +2,12 @@
 // scripted platform messages to widget calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AppTestSupport.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 
 namespace Vell::apptest {
 namespace {
@@ -272,6 +277,40 @@ TEST_F(WindowProcTest, InputIsPassedToTheSystemDuringASystemPopup) {
     Pump();
     EXPECT_TRUE(widget->ownLog.empty());
     app->inSystemPopup = false;
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(WindowProcTest, F10WritesTheNextNumberedScreenshot) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "screenshots-f10";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
+        std::ofstream(dir / name) << "x";
+    app->screenshotFolder = dir.string();
+    app->screenImage->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
+
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_FALSE(fs::exists(dir / "image4.png")); // developer keys are off
+    EXPECT_EQ(widget->ownLog, (Log{"key 121"}));
+
+    app->debugKeys = true;
+    widget->ownLog.clear();
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_TRUE(widget->ownLog.empty()); // consumed
+    auto shot = ImageLib::DecodePNG((dir / "image4.png").string());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width, 640);
+    EXPECT_EQ(shot->height, 480);
+    EXPECT_EQ(shot->GetBits()[0], 0xFF0A141Eu);
+    EXPECT_EQ(app->TakeScreenshot(), (dir / "image5.png").string());
 }
 
 } // namespace
