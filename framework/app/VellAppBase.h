@@ -27,6 +27,7 @@ namespace Vell {
 
 class DDImage;
 class Dialog;
+class Font;
 class Image;
 class MemoryImage;
 class MusicInterface;
@@ -255,6 +256,7 @@ protected:
     void PlayDueDemoEvents() {}
     void RecordDemoMessage(const WindowMessage&) {}
     void UpdateFpsFigure();
+    void DrawFpsOverlay();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
@@ -266,6 +268,7 @@ protected:
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
     std::atomic<bool> drawnOnce{false}; // read by the cursor thread
+    std::unique_ptr<Font> fpsFont;      // made when the overlay is first shown
     int fpsFrames = 0;
 
 private:
