@@ -103,7 +103,10 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
     window = SDL_CreateWindow(title.c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
                               y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, flags);
     if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, 0);
+    // Presents wait for the display refresh where the driver can: vsync-paced
+    // steps in full screen count on the present to block.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         DestroyMainWindow();
