@@ -52,6 +52,7 @@ size_t OggRead(void* ptr, size_t size, size_t nmemb, void* source) {
     auto* s = static_cast<MemoryStream*>(source);
     if (size == 0) return 0;
     const size_t items = std::min(nmemb, (s->size - s->pos) / size);
+    if (items == 0) return 0;
     std::memcpy(ptr, s->data + s->pos, items * size);
     s->pos += items * size;
     return items;
