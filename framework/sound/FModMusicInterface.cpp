@@ -1,6 +1,7 @@
 #include "framework/sound/FModMusicInterface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -141,10 +142,20 @@ FSOUND_SAMPLE* FModMusicInterface::LoadSample(const std::string& fileName) {
         out.insert(out.end(), {'d', 'a', 't', 'a'});
         Le32(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
+        // Trusted without a time check, so it must never be left half written.
         std::string path = cacheName;
         std::replace(path.begin(), path.end(), '\\', '/');
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        const std::string temporary = path + ".tmp";
+        bool written = false;
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            if (file) {
+                file.write(out.data(), static_cast<std::streamsize>(out.size()));
+                file.close();
+                written = static_cast<bool>(file);
+            }
+        }
+        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
     }
     return sample;
 }
