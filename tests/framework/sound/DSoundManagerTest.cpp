@@ -201,6 +201,30 @@ TEST_F(DSoundManagerTest, MasterVolumeIsTheDevicesGain) {
     EXPECT_EQ(device.Pull(1)[0], 5000);
 }
 
+TEST_F(DSoundManagerTest, ReleasingChannelsAndTheManagerGivesEveryVoiceBack) {
+    LoadLevel(0, 100, 10);
+    auto countFreeVoices = [this] {
+        auto clip = std::make_shared<AudioClip>();
+        clip->bytes = {0, 0};
+        std::vector<int> opened;
+        for (int v; (v = device.OpenVoice(clip)) >= 0;)
+            opened.push_back(v);
+        for (int v : opened)
+            device.CloseVoice(v);
+        return opened.size();
+    };
+    for (int i = 0; i < 20; ++i)
+        manager->GetSoundInstance(0)->Play(true, false);
+    EXPECT_EQ(countFreeVoices(), 12u);
+    manager->ReleaseChannels();
+    EXPECT_EQ(countFreeVoices(), 32u);
+    for (int i = 0; i < 5; ++i)
+        manager->GetSoundInstance(0)->Play(true, true);
+    manager.reset();
+    EXPECT_EQ(countFreeVoices(), 32u);
+    EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{0, 0}));
+}
+
 TEST(DSoundManagerSilentTest, WithoutADeviceLoadsFailAndInstancesAreSilent) {
     const auto dir = ScratchDir();
     WavSpec spec;
