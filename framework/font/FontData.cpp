@@ -18,6 +18,13 @@ namespace {
 
 const char* const kBadType = "Invalid Paramater Type";
 
+// The font library reaches the application only through this virtual call;
+// the sanitizer's dynamic-type check would otherwise tie it to the application
+// library's type information.
+__attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app, const std::string& text) {
+    app->ShowFatalError(text);
+}
+
 FontImageLoader& DefaultImageLoader() {
     static FontImageLoader loader;
     return loader;
@@ -106,7 +113,7 @@ void FontData::FontError(const std::string& text) {
     if (errorDisplay)
         errorDisplay(shown);
     else if (app)
-        app->ShowFatalError(shown);
+        ShowThroughApp(app, shown);
 }
 
 std::unique_ptr<Image> FontData::DecodeImage(const std::string& path) {
