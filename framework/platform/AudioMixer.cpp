@@ -129,6 +129,11 @@ bool AudioMixer::IsVoicePlaying(int voice) const {
     return v && v->playing;
 }
 
+void AudioMixer::SetVoiceLoopStart(int voice, uint32_t frame) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (Voice* v = Find(voice)) v->loopStart = frame;
+}
+
 void AudioMixer::SetMasterGain(double gain) {
     std::lock_guard<std::mutex> lock(mutex);
     masterGain = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0;
@@ -158,7 +163,8 @@ void AudioMixer::MixVoice(Voice& v, int32_t* acc, int frames) {
                 v.position = total << 32;
                 return;
             }
-            v.position %= (total << 32);
+            const uint64_t start = v.loopStart < total ? v.loopStart : 0;
+            v.position = (start << 32) + (v.position - (total << 32)) % ((total - start) << 32);
             frame = v.position >> 32;
         }
         const int64_t left = SampleAt(clip, static_cast<uint32_t>(frame), 0);

@@ -29,6 +29,9 @@ public:
     double GetMasterGain() const override;
     void SetMusicInput(AudioMusicInput* input) override;
 
+    // Where a looping voice starts again after its end (0 by default; the music library's loop points).
+    void SetVoiceLoopStart(int voice, uint32_t frame);
+
     // Fills `frames` interleaved stereo 16-bit frames and advances every playing voice.
     void Mix(int16_t* out, int frames);
 
@@ -43,6 +46,7 @@ private:
         int pan = 0;
         int frequency = 0;
         bool looping = false;
+        uint32_t loopStart = 0;
         bool playing = false;
         uint64_t position = 0; // frames in 32.32 fixed point
         int32_t gainLeft = 65536;

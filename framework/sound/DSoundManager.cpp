@@ -2,12 +2,19 @@
 
 #include <chrono>
 
+#include "framework/sound/FModMusicInterface.h"
+
 namespace Vell {
 
-DSoundManager::DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks,
-                             SoundLoader::Mp3Decoder mp3Decoder)
-    : device(device && device->IsOpen() ? device : nullptr), useFmod(useFmod), ticks(std::move(ticks)),
-      mp3Decoder(std::move(mp3Decoder)) {
+DSoundManager::DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks, void* window,
+                             const MusicLibrary::ErrorReporter& report)
+    : device(device && device->IsOpen() ? device : nullptr), useFmod(useFmod), ticks(std::move(ticks)) {
+    if (this->device && useFmod) {
+        fmod = MusicLibrary::AcquireFmod(report);
+        fmod->FSOUND_SetHWND(window);
+        fmod->FSOUND_SetBufferSize(200);
+        fmod->FSOUND_Init(44100, 64, 2);
+    }
     for (double& v : soundVolumes) v = 1.0;
     if (!this->ticks) {
         this->ticks = [] {
@@ -21,6 +28,10 @@ DSoundManager::DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks
 DSoundManager::~DSoundManager() {
     ReleaseChannels();
     ReleaseSounds();
+    if (fmod) {
+        fmod->FSOUND_Close();
+        MusicLibrary::ReleaseFmod();
+    }
 }
 
 bool DSoundManager::Initialized() { return device != nullptr; }
@@ -31,7 +42,10 @@ bool DSoundManager::LoadSound(int id, const std::string& path) {
     if (!device) return false;
     SoundLoader::Options options;
     options.writeCache = writeCache;
-    if (useFmod) options.mp3 = mp3Decoder;
+    if (fmod) {
+        FMOD_INSTANCE* library = fmod;
+        options.mp3 = [library](const std::string& file) { return FModMusicInterface::DecodeSampleFile(*library, file); };
+    }
     std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options);
     if (!clip) return false;
     lengths[id] = static_cast<uint32_t>(clip->bytes.size());

@@ -9,7 +9,7 @@ namespace Vell {
 class Image;
 
 class CursorWidget : public Widget {
-public:
+  public:
     Image* cursorImage = nullptr; // not owned
 
     CursorWidget();

@@ -25,12 +25,18 @@ ClickInfo DecodeClickCode(int clickCode) {
     return {0, clickCode};
 }
 
-int ClickCodeButtonBit(int clickCode) { return 1 << DecodeClickCode(clickCode).button; }
+int ClickCodeButtonBit(int clickCode) {
+    return 1 << DecodeClickCode(clickCode).button;
+}
 
 Widget::~Widget() = default;
 
-void Widget::AddedToManager(WidgetManager* mgr) { manager = mgr; }
-void Widget::RemovedFromManager(WidgetManager*) { manager = nullptr; }
+void Widget::AddedToManager(WidgetManager* mgr) {
+    manager = mgr;
+}
+void Widget::RemovedFromManager(WidgetManager*) {
+    manager = nullptr;
+}
 void Widget::OrderInManagerChanged() {}
 
 void Widget::SetVisible(bool isVisible) {
@@ -56,7 +62,8 @@ void Widget::SetColors(const int rows[][4], int count) {
 
 void Widget::SetColors(const int rows[][3], int count) {
     colors.clear();
-    for (int i = 0; i < count; ++i) colors.emplace_back(rows[i][0], rows[i][1], rows[i][2]);
+    for (int i = 0; i < count; ++i)
+        colors.emplace_back(rows[i][0], rows[i][1], rows[i][2]);
     MarkDirty();
 }
 
@@ -98,7 +105,9 @@ void Widget::ShowHandCursor(bool on) {
     if (app) app->SetCursorType(on ? kCursorHand : kCursorArrow);
 }
 
-void Widget::Resize(const Rect& rect) { Resize(rect.x, rect.y, rect.width, rect.height); }
+void Widget::Resize(const Rect& rect) {
+    Resize(rect.x, rect.y, rect.width, rect.height);
+}
 
 void Widget::Resize(int newX, int newY, int newWidth, int newHeight) {
     if (x == newX && y == newY && width == newWidth && height == newHeight) return;
@@ -114,14 +123,24 @@ void Widget::Resize(int newX, int newY, int newWidth, int newHeight) {
     if (manager) manager->RefreshMouseOver();
 }
 
-void Widget::Move(int newX, int newY) { Resize(newX, newY, width, height); }
+void Widget::Move(int newX, int newY) {
+    Resize(newX, newY, width, height);
+}
 
-bool Widget::WantsFocus() { return false; }
+bool Widget::WantsFocus() {
+    return false;
+}
 void Widget::Draw(Graphics*) {}
-void Widget::Update() { ++updateCount; }
+void Widget::Update() {
+    ++updateCount;
+}
 void Widget::UpdateSmooth(float) {}
-void Widget::GotFocus() { hasFocus = true; }
-void Widget::LostFocus() { hasFocus = false; }
+void Widget::GotFocus() {
+    hasFocus = true;
+}
+void Widget::LostFocus() {
+    hasFocus = false;
+}
 void Widget::KeyChar(char) {}
 
 void Widget::KeyDown(int keyCode) {
@@ -159,10 +178,14 @@ void Widget::MouseUp(int localX, int localY, int clickCode) {
     MouseUp(localX, localY, info.button, info.clickCount);
 }
 
-void Widget::MouseUp(int, int) { isDown = false; }
+void Widget::MouseUp(int, int) {
+    isDown = false;
+}
 void Widget::MouseDrag(int, int) {}
 void Widget::MouseWheel(int) {}
-bool Widget::IsPointHit(int, int) { return true; }
+bool Widget::IsPointHit(int, int) {
+    return true;
+}
 
 Rect Widget::WriteCenteredLineShadowed(Graphics* g, int lineY, const std::string& text,
                                        const Color& faceColor, const Color& shadowColor,
@@ -193,7 +216,8 @@ int Widget::WriteString(Graphics* g, const std::string& text, int textX, int tex
                         int justification, bool draw, int offset, int length) {
     bool oldCodes = g->GetColorCodes();
     g->SetColorCodes(true);
-    int written = g->WriteString(text, textX, textY, textWidth, justification, draw, offset, length);
+    int written =
+        g->WriteString(text, textX, textY, textWidth, justification, draw, offset, length);
     g->SetColorCodes(oldCodes);
     return written;
 }
@@ -219,7 +243,8 @@ int Widget::GetWordWrappedHeight(Graphics* g, int textWidth, const std::string& 
 
 int Widget::GetNumDigits(int n) {
     int digits = 1;
-    for (int64_t power = 10; power <= n; power *= 10) ++digits;
+    for (int64_t power = 10; power <= n; power *= 10)
+        ++digits;
     return digits;
 }
 
@@ -229,7 +254,8 @@ void Widget::WriteNumberFromStrip(Graphics* g, int number, int stripX, int strip
     // The strip has no minus sign: a negative number shows its magnitude.
     int64_t value = number < 0 ? -static_cast<int64_t>(number) : number;
     int64_t divisor = 1;
-    while (divisor * 10 <= value) divisor *= 10;
+    while (divisor * 10 <= value)
+        divisor *= 10;
     int cellWidth = strip->width / 10;
     int advance = 0;
     for (; divisor > 0; divisor /= 10) {
@@ -250,9 +276,13 @@ Rect Widget::GetInsetRect() {
                 height - insets.bottom - insets.top);
 }
 
-Rect Widget::GetRect() { return Rect(x, y, width, height); }
+Rect Widget::GetRect() {
+    return Rect(x, y, width, height);
+}
 
-bool Widget::Intersects(Widget* other) { return GetRect().Intersects(other->GetRect()); }
+bool Widget::Intersects(Widget* other) {
+    return GetRect().Intersects(other->GetRect());
+}
 
 void Widget::MarkDirtyFull() {
     if (manager)

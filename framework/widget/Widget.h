@@ -25,7 +25,7 @@ ClickInfo DecodeClickCode(int clickCode);
 int ClickCodeButtonBit(int clickCode);
 
 class Widget {
-public:
+  public:
     int updateStamp = 0; // manager update counter at the last Update: one Update per tick
     int x = 0, y = 0, width = 0, height = 0;
     bool dirty = true;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/CursorWidget.h"
 #include "framework/widget/Widget.h"
 
@@ -22,11 +23,13 @@ constexpr struct {
 } // namespace
 
 std::unique_ptr<Image> CreateDefaultCacheImage(int width, int height) {
-    // Stand-in until a pixel image is available: keeps the cache bookkeeping
-    // alive, draws nothing.
-    auto image = std::make_unique<Image>();
-    image->width = width;
-    image->height = height;
+    if (width <= 0 || height <= 0) return nullptr;
+    auto image = std::make_unique<MemoryImage>();
+    image->Create(width, height);
+    // Opaque: the cache always replaces the whole screen when it is copied.
+    image->SetImageMode(false, false);
+    if (!image->GetBits()) return nullptr; // too large: paint the screen directly
+    image->FillRect(Rect(0, 0, width, height), Color(0, 0, 0, 255), DRAWMODE_NORMAL);
     return image;
 }
 
@@ -39,7 +42,8 @@ WidgetManager::WidgetManager(VellAppBase* application)
 WidgetManager::~WidgetManager() {
     // Widgets still listed belong to their owners; only make sure none of them
     // keeps pointing at a manager that is going away.
-    for (Widget* w : widgets) w->manager = nullptr;
+    for (Widget* w : widgets)
+        w->manager = nullptr;
     widgets.clear();
 }
 
@@ -47,7 +51,9 @@ WidgetManager::WidgetList::iterator WidgetManager::Find(Widget* w) {
     return std::find(widgets.begin(), widgets.end(), w);
 }
 
-bool WidgetManager::HasWidget(Widget* w) { return w && Find(w) != widgets.end(); }
+bool WidgetManager::HasWidget(Widget* w) {
+    return w && Find(w) != widgets.end();
+}
 
 void WidgetManager::Unlink(WidgetList::iterator it) {
     // The update loop may be standing on this node: move it on first so that
@@ -423,7 +429,8 @@ void WidgetManager::MarkDirtyFull(Widget* w) {
 }
 
 void WidgetManager::MarkAllDirty() {
-    for (Widget* w : widgets) w->dirty = true;
+    for (Widget* w : widgets)
+        w->dirty = true;
 }
 
 void WidgetManager::DrawWidget(Graphics& g, Widget* w) {

@@ -17,7 +17,7 @@ class VellAppBase;
 class Widget;
 
 class WidgetManager {
-public:
+  public:
     using WidgetList = std::list<Widget*>;
     // Makes the background cache for redrawsEveryFrame widgets (an opaque image
     // of the given size); may return null, in which case the screen is painted
@@ -94,7 +94,7 @@ public:
 
     void Resize(int newWidth, int newHeight);
 
-private:
+  private:
     WidgetList::iterator Find(Widget* w);
     void Unlink(WidgetList::iterator it);
     void SendOwedMouseUps(Widget* w, int buttons);
@@ -102,7 +102,8 @@ private:
     void DrawWidget(Graphics& g, Widget* w);
 };
 
-// The default cache image: an opaque software image of the given size.
+// The default cache image: an opaque software image of the given size, or null
+// when none can be made.
 std::unique_ptr<Image> CreateDefaultCacheImage(int width, int height);
 
 } // namespace Vell

@@ -99,6 +99,12 @@ TEST(AudioMixerTest, LoopingWrapsAndFrequencyChangesTheStep) {
     device.SetVoiceFrequency(v, 22050); // half speed: every sample twice
     device.PlayVoice(v, false);
     EXPECT_EQ(Left(device.Pull(7)), (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 0}));
+    device.StopVoice(v);
+    device.SetVoicePosition(v, 0);
+    device.SetVoiceFrequency(v, 44100);
+    device.SetVoiceLoopStart(v, 1); // an intro of one frame, then 2, 3 again and again
+    device.PlayVoice(v, true);
+    EXPECT_EQ(Left(device.Pull(7)), (std::vector<int16_t>{1, 2, 3, 2, 3, 2, 3}));
     device.SetVoiceFrequency(v, 5);
     EXPECT_EQ(device.GetVoiceFrequency(v), 100);
     device.SetVoiceFrequency(v, 1000000);

@@ -12,7 +12,7 @@ using namespace Vell;
 namespace {
 
 class CountingImage : public Image {
-public:
+  public:
     CountingImage(int w, int h) {
         width = w;
         height = h;

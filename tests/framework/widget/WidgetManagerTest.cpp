@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/CursorWidget.h"
 #include "framework/widget/Widget.h"
 
@@ -24,7 +25,7 @@ std::string RectText(const Rect& r) {
 
 // Draws nothing; records the blits it receives.
 class NamedImage : public Image {
-public:
+  public:
     NamedImage(std::string n, int w, int h, Log* blits) : name(std::move(n)), log(blits) {
         width = w;
         height = h;
@@ -40,8 +41,9 @@ public:
 
 // A widget that writes every event it gets into a shared log, as "Name:Event(args)".
 class RecWidget : public Widget {
-public:
-    RecWidget(std::string n, Log* events, Log* paints) : name(std::move(n)), log(events), draws(paints) {}
+  public:
+    RecWidget(std::string n, Log* events, Log* paints)
+        : name(std::move(n)), log(events), draws(paints) {}
 
     using Widget::MouseDown;
     using Widget::MouseUp;
@@ -98,9 +100,10 @@ public:
     void MouseWheel(int d) override { Rec("Wheel(" + std::to_string(d) + ")"); }
     void Draw(Graphics* g) override {
         auto* dest = dynamic_cast<NamedImage*>(g->destImage);
-        draws->push_back(name + "@" + (dest ? dest->name : std::string("?")) + " t=" +
-                         std::to_string(static_cast<int>(g->transX)) + "," +
-                         std::to_string(static_cast<int>(g->transY)) + " clip=" + RectText(g->clipRect));
+        draws->push_back(name + "@" + (dest ? dest->name : std::string("?")) +
+                         " t=" + std::to_string(static_cast<int>(g->transX)) + "," +
+                         std::to_string(static_cast<int>(g->transY)) +
+                         " clip=" + RectText(g->clipRect));
     }
 
     std::string name;
@@ -110,21 +113,23 @@ public:
     int hitFromX = 0; // IsPointHit fails left of this local column
     std::function<void()> onUpdate;
 
-private:
+  private:
     static std::string Args(std::initializer_list<int> values) {
         std::string s = "(";
-        for (int v : values) s += (s.size() > 1 ? "," : "") + std::to_string(v);
+        for (int v : values)
+            s += (s.size() > 1 ? "," : "") + std::to_string(v);
         return s + ")";
     }
     void Rec(const std::string& what) { log->push_back(name + ":" + what); }
 };
 
 class WidgetManagerTest : public ::testing::Test {
-public: // the table-driven cases reach the fixture from lambdas
+  public: // the table-driven cases reach the fixture from lambdas
     WidgetManagerTest() { mgr.Resize(640, 480); }
     ~WidgetManagerTest() override {
         // Owners remove their widgets before deleting them.
-        for (auto& w : owned) mgr.RemoveWidget(w.get());
+        for (auto& w : owned)
+            mgr.RemoveWidget(w.get());
     }
 
     RecWidget* Make(const std::string& name, int x, int y, int w, int h) {
@@ -149,7 +154,8 @@ public: // the table-driven cases reach the fixture from lambdas
         return taken;
     }
     void ClearDirty() {
-        for (Widget* w : mgr.widgets) w->dirty = false;
+        for (Widget* w : mgr.widgets)
+            w->dirty = false;
         mgr.anyDirtied = false;
     }
     std::string DirtyNames() {
@@ -185,17 +191,17 @@ TEST_F(WidgetManagerTest, HitTestingWalksFromTheTopAndHonoursWidgetFlags) {
         int x, y;
         const char* expected; // null: no widget
     } cases[] = {
-        {11, 11, "Bottom"},    // inside Inset's rectangle but outside its inset rectangle
-        {15, 15, "Inset"},     // first pixel of the inset rectangle
-        {54, 54, "Inset"},     // last pixel of the inset rectangle
-        {55, 55, "Bottom"},    // just past it
-        {110, 10, "Bottom"},   // Hollow refuses the point, the walk goes on downwards
-        {125, 10, "Hollow"},   //
-        {10, 110, "Bottom"},   // hidden widgets are not hit
-        {60, 110, "Bottom"},   // nor widgets that do not accept the mouse
-        {160, 160, nullptr},   // a disabled widget hides everything beneath it
-        {199, 199, "Bottom"},  //
-        {200, 200, nullptr},   // right/bottom edges are exclusive
+        {11, 11, "Bottom"},   // inside Inset's rectangle but outside its inset rectangle
+        {15, 15, "Inset"},    // first pixel of the inset rectangle
+        {54, 54, "Inset"},    // last pixel of the inset rectangle
+        {55, 55, "Bottom"},   // just past it
+        {110, 10, "Bottom"},  // Hollow refuses the point, the walk goes on downwards
+        {125, 10, "Hollow"},  //
+        {10, 110, "Bottom"},  // hidden widgets are not hit
+        {60, 110, "Bottom"},  // nor widgets that do not accept the mouse
+        {160, 160, nullptr},  // a disabled widget hides everything beneath it
+        {199, 199, "Bottom"}, //
+        {200, 200, nullptr},  // right/bottom edges are exclusive
         {-1, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -212,7 +218,7 @@ TEST_F(WidgetManagerTest, ModalBaseHidesEverythingBelowIt) {
     mgr.SetModalBase(dialog);
 
     EXPECT_EQ(mgr.GetWidgetAt(150, 150), dialog);
-    EXPECT_EQ(mgr.GetWidgetAt(10, 10), nullptr);   // Bottom lies there, below the base
+    EXPECT_EQ(mgr.GetWidgetAt(10, 10), nullptr); // Bottom lies there, below the base
     EXPECT_EQ(mgr.GetWidgetAt(420, 10), owned[2].get());
     EXPECT_EQ(mgr.GetWidgetAt(630, 470), nullptr);
 }
@@ -286,7 +292,8 @@ TEST_F(WidgetManagerTest, SecondButtonGoesToTheCaptureHolderWhereverThePointerIs
     mgr.MouseDown(250, 60, -1);
     Log events = Take();
     EXPECT_NE(std::find(events.begin(), events.end(), "A:Down(250,60,-1)"), events.end());
-    for (const std::string& e : events) EXPECT_EQ(e.find("B:Down"), std::string::npos) << e;
+    for (const std::string& e : events)
+        EXPECT_EQ(e.find("B:Down"), std::string::npos) << e;
     EXPECT_EQ(mgr.downButtons, 3);
     EXPECT_EQ(mgr.buttonState, 3);
 
@@ -490,7 +497,8 @@ TEST_F(WidgetManagerTest, KeyCodesOutsideTheTableAreForwardedButNotRecorded) {
     mgr.KeyDown(-1);
     mgr.KeyUp(1000);
     EXPECT_EQ(Take(), (Log{"A:KeyDown(255)", "A:KeyDown(-1)", "A:KeyUp(1000)"}));
-    for (bool held : mgr.keyDown) EXPECT_FALSE(held);
+    for (bool held : mgr.keyDown)
+        EXPECT_FALSE(held);
 }
 
 TEST_F(WidgetManagerTest, TabMovesFocusAlongTheTabChain) {
@@ -526,7 +534,8 @@ TEST_F(WidgetManagerTest, LosingTheApplicationFocusReleasesHeldKeysBeforeLostFoc
     EXPECT_EQ(Take(), (Log{"A:KeyUp(16)", "A:KeyUp(81)", "A:LostFocus"}));
     EXPECT_FALSE(mgr.appHasFocus);
     EXPECT_EQ(mgr.buttonState, 0);
-    for (bool held : mgr.keyDown) EXPECT_FALSE(held);
+    for (bool held : mgr.keyDown)
+        EXPECT_FALSE(held);
 
     mgr.LostFocus(); // already lost: nothing
     EXPECT_EQ(Take(), Log{});
@@ -715,7 +724,8 @@ TEST_F(WidgetManagerTest, UpdateSurvivesChangesToTheListFromInsideUpdate) {
     };
     for (Case& c : cases) {
         WidgetManagerTest* self = this;
-        for (auto& w : owned) mgr.RemoveWidget(w.get());
+        for (auto& w : owned)
+            mgr.RemoveWidget(w.get());
         owned.clear();
         std::vector<RecWidget*> w = {Add("A", 0, 0, 1, 1), Add("B", 0, 0, 1, 1),
                                      Add("C", 0, 0, 1, 1), Add("D", 0, 0, 1, 1)};
@@ -727,7 +737,8 @@ TEST_F(WidgetManagerTest, UpdateSurvivesChangesToTheListFromInsideUpdate) {
             if (e.find(":Update") != std::string::npos) updates.push_back(e);
         EXPECT_EQ(updates, c.expected) << c.name;
         EXPECT_FALSE(mgr.iteratorRemoved) << c.name;
-        for (RecWidget* r : w) r->onUpdate = nullptr;
+        for (RecWidget* r : w)
+            r->onUpdate = nullptr;
     }
 }
 
@@ -769,8 +780,8 @@ TEST_F(WidgetManagerTest, UpdateFrameSmoothVisitsEveryWidgetWithTheFraction) {
 TEST_F(WidgetManagerTest, MarkDirtyReachesOverlappingWidgetsAboveOnly) {
     Add("Bottom", 0, 0, 100, 100);
     RecWidget* w = Add("W", 10, 10, 20, 20);
-    Add("Above1", 25, 25, 20, 20);  // overlaps W
-    Add("Above2", 40, 40, 20, 20);  // overlaps Above1 only: reached through it
+    Add("Above1", 25, 25, 20, 20);   // overlaps W
+    Add("Above2", 40, 40, 20, 20);   // overlaps Above1 only: reached through it
     Add("Touching", 30, 10, 10, 10); // shares an edge with W: no overlap
     Add("Hidden", 10, 10, 5, 5)->visible = false;
     ClearDirty();
@@ -792,7 +803,8 @@ TEST_F(WidgetManagerTest, MarkDirtyVariants) {
         {"already dirty stops at once", false, false, true, "W"},
     };
     for (const Case& c : cases) {
-        for (auto& w : owned) mgr.RemoveWidget(w.get());
+        for (auto& w : owned)
+            mgr.RemoveWidget(w.get());
         owned.clear();
         Add("Bottom", 0, 0, 100, 100);
         RecWidget* w = Add("W", 10, 10, 20, 20);
@@ -825,7 +837,8 @@ TEST_F(WidgetManagerTest, MarkDirtyFullStopsAtAnOpaqueCover) {
         {"off the screen edge", {600, 400, 40, 80}, false, false, {620, 450, 100, 100}, "Cover W"},
     };
     for (const Case& c : cases) {
-        for (auto& w : owned) mgr.RemoveWidget(w.get());
+        for (auto& w : owned)
+            mgr.RemoveWidget(w.get());
         owned.clear();
         Add("Bottom", 0, 0, 640, 480);
         RecWidget* cover = Add("Cover", c.cover.x, c.cover.y, c.cover.width, c.cover.height);
@@ -908,7 +921,7 @@ TEST_F(WidgetManagerTest, SetRedrawsEveryFrameMarksBeforeTurningOnAndAfterTurnin
 // ---- repainting -----------------------------------------------------------
 
 class DrawScreenTest : public WidgetManagerTest {
-protected:
+  protected:
     DrawScreenTest() {
         mgr.screenImage = &screen;
         mgr.cacheImageFactory = [this](int w, int h) {
@@ -928,9 +941,9 @@ TEST_F(DrawScreenTest, PaintsOnlyDirtyWidgetsClippedAndTranslated) {
     loose->clipsToBounds = false;
 
     EXPECT_TRUE(mgr.DrawScreen());
-    EXPECT_EQ(TakeDraws(), (Log{"Back@screen t=0,0 clip=(0,0,640,480)",
-                                "A@screen t=10,20 clip=(10,20,30,40)",
-                                "Loose@screen t=600,450 clip=(0,0,640,480)"}));
+    EXPECT_EQ(TakeDraws(),
+              (Log{"Back@screen t=0,0 clip=(0,0,640,480)", "A@screen t=10,20 clip=(10,20,30,40)",
+                   "Loose@screen t=600,450 clip=(0,0,640,480)"}));
     EXPECT_EQ(DirtyNames(), "");
 
     EXPECT_FALSE(mgr.DrawScreen());
@@ -943,9 +956,9 @@ TEST_F(DrawScreenTest, PaintsOnlyDirtyWidgetsClippedAndTranslated) {
     // Back covers its on-screen part; repainting Back repaints what lies on it.
     loose->MarkDirtyFull();
     EXPECT_TRUE(mgr.DrawScreen());
-    EXPECT_EQ(TakeDraws(), (Log{"Back@screen t=0,0 clip=(0,0,640,480)",
-                                "A@screen t=10,20 clip=(10,20,30,40)",
-                                "Loose@screen t=600,450 clip=(0,0,640,480)"}));
+    EXPECT_EQ(TakeDraws(),
+              (Log{"Back@screen t=0,0 clip=(0,0,640,480)", "A@screen t=10,20 clip=(10,20,30,40)",
+                   "Loose@screen t=600,450 clip=(0,0,640,480)"}));
     EXPECT_EQ(cachesMade, 0);
 }
 
@@ -966,11 +979,11 @@ TEST_F(DrawScreenTest, EveryFrameWidgetPaintsOverTheCachedBackground) {
 
     // First use of the cache: everything beneath goes into it.
     EXPECT_TRUE(mgr.DrawScreen());
-    EXPECT_EQ(TakeDraws(), (Log{"Bottom@cache t=0,0 clip=(0,0,640,480)",
-                                "Mid@cache t=10,10 clip=(10,10,100,100)",
-                                "blt cache to screen at 0,0 (0,0,640,480)",
-                                "Cursor@screen t=50,50 clip=(50,50,10,10)",
-                                "Top@screen t=200,200 clip=(200,200,10,10)"}));
+    EXPECT_EQ(
+        TakeDraws(),
+        (Log{"Bottom@cache t=0,0 clip=(0,0,640,480)", "Mid@cache t=10,10 clip=(10,10,100,100)",
+             "blt cache to screen at 0,0 (0,0,640,480)", "Cursor@screen t=50,50 clip=(50,50,10,10)",
+             "Top@screen t=200,200 clip=(200,200,10,10)"}));
     EXPECT_EQ(cachesMade, 1);
     EXPECT_TRUE(mgr.cacheWasUsed);
 
@@ -1044,6 +1057,58 @@ TEST_F(DrawScreenTest, WithoutACacheImageTheScreenIsPaintedDirectly) {
     EXPECT_TRUE(mgr.DrawScreen());
     EXPECT_EQ(TakeDraws(), (Log{"Bottom@screen t=0,0 clip=(0,0,640,480)",
                                 "Cursor@screen t=50,50 clip=(50,50,10,10)"}));
+}
+
+// Pixels end to end: the cursor's old place is restored from the cache.
+TEST(WidgetManagerPixels, CachedBackgroundRestoresWhatTheCursorCovered) {
+    class Filler : public Widget {
+      public:
+        explicit Filler(Color c) : color(c) {}
+        void Draw(Graphics* g) override {
+            g->SetColor(color);
+            g->FillRect(0, 0, width, height);
+        }
+        Color color;
+    };
+    MemoryImage screen;
+    screen.Create(200, 100);
+    screen.SetImageMode(false, false); // an opaque screen, as the display's is
+    WidgetManager mgr(nullptr);
+    mgr.Resize(200, 100);
+    mgr.screenImage = &screen;
+    Filler back(Color(255, 0, 0));
+    Filler cursor(Color(0, 255, 0));
+    back.Resize(0, 0, 200, 100);
+    cursor.Resize(50, 50, 10, 10);
+    cursor.SetRedrawsEveryFrame(true);
+    mgr.AddWidget(&back);
+    mgr.AddWidget(&cursor);
+
+    auto pixel = [&](int x, int y) { return screen.GetBits()[y * 200 + x]; };
+    EXPECT_TRUE(mgr.DrawScreen());
+    EXPECT_EQ(pixel(55, 55), 0xFF00FF00u);
+    EXPECT_EQ(pixel(5, 5), 0xFFFF0000u);
+    ASSERT_NE(mgr.cacheImage, nullptr);
+    EXPECT_NE(dynamic_cast<MemoryImage*>(mgr.cacheImage.get()), nullptr);
+
+    cursor.Move(120, 20);
+    EXPECT_TRUE(mgr.DrawScreen());
+    EXPECT_EQ(pixel(55, 55), 0xFFFF0000u);
+    EXPECT_EQ(pixel(125, 25), 0xFF00FF00u);
+
+    mgr.RemoveWidget(&cursor);
+    mgr.RemoveWidget(&back);
+}
+
+TEST(WidgetManagerPixels, DefaultCacheImageIsOpaqueBlackOrNothing) {
+    std::unique_ptr<Image> cache = CreateDefaultCacheImage(4, 3);
+    auto* memory = dynamic_cast<MemoryImage*>(cache.get());
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->width, 4);
+    EXPECT_EQ(memory->height, 3);
+    EXPECT_EQ(memory->GetBits()[11], 0xFF000000u);
+    EXPECT_EQ(CreateDefaultCacheImage(0, 480), nullptr);
+    EXPECT_EQ(CreateDefaultCacheImage(100000, 100000), nullptr);
 }
 
 TEST(WidgetManagerLifetime, DestructionDetachesWidgetsThatAreStillListed) {

@@ -9,6 +9,7 @@
 #include "framework/app/VellAppBase.h"
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
+#include "framework/platform/null/NullPlatform.h"
 #include "framework/widget/WidgetManager.h"
 
 using namespace Vell;
@@ -29,7 +30,7 @@ std::string ColorText(const Color& c) {
 
 // Every character 7 pixels wide; records each string drawn.
 class FixedFont : public Font {
-public:
+  public:
     explicit FixedFont(Log* drawn) : log(drawn) {
         ascent = 10;
         height = 14;
@@ -47,7 +48,7 @@ public:
 };
 
 class BltImage : public Image {
-public:
+  public:
     BltImage(int w, int h, Log* blits) : log(blits) {
         width = w;
         height = h;
@@ -76,7 +77,7 @@ TEST(ClickCodeTest, DecodesButtonClickCountAndMaskBit) {
 }
 
 class ClickWidget : public Widget {
-public:
+  public:
     using Widget::MouseDown;
     using Widget::MouseUp;
     void MouseDown(int x, int y, int button, int clicks) override {
@@ -112,6 +113,8 @@ TEST(WidgetTest, GetColorGrowsTheTableWithOpaqueBlack) {
     EXPECT_EQ(w.GetColor(5), Color(0, 0, 0, 255));
     EXPECT_EQ(w.colors.size(), 6u);
     EXPECT_EQ(w.GetColor(0), Color(255, 0, 0, 255));
+    EXPECT_EQ(&w.GetColor(-3), &w.colors[0]); // never outside the table
+    EXPECT_EQ(w.colors.size(), 6u);
 }
 
 TEST(WidgetTest, SetColorsReplacesTheTableAndSetColorStores) {
@@ -193,7 +196,7 @@ TEST(WidgetTest, BaseUpdateCountsAndFocusFlags) {
 }
 
 TEST(WidgetTest, HandCursorIsAskedOfTheApplication) {
-    VellAppBase app;
+    VellAppBase app(std::make_unique<NullPlatform>());
     WidgetManager mgr(&app);
     Widget w;
     w.Resize(0, 0, 10, 10);
@@ -209,7 +212,7 @@ TEST(WidgetTest, HandCursorIsAskedOfTheApplication) {
 }
 
 TEST(WidgetTest, NoHandCursorRequestUnlessAsked) {
-    VellAppBase app;
+    VellAppBase app(std::make_unique<NullPlatform>());
     app.cursorType = 2;
     WidgetManager mgr(&app);
     Widget w;
@@ -227,9 +230,10 @@ TEST(WidgetTest, GetNumDigits) {
     Widget w;
     struct Case {
         int n, digits;
-    } cases[] = {{0, 1},     {9, 1},     {10, 2},          {99, 2},           {100, 3},
-                 {-7, 1},    {-100, 1},  {999999999, 9},   {1000000000, 10},  {INT_MAX, 10}};
-    for (const Case& c : cases) EXPECT_EQ(w.GetNumDigits(c.n), c.digits) << c.n;
+    } cases[] = {{0, 1},  {9, 1},    {10, 2},        {99, 2},          {100, 3},
+                 {-7, 1}, {-100, 1}, {999999999, 9}, {1000000000, 10}, {INT_MAX, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(w.GetNumDigits(c.n), c.digits) << c.n;
 }
 
 TEST(WidgetTest, WriteNumberFromStripClipsOneCellPerDigit) {
@@ -237,7 +241,9 @@ TEST(WidgetTest, WriteNumberFromStripClipsOneCellPerDigit) {
         int number, spacing;
         Log blits;
     } cases[] = {
-        {305, 2, {"at 20,5 src (30,0,10,12)", "at 32,5 src (0,0,10,12)", "at 44,5 src (50,0,10,12)"}},
+        {305,
+         2,
+         {"at 20,5 src (30,0,10,12)", "at 32,5 src (0,0,10,12)", "at 44,5 src (50,0,10,12)"}},
         {0, 2, {"at 20,5 src (0,0,10,12)"}},
         {90, -1, {"at 20,5 src (90,0,10,12)", "at 29,5 src (0,0,10,12)"}},
         {-42, 0, {"at 20,5 src (40,0,10,12)", "at 30,5 src (20,0,10,12)"}}, // magnitude only
@@ -266,7 +272,7 @@ TEST(WidgetTest, WriteNumberFromStripWithoutAStripDrawsNothing) {
 // ---- text -----------------------------------------------------------------
 
 class WidgetTextTest : public ::testing::Test {
-protected:
+  protected:
     WidgetTextTest() {
         g.SetFont(&font);
         w.Resize(0, 0, 100, 50);
@@ -294,7 +300,8 @@ TEST_F(WidgetTextTest, WriteCenteredLineCentresWithTruncatingDivision) {
         int textWidth = 7 * static_cast<int>(std::string(c.text).size());
         EXPECT_EQ(r, Rect(c.x, 10, textWidth, 14)) << c.text;
         ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0], "'" + std::string(c.text) + "' at " + std::to_string(c.x) + ",20 0/0/0/255");
+        EXPECT_EQ(drawn[0],
+                  "'" + std::string(c.text) + "' at " + std::to_string(c.x) + ",20 0/0/0/255");
     }
 }
 
@@ -309,8 +316,8 @@ TEST_F(WidgetTextTest, WriteCenteredLineShadowedDrawsShadowFirstAndCoversBoth) {
     };
     for (const Case& c : cases) {
         drawn.clear();
-        Rect r = w.WriteCenteredLineShadowed(&g, 20, "abcd", Color(9, 8, 7), Color(1, 2, 3),
-                                             c.offset);
+        Rect r =
+            w.WriteCenteredLineShadowed(&g, 20, "abcd", Color(9, 8, 7), Color(1, 2, 3), c.offset);
         EXPECT_EQ(drawn, c.drawn);
         EXPECT_EQ(r, c.rect) << RectText(r);
         EXPECT_EQ(g.GetColor(), Color(9, 8, 7)); // left at the face colour
