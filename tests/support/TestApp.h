@@ -2,7 +2,6 @@
 // A bare application object for widget tests: it becomes the current
 // application, keeps the cursor kinds asked of it and logs the button events
 // that reach it (dialogs pass theirs on to the application).
-#include <type_traits>
 #include <vector>
 
 #include "framework/app/VellAppBase.h"
@@ -10,13 +9,7 @@
 
 namespace Vell::Test {
 
-// The application class is itself a button listener; until VellAppBase says so
-// the test application adds the interface itself (never twice).
-struct AppWithListener : VellAppBase, ButtonListener {};
-using TestAppBase = std::conditional_t<std::is_base_of_v<ButtonListener, VellAppBase>, VellAppBase,
-                                       AppWithListener>;
-
-class TestApp : public TestAppBase {
+class TestApp : public VellAppBase {
   public:
     std::vector<std::string> buttonLog;
 
