@@ -19,6 +19,8 @@ namespace Vell {
 VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::move(platformIn)) {
     if (!platform) platform = CreateSdlPlatform();
     startTickCount = Now();
+    // Compared with the clock as signed distances, so it must start on it.
+    nextPresentAllowed = startTickCount;
     // Seam: the product version comes from the program's version data (system
     // services work); an empty text until then.
     productVersion = ReadProductVersion(platform->GetProgramFolder());

@@ -14,11 +14,17 @@ public:
     virtual void SleepMs(int ms) = 0;
 };
 
-// The real clock: steady_clock milliseconds, sleeping with 1 ms resolution.
+// The real clock: steady_clock milliseconds counted from the clock's creation
+// (so a long machine uptime never puts the first values near the wrap), sleeping
+// with 1 ms resolution.
 class SystemClock final : public Clock {
 public:
+    SystemClock();
     uint32_t NowMs() override;
     void SleepMs(int ms) override;
+
+private:
+    int64_t startMs;
 };
 
 } // namespace Vell

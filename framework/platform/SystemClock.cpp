@@ -6,11 +6,16 @@
 
 namespace Vell {
 
-uint32_t SystemClock::NowMs() {
+namespace {
+int64_t SteadyMs() {
     using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+} // namespace
+
+SystemClock::SystemClock() : startMs(SteadyMs()) {}
+
+uint32_t SystemClock::NowMs() { return static_cast<uint32_t>(SteadyMs() - startMs); }
 
 void SystemClock::SleepMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -317,3 +317,33 @@ TEST_F(MainLoopTest, FailedPresentMarksTheDisplayLostAndRetries) {
 
 } // namespace
 } // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+// The millisecond clock is 32 bits wide: the loop must run the same at any
+// reading, including across the wrap.
+class ClockReadingTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ClockReadingTest, LoopKeepsTimeAtAnyClockReading) {
+    auto p = std::make_unique<NullPlatform>();
+    NullPlatform* np = p.get();
+    np->clock.Set(GetParam());
+    np->presentCostMs = 5;
+    TestApp app(std::move(p));
+    app.Init();
+    LogWidget w;
+    app.widgetManager->AddWidget(&w);
+    uint32_t start = np->clock.NowMs();
+    while (np->clock.NowMs() - start < 3000) app.RunFrameStep(true);
+    EXPECT_GE(app.updateCount, 297);
+    EXPECT_LE(app.updateCount, 303);
+    EXPECT_GE(app.drawCount, 250);
+    app.widgetManager->RemoveWidget(&w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, ClockReadingTest,
+                         ::testing::Values(1u, 0x7FFFFF00u, 0x90000000u, 0xFFFFF000u));
+
+} // namespace
+} // namespace Vell::apptest
