@@ -350,3 +350,54 @@ TEST_F(WindowProcTest, FrameRateOverlaySitsInTheBottomRightCorner) {
 
 } // namespace
 } // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+class UrlWatchTest : public WindowProcTest {
+protected:
+    // Timer messages every 10 ms for ms milliseconds of fake time.
+    void Timers(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            platform->clock.Advance(10);
+            Push(WM_TIMER, kWindowTimerId);
+            Pump();
+        }
+    }
+};
+
+TEST_F(UrlWatchTest, BrowserTakingTheFocusCountsAsOpenedWithinEightSeconds) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    app->active = false; // focus went without a message reaching us
+    Timers(7900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_TRUE(app->shuttingDown); // quitAfter
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, FocusLossMessageCountsAsOpenedAtOnce) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", false));
+    Push(WM_ACTIVATEAPP, 0);
+    Pump();
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, StillActiveAfterTwelveSecondsCountsAsFailed) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    Timers(11900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
+}
+
+} // namespace
+} // namespace Vell::apptest
