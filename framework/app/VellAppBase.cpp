@@ -538,9 +538,9 @@ void VellAppBase::Shutdown() {
 }
 
 void VellAppBase::HideAndSilence() {
+    // Seam: the music stops here (music work).
     hidden = true;
     platform->ShowMainWindow(false);
-    Mute(true);
 }
 
 void VellAppBase::ExitApp(int code) {
