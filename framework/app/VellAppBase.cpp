@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/ScreenImage.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -141,8 +141,9 @@ void VellAppBase::CreateMainWindow() {
     PreDisplayInitHook();
     refreshRate = platform->GetDisplayInfo().refreshRate;
     if (!screenImage) {
-        screenImage = std::make_unique<ScreenImage>();
+        screenImage = std::make_unique<MemoryImage>();
         screenImage->Create(width, height);
+        screenImage->GetBits(); // the pixels exist before the first paint
     }
     if (minimized) {
         if (muteOnFocusLoss) Unmute(true);
@@ -382,6 +383,7 @@ bool VellAppBase::DrawFrame() {
         return false;
     }
     ++drawCount;
+    drawnOnce = true;
     lastDrawSkipped = false;
     drawTimeMs += static_cast<int>(drawEnd - drawStart);
 
@@ -416,7 +418,8 @@ bool VellAppBase::DrawFrame() {
 void VellAppBase::PresentScreen(const Rect*) {
     // Presents always send the whole image: the renderer redraws the window anyway.
     if (inDraw || shuttingDown || !screenImage) return;
-    if (platform->Present(screenImage->GetBits(), screenImage->width, screenImage->height)) {
+    const uint32_t* bits = screenImage->GetBits();
+    if (bits && platform->Present(bits, screenImage->width, screenImage->height)) {
         displayLost = false;
         ++presentCount;
         return;
@@ -454,7 +457,7 @@ void VellAppBase::CursorThreadProc() {
         if (shuttingDown) break;
         MouseState m = platform->GetMouseState();
         Point pos(m.x, m.y);
-        if (pos == lastCursorPos || drawCount == 0) continue;
+        if (pos == lastCursorPos || !drawnOnce) continue;
         lastCursorPos = pos;
         // Seam: the display draws the software cursor at the new position, at
         // once or with the next present (display work). The system cursor

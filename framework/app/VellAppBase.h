@@ -28,7 +28,7 @@ namespace Vell {
 class DDImage;
 class Dialog;
 class Image;
-class ScreenImage;
+class MemoryImage;
 class MusicInterface;
 class Widget;
 class WidgetManager;
@@ -241,7 +241,7 @@ public:
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
-    std::unique_ptr<ScreenImage> screenImage; // the WidgetManager paints, PresentScreen shows
+    std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
 
 protected:
@@ -261,6 +261,7 @@ protected:
     bool cursorThreadStarted = false;
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
+    std::atomic<bool> drawnOnce{false}; // read by the cursor thread
     int fpsFrames = 0;
 
 private:

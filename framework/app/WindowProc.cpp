@@ -87,10 +87,10 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
         break;
     }
 
+    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     if (!IsQueuedMessage(message)) return defaultProc();
     if (inSystemPopup) return defaultProc();
 
-    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     // Seam: during demo playback WM_CHAR goes to the playback controls and
     // WM_KEYDOWN to DebugKeyDown first (demo work).
 

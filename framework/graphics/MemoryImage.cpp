@@ -108,6 +108,26 @@ void MemoryImage::FreeDerived() {
     rlAlphaData.reset();
     rlAdditiveData.reset();
     stretchCache.reset();
+    additiveAmounts.reset();
+    additiveKey = additiveSeenKey = 0;
+}
+
+const uint32_t* MemoryImage::AdditiveAmountsFor(uint32_t key, int variant, int kr, int kg, int kb) {
+    if (additiveAmounts && additiveKey == key) return additiveAmounts.get();
+    if (!bits || additiveSeenKey != key) {
+        additiveSeenKey = key;
+        return nullptr;
+    }
+    auto table = AllocPixels(PixelCount());
+    if (!table) return nullptr;
+    const PixelKernels::Rgba k{kr, kg, kb, 0};
+    for (int y = 0; y < height; ++y) {
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width);
+        PixelKernels::AdditiveAmounts(table.get() + at, bits.get() + at, width, variant, k);
+    }
+    additiveAmounts = std::move(table);
+    additiveKey = key;
+    return additiveAmounts.get();
 }
 
 void MemoryImage::BitsChanged() {

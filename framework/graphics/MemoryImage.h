@@ -91,8 +91,16 @@ private:
     void FilteredStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip);
     void NearestStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip);
 
+    // What this image adds per pixel when drawn additively with one colour
+    // and alpha variant; made on the second additive draw with the same key,
+    // so that a source drawn every frame is added with one saturating add.
+    const uint32_t* AdditiveAmountsFor(uint32_t key, int variant, int kr, int kg, int kb);
+
     PixelFormat nativeFormat;  // the format nativeAlphaData / rlAdditiveData were built for
     std::unique_ptr<StretchCache> stretchCache;
+    std::unique_ptr<uint32_t[]> additiveAmounts;
+    uint32_t additiveKey = 0;
+    uint32_t additiveSeenKey = 0;
 };
 
 } // namespace Vell

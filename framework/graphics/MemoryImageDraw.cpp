@@ -135,14 +135,30 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& sr, co
     const bool srcAlpha = src->hasAlpha;
     const bool white = color == Color::White;
     const Rgba k = ScaledByAlpha(color);
+    const int variant = white ? (srcAlpha ? 1 : 0) : (srcAlpha ? 3 : 2);
+    if (variant != 0) {
+        const uint32_t key = (static_cast<uint32_t>(variant) << 24) | (static_cast<uint32_t>(k.r) << 16) |
+                             (static_cast<uint32_t>(k.g) << 8) | static_cast<uint32_t>(k.b);
+        if (const uint32_t* amounts = src->AdditiveAmountsFor(key, variant, k.r, k.g, k.b)) {
+            for (int j = 0; j < sr.height; ++j) {
+                const uint32_t* s = amounts + static_cast<size_t>(sr.y + j) * static_cast<size_t>(src->width) + sr.x;
+                PixelKernels::AddPlain(dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x, s, sr.width);
+            }
+            return;
+        }
+    }
     std::vector<uint32_t> scratch(static_cast<size_t>(sr.width));
     for (int j = 0; j < sr.height; ++j) {
         const uint32_t* s = src->SourceRow(sr.y + j, scratch.data(), sr.x, sr.width);
         uint32_t* d = dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x;
-        if (white)
-            srcAlpha ? PixelKernels::AddAlpha(d, s, sr.width) : PixelKernels::AddPlain(d, s, sr.width);
+        if (variant == 0)
+            PixelKernels::AddPlain(d, s, sr.width);
+        else if (variant == 1)
+            PixelKernels::AddAlpha(d, s, sr.width);
+        else if (variant == 2)
+            PixelKernels::AddColorPlain(d, s, sr.width, k);
         else
-            srcAlpha ? PixelKernels::AddColorAlpha(d, s, sr.width, k) : PixelKernels::AddColorPlain(d, s, sr.width, k);
+            PixelKernels::AddColorAlpha(d, s, sr.width, k);
     }
 }
 

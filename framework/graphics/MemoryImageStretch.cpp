@@ -20,7 +20,10 @@ void FindSpans(StretchResult& r) {
     for (int k = 0; k < r.height; ++k) {
         const uint32_t* row = r.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
         int s = 0, e = r.width;
+        // Four at a time: the top byte of the OR is 0 only if all four are transparent.
+        while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0) s += 4;
         while (s < e && (row[s] >> 24) == 0) ++s;
+        while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0) e -= 4;
         while (e > s && (row[e - 1] >> 24) == 0) --e;
         r.spanStart[static_cast<size_t>(k)] = s;
         r.spanEnd[static_cast<size_t>(k)] = e;

@@ -105,5 +105,16 @@ void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAlpha(uint32_t* d, const uint32_t* s, int n);
 void AddColorPlain(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
 void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
+// What an additive blit adds per source pixel (variant 1: source alpha, 2:
+// colour k, 3: colour k and source alpha), as pixels with alpha 0, so that a
+// source drawn again and again can be added with AddPlain.
+void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
+// Vertical pass of the filtered stretch (after the horizontal one): out[j] = (sum over the
+// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
+
+// The AVX2 loops are used when the processor has them; tests switch them off
+// to check the SSE2 loops too. Returns whether AVX2 is now in use.
+bool UseAvx2(bool on);
 
 } // namespace Vell::PixelKernels

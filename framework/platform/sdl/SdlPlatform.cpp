@@ -139,6 +139,8 @@ bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture) return false;
+        // The screen is opaque whatever its alpha bytes say.
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         textureWidth = width;
         textureHeight = height;
     }
