@@ -292,6 +292,30 @@ TEST(GraphicsTest, StretchAndFloatFormsLeaveClippingToTheImage) {
     EXPECT_FALSE(dest.calls[0].fastStretch);
 }
 
+TEST(GraphicsTest, RotatedFormsTurnAboutTheSourceCentreUnlessGivenOne) {
+    RecordingImage dest(100, 100);
+    RecordingImage pic(10, 8);
+    Graphics g(&dest);
+    g.TranslateF(1.5f, 2.0f);
+    g.DrawImageRotated(&pic, 3, 4, 0.5);
+    Rect part(2, 2, 4, 6);
+    g.DrawImageRotated(&pic, 3, 4, 0.25, &part);
+    g.DrawImageRotatedF(&pic, 0.5f, 0.5f, 1.0, 7.0f, 1.0f);
+    EXPECT_EQ(dest.Log(),
+              Strings({"BltRotated 4.5,6 src 0,0,10,8 clip 0,0,100,100 angle 0.5 centre 5,4",
+                       "BltRotated 4.5,6 src 2,2,4,6 clip 0,0,100,100 angle 0.25 centre 2,3",
+                       "BltRotated 2,2.5 src 0,0,10,8 clip 0,0,100,100 angle 1 centre 7,1"}));
+}
+
+TEST(GraphicsTest, ClearRectIsTranslatedAndClipped) {
+    RecordingImage dest(20, 20);
+    Graphics g(&dest);
+    g.Translate(5, 5);
+    g.SetColor(Color(0, 0, 0, 0)); // clearing does not depend on the colour
+    g.ClearRect(-10, 0, 20, 30);
+    EXPECT_EQ(dest.Log(), Strings({"ClearRect 0,5,15,15"}));
+}
+
 TEST(GraphicsTest, DrawImageCelPicksTheGridCell) {
     RecordingImage dest(100, 100);
     RecordingImage grid(30, 20, 2, 3); // cels 10 by 10
