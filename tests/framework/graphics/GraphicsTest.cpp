@@ -608,6 +608,36 @@ TEST(GraphicsTest, WriteWordWrappedBreaksLines) {
     }
 }
 
+TEST(GraphicsTest, WriteWordWrappedKeepsEveryLineInsideTheWidthOnRandomText) {
+    // Texts made of letters, spaces, newlines, carets and hex digits, with a
+    // fixed seed. Every line fits, except one that holds a single character.
+    const char alphabet[] = "ab  ^\n0F";
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    FakeFont font(5, 8, 10, 0);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        int length = static_cast<int>(next(30));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[next(sizeof(alphabet) - 1)];
+        int width = static_cast<int>(next(40));
+        RecordingImage img(100, 100);
+        Graphics g(&img);
+        g.SetFont(&font);
+        g.SetColor(Color(1, 2, 3));
+        int maxW = -1;
+        int h = g.WriteWordWrapped(Rect(0, 0, width, 0), text, -1, -1, &maxW);
+        ASSERT_LE(maxW, std::max(width, 5)) << '"' << text << "\" in " << width;
+        ASSERT_GE(h, 10) << text;
+        ASSERT_EQ((h - 10) % 10, 0) << text;
+        ASSERT_EQ(g.GetColor(), Color(1, 2, 3));
+        ASSERT_EQ(g.GetWordWrappedHeight(width, text), h);
+    }
+}
+
 TEST(GraphicsTest, WriteWordWrappedPlacesLinesAndRestoresColour) {
     RecordingImage img(200, 200);
     FakeFont font(5, 8, 10, 2, 1); // line spacing 12, ascent padding 1
