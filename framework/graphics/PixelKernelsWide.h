@@ -38,6 +38,20 @@ struct Wide {
     static bool AllOpaque(R d) { return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask; }
     static bool AllClear(R s) { return V::MoveMask(V::CmpEq32(AlphaOf(s), V::Zero())) == V::kAllMask; }
 
+    // The last n < kPixels pixels: run the wide loop once on a padded copy
+    // (opaque black destination, transparent source in the padding; lanes
+    // never affect each other) and copy the real pixels back.
+    template <typename Loop>
+    static void PaddedTail(uint32_t* d, const uint32_t* s, int n, Loop loop) {
+        alignas(32) uint32_t td[V::kPixels], ts[V::kPixels];
+        for (int k = 0; k < V::kPixels; ++k) {
+            td[k] = k < n ? d[k] : 0xFF000000u;
+            ts[k] = s && k < n ? s[k] : 0u;
+        }
+        loop(td, ts, V::kPixels);
+        for (int k = 0; k < n; ++k) d[k] = td[k];
+    }
+
     static void FillOpaque(uint32_t* d, int n, uint32_t color) {
         const R c = V::Set32(color);
         int i = 0;
@@ -61,7 +75,7 @@ struct Wide {
                 for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], color);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendWhitePixel(d[i], color);
+        if (i < n) PaddedTail(d + i, nullptr, n - i, [color](uint32_t* dd, const uint32_t*, int m) { FillBlend(dd, m, color); });
     }
 
     static void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
@@ -78,7 +92,7 @@ struct Wide {
                 for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], s[i + k]);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendWhitePixel(d[i], s[i]);
+        if (i < n) PaddedTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss, int m) { BlendWhite(dd, ss, m); });
     }
 
     static void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
@@ -101,7 +115,7 @@ struct Wide {
             out = V::Or(V::And(clearMask, dv), V::AndNot(clearMask, out));
             V::Store(d + i, out);
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendOpaqueDestPixel(d[i], s[i]);
+        if (i < n) PaddedTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss, int m) { BlendOpaqueDest(dd, ss, m); });
     }
 
     static void BlendStretch(uint32_t* d, const uint32_t* s, int n) {
@@ -120,14 +134,14 @@ struct Wide {
                 for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendStretchPixel(d[i + k], s[i + k]);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendStretchPixel(d[i], s[i]);
+        if (i < n) PaddedTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss, int m) { BlendStretch(dd, ss, m); });
     }
 
     static void AddPlain(uint32_t* d, const uint32_t* s, int n) {
         const R rgb = V::Set32(0x00FFFFFFu);
         int i = 0;
         for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, V::AddsU8(V::Load(d + i), V::And(V::Load(s + i), rgb)));
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::AddPlainPixel(d[i], s[i]);
+        if (i < n) PaddedTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss, int m) { AddPlain(dd, ss, m); });
     }
 
     // The per-pixel amount an additive blit adds, in 16-bit lanes (alpha lane 0).
@@ -162,13 +176,8 @@ struct Wide {
                 packed = V::Packus16(ColorAlphaAmount(lo, k16), ColorAlphaAmount(hi, k16));
             V::Store(out + i, V::And(packed, rgb));
         }
-        for (; i < n; ++i) {
-            const uint32_t p = s[i];
-            const uint32_t v = variant == 1   ? Vell::PixelKernels::AddAlphaPixel(0, p)
-                               : variant == 2 ? Vell::PixelKernels::AddColorPlainPixel(0, p, k)
-                                              : Vell::PixelKernels::AddColorAlphaPixel(0, p, k);
-            out[i] = v & 0x00FFFFFFu;
-        }
+        if (i < n)
+            PaddedTail(out + i, s + i, n - i, [&](uint32_t* dd, const uint32_t* ss, int m) { Amounts(dd, ss, m, variant, k); });
     }
 
     static void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Vell::PixelKernels::Rgba& k) {
@@ -188,12 +197,8 @@ struct Wide {
                 packed = V::Packus16(ColorAlphaAmount(lo, k16), ColorAlphaAmount(hi, k16));
             V::Store(d + i, V::AddsU8(V::Load(d + i), V::And(packed, rgb)));
         }
-        for (; i < n; ++i) {
-            const uint32_t p = s[i];
-            d[i] = variant == 1   ? Vell::PixelKernels::AddAlphaPixel(d[i], p)
-                   : variant == 2 ? Vell::PixelKernels::AddColorPlainPixel(d[i], p, k)
-                                  : Vell::PixelKernels::AddColorAlphaPixel(d[i], p, k);
-        }
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i, [&](uint32_t* dd, const uint32_t* ss, int m) { AddAmounts(dd, ss, m, variant, k); });
     }
 
     // One output row of the filtered stretch: out[j] = (sum over taps of
