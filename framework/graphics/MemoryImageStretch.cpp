@@ -18,7 +18,7 @@ void FindSpans(StretchResult& r) {
     r.spanStart.assign(static_cast<size_t>(r.height), 0);
     r.spanEnd.assign(static_cast<size_t>(r.height), 0);
     for (int k = 0; k < r.height; ++k) {
-        const uint32_t* row = r.pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
+        const uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
         int s = 0, e = r.width;
         // Four at a time: the top byte of the OR is 0 only if all four are transparent.
         while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0) s += 4;
@@ -63,10 +63,11 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
         fresh = std::make_unique<StretchResult>();
         fresh->width = cd.width;
         fresh->height = cd.height;
-        fresh->pixels.resize(static_cast<size_t>(cd.width) * static_cast<size_t>(cd.height));
+        fresh->pixels.reset(new uint32_t[static_cast<size_t>(cd.width) * static_cast<size_t>(cd.height)]);
         const int nx = g.xb - g.xa, ny = g.yb - g.ya;
-        std::vector<const uint32_t*> rows(static_cast<size_t>(ny));
-        std::vector<uint32_t> expanded;
+        thread_local std::vector<const uint32_t*> rows;
+        thread_local std::vector<uint32_t> expanded;
+        rows.resize(static_cast<size_t>(ny));
         if (src->bits) {
             for (int i = 0; i < ny; ++i)
                 rows[static_cast<size_t>(i)] =
@@ -79,7 +80,7 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
                 rows[static_cast<size_t>(i)] = row;
             }
         }
-        RunStretchFilter(g, rows.data(), fresh->pixels.data());
+        RunStretchFilter(g, rows.data(), fresh->pixels.get());
         FindSpans(*fresh);
         result = fresh.get();
         if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
@@ -91,7 +92,7 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
         const int s = result->spanStart[static_cast<size_t>(k)], e = result->spanEnd[static_cast<size_t>(k)];
         if (s >= e) continue;
         uint32_t* d = dst + static_cast<size_t>(cd.y + k) * static_cast<size_t>(width) + cd.x + s;
-        PixelKernels::BlendStretch(d, result->pixels.data() + static_cast<size_t>(k) * static_cast<size_t>(cd.width) + s,
+        PixelKernels::BlendStretch(d, result->pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(cd.width) + s,
                                    e - s);
     }
     BitsChanged();

@@ -26,10 +26,12 @@ struct StretchKey {
 // and, per row, the half-open range of columns whose alpha is not 0.
 struct StretchResult {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
+    std::unique_ptr<uint32_t[]> pixels;  // every pixel is written by the filter
     std::vector<int> spanStart, spanEnd;
     uint64_t lastUse = 0;
-    size_t Bytes() const { return pixels.size() * 4 + spanStart.size() * 8 + 64; }
+    size_t Bytes() const {
+        return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + spanStart.size() * 8 + 64;
+    }
 };
 
 class StretchCache {

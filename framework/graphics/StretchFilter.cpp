@@ -34,6 +34,7 @@ FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int
     t.first.assign(static_cast<size_t>(outCount), a);
     t.count.assign(static_cast<size_t>(outCount), 0);
     t.offset.assign(static_cast<size_t>(outCount), 0);
+    t.weight.reserve(static_cast<size_t>(std::max(b - a, outCount)) * 2 + 2);
     auto add = [&](int out, int src, int w) {
         // Output column out - 1 of the margin-padded accumulator row; the
         // margins themselves are not drawn.
@@ -95,8 +96,13 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
 
     // Horizontal taps in pairs of neighbouring source pixels, each pair with
     // its weights laid out for one 16-bit multiply of two widened pixels.
-    std::vector<int> pairFirst(static_cast<size_t>(cw) + 1, 0), pairSrc;
-    std::vector<uint16_t> pairWeight;
+    // Scratch kept per thread between calls: a stretch allocates nothing
+    // once the buffers have grown.
+    thread_local std::vector<int> pairFirst, pairSrc;
+    thread_local std::vector<uint16_t> pairWeight;
+    pairFirst.assign(static_cast<size_t>(cw) + 1, 0);
+    pairSrc.clear();
+    pairWeight.clear();
     for (int j = 0; j < cw; ++j) {
         const size_t sj = static_cast<size_t>(j);
         pairFirst[sj] = static_cast<int>(pairSrc.size());
@@ -120,7 +126,8 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
 
     // Only source rows some output row reads are filtered.
-    std::vector<char> used(static_cast<size_t>(ny), 0);
+    thread_local std::vector<char> used;
+    used.assign(static_cast<size_t>(ny), 0);
     for (int k = 0; k < ch; ++k)
         for (int t = 0; t < vt.count[static_cast<size_t>(k)]; ++t)
             if (vt.weight[static_cast<size_t>(vt.offset[static_cast<size_t>(k)] + t)] != 0)
@@ -131,8 +138,11 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     // copied with one spare transparent pixel so that pairs never read past
     // the window.
     const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
-    std::vector<uint16_t> hsum(hStride * static_cast<size_t>(ny), 0);
-    std::vector<uint32_t> padded(static_cast<size_t>(nx) + 2, 0);
+    // Rows nobody reads are never written nor read, so no clearing is needed.
+    thread_local std::vector<uint16_t> hsum;
+    thread_local std::vector<uint32_t> padded;
+    if (hsum.size() < hStride * static_cast<size_t>(ny)) hsum.resize(hStride * static_cast<size_t>(ny));
+    padded.assign(static_cast<size_t>(nx) + 2, 0);
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < ny; ++r) {
         if (!used[static_cast<size_t>(r)]) continue;
@@ -173,8 +183,8 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     }
 
     // Vertical pass per output row.
-    std::vector<const uint16_t*> tapRows;
-    std::vector<int> tapWeights;
+    thread_local std::vector<const uint16_t*> tapRows;
+    thread_local std::vector<int> tapWeights;
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
         tapRows.clear();
