@@ -14,19 +14,44 @@ namespace {
 // Results larger than this are filtered afresh each time instead of being kept.
 constexpr int64_t kMaxCachedPixels = 256 * 1024;
 
+// Runs shorter than this are blended like their neighbours.
+constexpr int kMinCopiedRun = 8;
+
 void FindSpans(StretchResult& r) {
-    r.spanStart.assign(static_cast<size_t>(r.height), 0);
-    r.spanEnd.assign(static_cast<size_t>(r.height), 0);
+    const size_t h = static_cast<size_t>(r.height);
+    r.spanStart.assign(h, 0);
+    r.spanEnd.assign(h, 0);
+    r.opaqueStart.assign(h, 0);
+    r.opaqueEnd.assign(h, 0);
     for (int k = 0; k < r.height; ++k) {
-        const uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
+        uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
         int s = 0, e = r.width;
         // Four at a time: the top byte of the OR is 0 only if all four are transparent.
         while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0) s += 4;
         while (s < e && (row[s] >> 24) == 0) ++s;
         while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0) e -= 4;
         while (e > s && (row[e - 1] >> 24) == 0) --e;
+        int bestStart = s, bestEnd = s;
+        for (int x = s; x < e;) {
+            if ((row[x] >> 24) != 255) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < e && (row[end] >> 24) == 255) ++end;
+            if (end - x > bestEnd - bestStart) bestStart = x, bestEnd = end;
+            x = end;
+        }
+        if (bestEnd - bestStart < kMinCopiedRun) bestStart = bestEnd = s;
+        for (int x = bestStart; x < bestEnd; ++x) {
+            const uint32_t p = row[x];
+            row[x] = PixelKernels::Pack(255, PixelKernels::R(p) * 255 >> 8, PixelKernels::G(p) * 255 >> 8,
+                                        PixelKernels::B(p) * 255 >> 8);
+        }
         r.spanStart[static_cast<size_t>(k)] = s;
         r.spanEnd[static_cast<size_t>(k)] = e;
+        r.opaqueStart[static_cast<size_t>(k)] = bestStart;
+        r.opaqueEnd[static_cast<size_t>(k)] = bestEnd;
     }
 }
 
@@ -89,11 +114,14 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
         }
     }
     for (int k = 0; k < cd.height; ++k) {
-        const int s = result->spanStart[static_cast<size_t>(k)], e = result->spanEnd[static_cast<size_t>(k)];
-        if (s >= e) continue;
-        uint32_t* d = dst + static_cast<size_t>(cd.y + k) * static_cast<size_t>(width) + cd.x + s;
-        PixelKernels::BlendStretch(d, result->pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(cd.width) + s,
-                                   e - s);
+        const size_t sk = static_cast<size_t>(k);
+        const int s = result->spanStart[sk], e = result->spanEnd[sk];
+        const int os = result->opaqueStart[sk], oe = result->opaqueEnd[sk];
+        uint32_t* d = dst + static_cast<size_t>(cd.y + k) * static_cast<size_t>(width) + cd.x;
+        const uint32_t* from = result->pixels.get() + sk * static_cast<size_t>(cd.width);
+        if (os > s) PixelKernels::BlendStretch(d + s, from + s, os - s);
+        if (oe > os) std::copy(from + os, from + oe, d + os);
+        if (e > oe) PixelKernels::BlendStretch(d + oe, from + oe, e - oe);
     }
     BitsChanged();
 }

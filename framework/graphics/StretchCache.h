@@ -23,14 +23,17 @@ struct StretchKey {
 };
 
 // The filtered pixels of the clipped destination (straight ARGB, width*height)
-// and, per row, the half-open range of columns whose alpha is not 0.
+// and, per row, the half-open range of columns whose alpha is not 0. Inside
+// it, the longest run of opaque pixels [opaqueStart, opaqueEnd) holds final
+// pixels instead: an opaque filtered pixel blends to (255, c*255 >> 8 per
+// channel) whatever lies beneath it, so that run is simply copied.
 struct StretchResult {
     int width = 0, height = 0;
     std::unique_ptr<uint32_t[]> pixels;  // every pixel is written by the filter
-    std::vector<int> spanStart, spanEnd;
+    std::vector<int> spanStart, spanEnd, opaqueStart, opaqueEnd;
     uint64_t lastUse = 0;
     size_t Bytes() const {
-        return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + spanStart.size() * 8 + 64;
+        return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + spanStart.size() * 16 + 64;
     }
 };
 

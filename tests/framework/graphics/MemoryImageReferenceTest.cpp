@@ -367,6 +367,34 @@ TEST_P(MemoryImageReference, FilteredStretchRandomGeometry) {
     }
 }
 
+TEST_P(MemoryImageReference, FilteredStretchOpaqueCoreOverAnyDestination) {
+    // A blot with a wide opaque core: its opaque rows are copied as final
+    // pixels, which must match the blend over opaque and translucent
+    // destination pixels alike.
+    MTRand rng(77);
+    const int sw = 48, sh = 40;
+    std::vector<uint32_t> spx(static_cast<size_t>(sw * sh));
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const int d = std::max(std::abs(2 * x - sw + 1), std::abs(2 * y - sh + 1));
+            const int a = d < 24 ? 255 : d < 36 ? 255 - (d - 24) * 21 : 0;
+            spx[static_cast<size_t>(y * sw + x)] = Join(a, static_cast<int>(rng.NextWord() % 256), x * 5, y * 6);
+        }
+    auto src = Image(sw, sh, spx);
+    const Rect dests[] = {{3, 4, 120, 100}, {10, 10, 30, 25}, {-15, 20, 160, 70}, {0, 0, 48, 40}};
+    for (const Rect& dest : dests) {
+        auto dpx = RandomPixels(rng, 130 * 110, 4);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto dst = Image(130, 110, dpx);
+            dst->StretchBlt(src.get(), dest, Rect(0, 0, sw, sh), Rect(0, 0, 130, 110), Color::White, DRAWMODE_NORMAL,
+                            false);
+            std::vector<uint32_t> want = dpx;
+            RefStretch(want, 130, spx, sw, sh, dest, Rect(0, 0, sw, sh), Rect(0, 0, 130, 110));
+            ExpectPixels(*dst, want, "opaque core stretch");
+        }
+    }
+}
+
 TEST_P(MemoryImageReference, NearestStretch) {
     MTRand rng(8);
     auto spx = RandomPixels(rng, 10 * 8);
