@@ -21,16 +21,28 @@ void FindSpans(StretchResult& r) {
     const size_t h = static_cast<size_t>(r.height);
     r.spanStart.assign(h, 0);
     r.spanEnd.assign(h, 0);
-    r.opaqueStart.assign(h, 0);
-    r.opaqueEnd.assign(h, 0);
     for (int k = 0; k < r.height; ++k) {
-        uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
+        const uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
         int s = 0, e = r.width;
         // Four at a time: the top byte of the OR is 0 only if all four are transparent.
         while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0) s += 4;
         while (s < e && (row[s] >> 24) == 0) ++s;
         while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0) e -= 4;
         while (e > s && (row[e - 1] >> 24) == 0) --e;
+        r.spanStart[static_cast<size_t>(k)] = s;
+        r.spanEnd[static_cast<size_t>(k)] = e;
+    }
+    r.opaqueStart = r.spanStart;
+    r.opaqueEnd = r.spanStart;
+}
+
+// Done once a result is drawn a second time: the longest opaque run of each
+// row is turned into final pixels, to be copied from then on.
+void FindOpaqueRuns(StretchResult& r) {
+    r.opaqueRunsFound = true;
+    for (int k = 0; k < r.height; ++k) {
+        uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
+        const int s = r.spanStart[static_cast<size_t>(k)], e = r.spanEnd[static_cast<size_t>(k)];
         int bestStart = s, bestEnd = s;
         for (int x = s; x < e;) {
             if ((row[x] >> 24) != 255) {
@@ -42,14 +54,12 @@ void FindSpans(StretchResult& r) {
             if (end - x > bestEnd - bestStart) bestStart = x, bestEnd = end;
             x = end;
         }
-        if (bestEnd - bestStart < kMinCopiedRun) bestStart = bestEnd = s;
+        if (bestEnd - bestStart < kMinCopiedRun) continue;
         for (int x = bestStart; x < bestEnd; ++x) {
             const uint32_t p = row[x];
             row[x] = PixelKernels::Pack(255, PixelKernels::R(p) * 255 >> 8, PixelKernels::G(p) * 255 >> 8,
                                         PixelKernels::B(p) * 255 >> 8);
         }
-        r.spanStart[static_cast<size_t>(k)] = s;
-        r.spanEnd[static_cast<size_t>(k)] = e;
         r.opaqueStart[static_cast<size_t>(k)] = bestStart;
         r.opaqueEnd[static_cast<size_t>(k)] = bestEnd;
     }
@@ -82,7 +92,8 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
     const Rect& cd = g.clipped;
     const StretchKey key{srcRect, dest.width, dest.height, Rect(cd.x - dest.x, cd.y - dest.y, cd.width, cd.height)};
 
-    const StretchResult* result = src->stretchCache ? src->stretchCache->Find(key) : nullptr;
+    StretchResult* result = src->stretchCache ? src->stretchCache->Find(key) : nullptr;
+    if (result && !result->opaqueRunsFound) FindOpaqueRuns(*result);
     std::unique_ptr<StretchResult> fresh;
     if (!result) {
         fresh = std::make_unique<StretchResult>();

@@ -12,20 +12,20 @@ size_t StretchCache::KeyHash::operator()(const StretchKey& k) const {
     return static_cast<size_t>(h);
 }
 
-const StretchResult* StretchCache::Find(const StretchKey& key) {
+StretchResult* StretchCache::Find(const StretchKey& key) {
     auto it = entries.find(key);
     if (it == entries.end()) return nullptr;
     it->second->lastUse = ++clock;
     return it->second.get();
 }
 
-const StretchResult* StretchCache::Insert(const StretchKey& key, std::unique_ptr<StretchResult> result) {
+StretchResult* StretchCache::Insert(const StretchKey& key, std::unique_ptr<StretchResult> result) {
     result->lastUse = ++clock;
     if (auto old = entries.find(key); old != entries.end()) bytes -= old->second->Bytes();
     bytes += result->Bytes();
     auto [it, inserted] = entries.insert_or_assign(key, std::move(result));
     (void)inserted;
-    const StretchResult* kept = it->second.get();
+    StretchResult* kept = it->second.get();
     if (bytes > kBudgetBytes) Evict();
     return entries.count(key) ? kept : nullptr;
 }

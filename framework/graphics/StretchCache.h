@@ -31,6 +31,7 @@ struct StretchResult {
     int width = 0, height = 0;
     std::unique_ptr<uint32_t[]> pixels;  // every pixel is written by the filter
     std::vector<int> spanStart, spanEnd, opaqueStart, opaqueEnd;
+    bool opaqueRunsFound = false;  // looked for when the result is first reused
     uint64_t lastUse = 0;
     size_t Bytes() const {
         return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + spanStart.size() * 16 + 64;
@@ -43,8 +44,8 @@ public:
     // recently used go first.
     static constexpr size_t kBudgetBytes = 24u << 20;
 
-    const StretchResult* Find(const StretchKey& key);
-    const StretchResult* Insert(const StretchKey& key, std::unique_ptr<StretchResult> result);
+    StretchResult* Find(const StretchKey& key);
+    StretchResult* Insert(const StretchKey& key, std::unique_ptr<StretchResult> result);
     size_t Size() const { return entries.size(); }
 
 private:
