@@ -1,20 +1,281 @@
 #pragma once
-// The application object. This is the first cut of its interface: the
-// application spine work fills it in.
+// The application object: owns the platform, the main window, the widget
+// manager and the screen image, and drives the program with a fixed-step
+// logic clock (100 ticks per second by default) decoupled from drawing,
+// optionally paced by the display refresh, with a loading thread and a cursor
+// thread beside the main thread.
+//
+// Services that other work adds later are reached through seams marked
+// "Seam:" below (a hook that does nothing yet, or a pointer that stays null);
+// nothing behind them pretends to work.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/graphics/Rect.h"
+#include "framework/platform/Platform.h"
+#include "framework/widget/ButtonListener.h"
+
 namespace Vell {
 
-class VellAppBase {
+class DDImage;
+class Dialog;
+class Image;
+class MemoryImage;
+class MusicInterface;
+class Widget;
+class WidgetManager;
+
+// Cursor kinds asked of the application: 0 arrow, 1 hand, 2 drag, 3 I-beam,
+// 4 not allowed, 5 none.
+enum : int { CURSOR_POINTER = 0, CURSOR_HAND = 1, CURSOR_DRAGGING = 2, CURSOR_TEXT = 3,
+             CURSOR_CIRCLE_SLASH = 4, CURSOR_NONE = 5, NUM_CURSORS = 6 };
+
+constexpr uint32_t kMainWindowHandle = 1;
+constexpr uint32_t kHiddenWindowHandle = 2;
+constexpr uint32_t kWindowTimerId = 100;
+
+// The application listens to buttons itself (all seven operations empty here).
+class VellAppBase : public ButtonListener {
 public:
-    VellAppBase();
-    virtual ~VellAppBase();
+    // Without a platform the SDL one is made.
+    explicit VellAppBase(std::unique_ptr<Platform> platform = nullptr);
+    VellAppBase(const VellAppBase&) = delete;
+    VellAppBase& operator=(const VellAppBase&) = delete;
 
-    // Cursor kinds: 0 arrow, 1 hand, 2 drag (more in the window layer).
-    void SetCursorType(int type);
+    // --- virtual operations, in the framework's order --------------------
+    virtual bool RunFrameStep(bool allowSleep);
+    virtual void PerformUpdate();
+    virtual bool TryUpdate();
+    virtual void PerformSmoothUpdate(float fraction);
+    virtual void CreateMainWindow();
+    virtual void RefreshCursor();
+    virtual void RestoreImageSurfaces() {}  // Seam: display images (display work)
+    virtual void ReleaseImageSurfaces() {}  // Seam: display images (display work)
+    virtual void OnLoadingComplete() {}
+    ~VellAppBase() override;
+    virtual MusicInterface* CreateMusicPlayer() { return nullptr; } // Seam: music work
+    virtual void Init();
+    virtual void OnMainLoopExit() {}
+    virtual void LoadContent() {}
+    virtual void SaveSettings() {}                // Seam: settings store (settings work)
+    virtual void LoadSettings() {}                // Seam: settings store (settings work)
+    virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
+                               const std::string& lines, const std::string& footer,
+                               int buttonMode);
+    virtual void RunMessageLoop(int modalDialogId);
+    virtual void EnterSystemPopup();
+    virtual void LeaveSystemPopup();
+    virtual int ShowMessageBox(const std::string& text, const std::string& title, int flags);
+    virtual void ShowFatalError(const std::string& text);
+    virtual void LogScreenSaverError(const std::string& text);
+    virtual void DeferDelete(Widget* widget);
+    virtual void OnUrlOpenFailed(const std::string& url);
+    virtual void OnUrlOpened(const std::string& url);
+    virtual bool OpenUrl(const std::string& url, bool quitAfter);
+    virtual std::string ReadProductVersion(const std::string& path);
+    virtual void HideAndSilence();
+    virtual std::string GetCrashInfoText() { return {}; }        // Seam: crash reporter
+    virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
+    virtual void Shutdown();
+    virtual void ReadCommandLine() { commandLineRead = true; }   // Seam: command line (settings work)
+    virtual void ParseCommandLine(const std::string&) {}          // Seam: command line (settings work)
+    virtual void HandleCommandLineParam(const std::string&, const std::string&) {}
+    virtual void Start();
+    virtual void PreWindowHook() {}
+    virtual void PreDisplayInitHook() {}
+    virtual bool ChangeDirHook(const std::string&) { return false; }
+    virtual void PlaySample(int, int) {}         // Seam: sound manager (sound work)
+    virtual void PlaySample(int) {}              // Seam: sound manager (sound work)
+    virtual double GetMasterVolume() { return sfxVolume; }
+    virtual double GetMusicVolume() { return musicVolume; }
+    virtual double GetSfxVolume() { return sfxVolume; }
+    virtual bool IsMuted() { return muteCount > 0; }
+    virtual void SetMasterVolume(double v);
+    virtual void SetMusicVolume(double v);
+    virtual void SetSfxVolume(double v);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual double GetLoadingProgress();
+    virtual DDImage* LoadImageFromFile(const std::string&) { return nullptr; } // Seam: display images
+    virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
+    virtual void SwitchScreenMode(bool wantWindowed);
+    virtual void SetVideoOnlyDraw(bool) {}       // Seam: display modes (display work)
+    virtual Dialog* ShowDialog(int id, bool isModal, const std::string& header,
+                               const std::string& lines, const std::string& footer,
+                               int buttonMode);
+    virtual Dialog* GetDialog(int id);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool KillDialog(int id);
+    virtual bool KillDialog(Dialog* dialog);
+    virtual int GetDialogCount();
+    virtual void OnModalOpened() {}
+    virtual void OnModalClosed() {}
+    virtual void OnGotFocus() {}
+    virtual void OnLostFocus() {}
+    virtual bool IsSysCharConsumed(char c);
+    virtual bool DebugKeyDown(int virtualKey);
+    virtual std::string GetCrashAttachmentPath() { return {}; }
+    virtual bool DrawFrame();
+    virtual void PresentScreen(const Rect* rect);
+    virtual void PreSettingsHook() {}
 
-    int cursorType = 0;
+    // --- non-virtual operations -------------------------------------------
+    // Window procedure: answers at once or queues; returns the message result.
+    int64_t WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+    int64_t WindowProc(const WindowMessage& m) { return WindowProc(m.window, m.message, m.wParam, m.lParam); }
+    void ProcessQueuedMessages();
+    void UpdateFocusState();
+    // Inline so that widget code can ask for cursors without linking the application.
+    void SetCursorType(int type) {
+        cursorType = type;
+        RefreshCursor();
+    }
+    void SetCustomCursors(bool on);
+    void FlushDeferredDeletes();
+    void ResetUpdateTimer(bool suppressCatchUp);
+    void AccumulateElapsedTime();
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    [[noreturn]] void ExitApp(int code);
+    void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
+    std::string GetString(const std::string& id, const std::string& fallback) const;
+
+    Platform& GetPlatform() { return *platform; }
+    uint32_t Now() { return platform->GetClock().NowMs(); }
+    const std::deque<WindowMessage>& GetMessageQueue() const { return messageQueue; }
+    bool IsPlayingDemo() const { return playingDemo; }
+    bool IsRecordingDemo() const { return recordingDemo; }
+
+    // --- state -------------------------------------------------------------
+    // Identity.
+    std::string titlePrefix;
+    std::string productName = "Product";
+    std::string windowTitle = "VellApp";
+    std::string registryKey;
+    std::string productVersion;
+    std::string demoFilePrefix = "vellapp";
+    std::string demoFileName = "vellapp.dmo";
+
+    // Screen and mode.
+    int width = 640, height = 480;
+    bool windowed = true, physWindowed = true, forceFullScreen = false, fullScreenFailed = false,
+         desktopModeFullScreen = false;
+    int preferredX = -1, preferredY = -1;
+    int refreshRate = 100;
+    uint32_t mainWindow = 0, invisibleWindow = 0;
+    uint32_t notifyMessage = 0;
+    bool singleInstance = true;
+
+    // Logic clock.
+    int frameTimeMs = 10;
+    double updateSpeed = 1.0;
+    double timeAccumulator = 0.0;
+    uint32_t lastAccumulateTime = 0;
+    int noCatchUpMs = 0;
+    double tickFraction = 0.0;
+    bool vsyncPacing = false, vsyncPacingBroken = false, waitForVSync = false,
+         sleepForVSyncInWindow = true;
+    int ticksWithoutDraw = 0;
+    bool drawPending = true, lastDrawSkipped = false;
+    int fastRunCount = 0;
+    uint32_t fastRunCheckTime = 0;
+    int ticksSinceCheck = 0;
+    bool paused = false;
+    int fastForwardTarget = 0;
+    bool fastForwardToMarker = false, stepOnce = false, fastForwardMuted = false;
+
+    // Counters and statistics.
+    int updateCount = 0, drawCount = 0, sleepCount = 0, changedUpdateCount = 0;
+    int drawTimeMs = 0, screenBltMs = 0, presentCount = 0;
+
+    // Drawing and presentation.
+    uint32_t lastPresentTime = 0, nextPresentAllowed = 0;
+    bool inDraw = false, cursorDirty = false, showFps = false;
+    int fpsMode = 0;
+    int fpsValue = 0;      // the overlay's figure, 0 until a second has been measured
+    bool displayLost = false;
+
+    // Focus and visibility.
+    bool active = true, minimized = false, lastFocusState = true, hidden = false,
+         muteOnFocusLoss = true, inSystemPopup = false, initialized = false, running = false;
+    std::atomic<bool> shuttingDown{false};
+    bool quitRequested = false, screensaverMode = false, allowMonitorPowerOff = true;
+    uint32_t lastInputTime = 0, startTickCount = 0, lastTimerTick = 0, activityStart = 0;
+    std::thread::id primaryThreadId;
+    bool debugKeys = false, closeRequested = false, mouseInWindow = false;
+
+    // URL opening.
+    bool urlOpenPending = false, urlQuitAfter = false;
+    std::string lastUrl;
+    uint32_t urlOpenTime = 0;
+
+    // Loading thread.
+    bool autoStartLoadingThread = true;
+    std::atomic<bool> loadingThreadStarted{false}, loadingThreadDone{false};
+    bool loadingComplete = false, yieldToLoader = false;
+    std::atomic<int> loadTotal{0}, loadDone{0};
+
+    // Sound.
+    double musicVolume = 0.85, sfxVolume = 0.85;
+    int muteCount = 0, autoMuteCount = 0;
+    double savedMusicVolume = 0.0, savedSfxVolume = 0.0;
+    bool soundDisabled = false, preferFmod = false;
+
+    // Cursor. The custom images are filled by a derived application; the
+    // override, when set, replaces the system cursor chosen by type.
+    int cursorType = CURSOR_POINTER;
+    bool customCursors = false;
+    Image* customCursorImages[NUM_CURSORS] = {};
+    bool hasOverrideCursor = false;
+    CursorKind overrideCursor = CursorKind::Arrow;
+    Image* softwareCursorImage = nullptr; // what the display should draw as cursor, or none
+
+    // Owned objects.
+    std::unique_ptr<WidgetManager> widgetManager;
+    std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
+    std::map<std::string, std::string> strings;
+
+protected:
+    // One group of logic ticks (vsync pacing may make it several).
+    void DoTickGroup(double ticksPerStep);
+    // Seams for demo recording and playback (demo work).
+    void PlayDueDemoEvents() {}
+    void RecordDemoMessage(const WindowMessage&) {}
+    void UpdateFpsFigure();
+    void CursorThreadProc();
+
+    std::unique_ptr<Platform> platform;
+    std::deque<WindowMessage> messageQueue;
+    std::vector<std::unique_ptr<Widget>> deferredDeletes;
+    bool playingDemo = false, recordingDemo = false; // Seam: demo work sets these
+    bool commandLineRead = false, settingsLoaded = false;
+    bool cursorThreadStarted = false;
+    uint32_t startTime = 0;
+    uint32_t fpsWindowStart = 0;
+    std::atomic<bool> drawnOnce{false}; // read by the cursor thread
+    int fpsFrames = 0;
+
+private:
+    void ApplyVolumes();
+
+    std::thread loadingThread;
+    std::thread cursorThread;
+    std::mutex cursorMutex;
+    std::condition_variable cursorWake;
+    Point lastCursorPos{-1, -1};
 };
 
-// The current application: set at the end of construction, cleared in the destructor.
-extern VellAppBase* gVellApp;
+// The current application: set at the end of construction, cleared in the
+// destructor. Inline so that libraries below the application can read it.
+inline VellAppBase* gVellApp = nullptr;
 
 } // namespace Vell

@@ -17,6 +17,14 @@ struct AnimInfo {
 
     // Fills totalTime (and the frame map for ping-pong) from the fields above.
     void ComputeAnim();
+    // The same with the cel count and the extra time of the first and last
+    // step given (0 for none); cels is capped at MaxCels.
+    void ComputeAnim(int cels, int beginDelay, int endDelay);
+    // Time of cel step `step`, growing perFrameDelay with zeros as needed.
+    void SetCelDelay(int step, int delay);
+
+    // No image has more cels than pixels along a side (16384).
+    static constexpr int MaxCels = 16384;
 };
 
 } // namespace Vell

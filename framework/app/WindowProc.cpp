@@ -1,0 +1,300 @@
+// The window procedure and input routing of the application object. The
+// procedure does as little as possible: it answers painting and system
+// questions at once and appends input and state messages to a queue, which
+// the main loop drains between frame steps (ProcessQueuedMessages), so all
+// widget work happens on the main thread at one defined point of the frame,
+// and input can be recorded and replayed.
+#include "framework/app/VellAppBase.h"
+
+#include <cstdio>
+
+#include "framework/widget/WidgetManager.h"
+
+namespace Vell {
+
+namespace {
+
+bool IsQueuedMessage(uint32_t m) {
+    switch (m) {
+    case WM_ACTIVATEAPP:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_CLOSE:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_TIMER:
+    case WM_MOUSEWHEEL:
+        return true;
+    default:
+        return IsMouseMessage(m);
+    }
+}
+
+// Click code of a press or release message, 0 for plain moves.
+int ClickCodeOf(uint32_t m) {
+    switch (m) {
+    case WM_LBUTTONDOWN: return 1;
+    case WM_LBUTTONDBLCLK: return 2;
+    case WM_RBUTTONDOWN: return -1;
+    case WM_RBUTTONDBLCLK: return -2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return 3;
+    case WM_LBUTTONUP: return 1;
+    case WM_RBUTTONUP: return -1;
+    case WM_MBUTTONUP: return 3;
+    default: return 0;
+    }
+}
+
+bool IsButtonRelease(uint32_t m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
+
+} // namespace
+
+int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+    // Seam: the screensaver filter would see every message first; screensaver
+    // mode is not used on this platform.
+    auto defaultProc = [&]() -> int64_t {
+        if (notifyMessage != 0 && message == notifyMessage) {
+            // A second instance rang: come to the front.
+            platform->RaiseMainWindow();
+            return 0;
+        }
+        // Alt+F4 closes the window, as the system's default handling does.
+        if (message == WM_SYSKEYDOWN && wParam == VK_F4) return WindowProc(window, WM_CLOSE, 0, 0);
+        return 0;
+    };
+
+    switch (message) {
+    case WM_DESTROY:
+        std::fprintf(stderr, "DESTROYED HWND: %d\n", static_cast<int>(window));
+        return defaultProc();
+    case WM_PAINT:
+        if (initialized && !hidden) {
+            if (running) PresentScreen(nullptr);
+            return 0;
+        }
+        return defaultProc();
+    case WM_ENDSESSION:
+        Shutdown();
+        return defaultProc();
+    case WM_SYSCHAR:
+        if (IsSysCharConsumed(static_cast<char>(wParam))) return 0;
+        return defaultProc();
+    default:
+        break;
+    }
+
+    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
+    if (!IsQueuedMessage(message)) return defaultProc();
+    if (inSystemPopup) return defaultProc();
+
+    // Seam: during demo playback WM_CHAR goes to the playback controls and
+    // WM_KEYDOWN to DebugKeyDown first (demo work).
+
+    // Nothing may run between a close and the Shutdown it leads to.
+    if (messageQueue.empty() || messageQueue.back().message != WM_CLOSE)
+        messageQueue.push_back(WindowMessage{window, message, wParam, lParam});
+
+    if (message == WM_SYSKEYDOWN) {
+        if (wParam == VK_RETURN) {
+            if (!forceFullScreen && !fullScreenFailed) SwitchScreenMode(!windowed);
+            return 0;
+        }
+        if (wParam == VK_F4) return defaultProc();
+        return 0;
+    }
+    if (message == WM_CLOSE) return 0;
+    return defaultProc();
+}
+
+void VellAppBase::ProcessQueuedMessages() {
+    while (!messageQueue.empty()) {
+        WindowMessage m = messageQueue.front();
+        messageQueue.pop_front();
+        if (recordingDemo && !shuttingDown) RecordDemoMessage(m);
+
+        if (!playingDemo && widgetManager) {
+            WidgetManager& wm = *widgetManager;
+            switch (m.message) {
+            case WM_MOVE:
+                if (m.window == mainWindow && physWindowed && !minimized) {
+                    preferredX = LowWordSigned(m.lParam);
+                    preferredY = HighWordSigned(m.lParam);
+                }
+                break;
+            case WM_SIZE:
+                if (m.window == mainWindow && !shuttingDown) {
+                    bool nowMinimized = m.wParam == SIZE_MINIMIZED;
+                    if (nowMinimized != minimized) {
+                        minimized = nowMinimized;
+                        if (!minimized) {
+                            if (muteOnFocusLoss) Unmute(true);
+                            wm.MarkAllDirty();
+                        } else if (muteOnFocusLoss) {
+                            Mute(true);
+                        }
+                    }
+                    UpdateFocusState();
+                }
+                break;
+            case WM_ACTIVATEAPP:
+                if (m.window == mainWindow && !hidden && !shuttingDown) {
+                    UpdateFocusState();
+                    if (active && !physWindowed) wm.MarkAllDirty();
+                    if (urlOpenPending && !active) OnUrlOpened(lastUrl);
+                }
+                break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN: {
+                lastInputTime = lastTimerTick;
+                int key = static_cast<int>(m.wParam);
+                if (key == 'D' && wm.keyDown[VK_CONTROL] && wm.keyDown[VK_MENU]) {
+                    // (No system click sound to play here.)
+                    debugKeys = !debugKeys;
+                }
+                if (debugKeys && DebugKeyDown(key)) break;
+                wm.KeyDown(key);
+                break;
+            }
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+                lastInputTime = lastTimerTick;
+                wm.KeyUp(static_cast<int>(m.wParam));
+                break;
+            case WM_CHAR:
+                lastInputTime = lastTimerTick;
+                wm.KeyChar(static_cast<char>(m.wParam));
+                break;
+            case WM_TIMER: {
+                if (hidden || !running) break;
+                uint32_t now = Now();
+                if (now - lastTimerTick > 500) activityStart = now;
+                lastTimerTick = now;
+                if (urlOpenPending && now - activityStart > 5000) {
+                    if (now - urlOpenTime > 8000 && !active) OnUrlOpened(lastUrl);
+                    else if (now - urlOpenTime > 12000 && active) OnUrlOpenFailed(lastUrl);
+                }
+                MouseState ms = platform->GetMouseState();
+                bool inside = ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
+                if (inside != mouseInWindow) {
+                    // Seam: the enter or leave event is recorded here (demo work).
+                    if (!inside) wm.MouseExit(ms.x, ms.y);
+                    mouseInWindow = inside;
+                    RefreshCursor();
+                }
+                break;
+            }
+            case WM_MOUSEWHEEL:
+                wm.MouseWheel(HighWordSigned(m.wParam) / WHEEL_DELTA);
+                break;
+            default:
+                if (IsMouseMessage(m.message) && !hidden) {
+                    lastInputTime = lastTimerTick;
+                    int x = LowWordSigned(m.lParam), y = HighWordSigned(m.lParam);
+                    wm.MouseMove(x, y);
+                    if (!mouseInWindow) {
+                        mouseInWindow = true;
+                        RefreshCursor();
+                    }
+                    int code = ClickCodeOf(m.message);
+                    if (code == 0) break;
+                    if (IsButtonRelease(m.message)) {
+                        wm.MouseUp(x, y, code);
+                        if (wm.buttonState == 0) platform->SetMouseCapture(false);
+                    } else {
+                        platform->SetMouseCapture(true);
+                        wm.MouseDown(x, y, code);
+                    }
+                }
+                break;
+            }
+        }
+        if (m.message == WM_CLOSE && (m.window == mainWindow || m.window == invisibleWindow)) {
+            closeRequested = true;
+            Shutdown();
+        }
+    }
+}
+
+void VellAppBase::UpdateFocusState() {
+    bool focus = active && !minimized;
+    if (focus == lastFocusState) return;
+    lastFocusState = focus;
+    if (focus) {
+        if (muteOnFocusLoss) Unmute(true);
+        if (widgetManager) widgetManager->GotFocus();
+        OnGotFocus();
+    } else {
+        if (muteOnFocusLoss) Mute(true);
+        if (widgetManager) widgetManager->LostFocus();
+        OnLostFocus();
+        platform->SetMouseCapture(false);
+        if (widgetManager) widgetManager->DropMouseCapture();
+    }
+}
+
+void VellAppBase::RefreshCursor() {
+    if (!widgetManager) return;
+    Image* software = nullptr;
+    CursorKind system = CursorKind::Arrow;
+    if (hidden || !mouseInWindow) {
+        system = CursorKind::Arrow;
+    } else if (cursorType >= 0 && cursorType < NUM_CURSORS && customCursorImages[cursorType] &&
+               (customCursors || playingDemo)) {
+        software = customCursorImages[cursorType];
+        // During playback the real pointer shows where the live mouse is, refused.
+        system = playingDemo ? CursorKind::NotAllowed : CursorKind::None;
+    } else if (hasOverrideCursor) {
+        system = overrideCursor;
+    } else {
+        switch (cursorType) {
+        case CURSOR_HAND: system = CursorKind::Hand; break;
+        case CURSOR_DRAGGING: system = CursorKind::Drag; break;
+        case CURSOR_TEXT: system = CursorKind::IBeam; break;
+        case CURSOR_CIRCLE_SLASH: system = CursorKind::NotAllowed; break;
+        case CURSOR_NONE: system = CursorKind::None; break;
+        default: system = CursorKind::Arrow; break;
+        }
+    }
+    // Seam: the display draws softwareCursorImage over the screen (display work).
+    if (software != softwareCursorImage) {
+        softwareCursorImage = software;
+        cursorDirty = true;
+    }
+    platform->SetCursor(system);
+}
+
+void VellAppBase::SetCustomCursors(bool on) {
+    customCursors = on;
+    RefreshCursor();
+}
+
+bool VellAppBase::IsSysCharConsumed(char c) { return c == 'r' || c == 'R'; }
+
+bool VellAppBase::DebugKeyDown(int virtualKey) {
+    switch (virtualKey) {
+    case VK_F3:
+        showFps = !showFps;
+        if (showFps) fpsWindowStart = 0;
+        if (widgetManager) widgetManager->MarkAllDirty();
+        return false;
+    case VK_F4:
+        if (showFps) {
+            fpsMode = fpsMode == 0 ? 1 : 0;
+        } else {
+            showFps = true;
+            fpsWindowStart = 0;
+            if (widgetManager) widgetManager->MarkAllDirty();
+        }
+        return false;
+    default:
+        // Seam: F10 takes a screenshot once image writing exists (image work);
+        // F2, F8, F9, F11 have no facility here. Unused keys are not consumed.
+        return false;
+    }
+}
+
+} // namespace Vell

@@ -1,0 +1,72 @@
+// POSIX side of the single-instance rule: flock + fifo. Needs no display.
+#include "framework/platform/sdl/InstanceLock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Vell {
+
+std::string InstanceLock::BasePath(const std::string& productName) {
+    std::string name;
+    for (char c : productName) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-';
+        name += ok ? c : '_';
+    }
+    if (name.empty()) name = "vellapp";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return std::string(runtime) + "/" + name;
+    return "/tmp/" + name + "-" + std::to_string(static_cast<unsigned long>(getuid()));
+}
+
+InstanceLock::~InstanceLock() {
+    if (fifoFd >= 0) {
+        close(fifoFd);
+        unlink(fifoPath.c_str());
+    }
+    // The lock file stays: unlinking it while held would let a starter that
+    // already opened it and a newer one lock two different files.
+    if (lockFd >= 0) close(lockFd);
+}
+
+bool InstanceLock::Acquire(const std::string& productName) {
+    if (lockFd >= 0) return true;
+    std::string base = BasePath(productName);
+    int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(fd);
+        return err != EWOULDBLOCK;
+    }
+    lockFd = fd;
+    fifoPath = base + ".notify";
+    if (mkfifo(fifoPath.c_str(), 0600) != 0 && errno != EEXIST) return true;
+    fifoFd = open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return true;
+}
+
+void InstanceLock::Notify(const std::string& productName) {
+    std::string path = BasePath(productName) + ".notify";
+    // Non-blocking write end: fails with ENXIO instead of hanging when nobody reads.
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    char bell = 1;
+    [[maybe_unused]] ssize_t n = write(fd, &bell, 1);
+    close(fd);
+}
+
+bool InstanceLock::PollNotify() {
+    if (fifoFd < 0) return false;
+    char buf[64];
+    bool rang = false;
+    ssize_t n;
+    while ((n = read(fifoFd, buf, sizeof buf)) > 0) rang = true;
+    return rang;
+}
+
+} // namespace Vell

@@ -1,0 +1,405 @@
+// SDL2 backend: see SdlPlatform.h for what it covers and its limits.
+#include "framework/platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace Vell {
+
+namespace {
+
+constexpr uint32_t kMainWindow = 1;
+constexpr uint32_t kTimerId = 100;
+
+// Key message lParam: repeat count 1, scan code, Alt context, previous state, transition.
+uint32_t KeyLParam(const SDL_KeyboardEvent& k, bool alt) {
+    uint32_t lp = 1u | ((static_cast<uint32_t>(k.keysym.scancode) & 0xFFu) << 16);
+    if (alt) lp |= 1u << 29;
+    if (k.type == SDL_KEYUP) lp |= (1u << 30) | (1u << 31);
+    else if (k.repeat) lp |= 1u << 30;
+    return lp;
+}
+
+} // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+SdlPlatform::~SdlPlatform() {
+    DestroyMainWindow();
+    for (SDL_Cursor*& c : cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlPlatform::InitVideo(std::string* error) {
+    if (videoReady) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    videoReady = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // A click that focuses the window should also reach the game.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_StartTextInput();
+    return true;
+}
+
+bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int height, bool windowed,
+                                   int x, int y) {
+    if (!videoReady) return false;
+    logicalWidth = width;
+    logicalHeight = height;
+    if (window) {
+        // Switching modes keeps the window and its renderer; only its state changes.
+        SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (windowed) {
+            SDL_SetWindowSize(window, width, height);
+            SDL_SetWindowPosition(window, x < 0 ? SDL_WINDOWPOS_CENTERED : x,
+                                  y < 0 ? SDL_WINDOWPOS_CENTERED : y);
+        }
+        return true;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (!windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(title.c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
+                              y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, flags);
+    if (!window) return false;
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        DestroyMainWindow();
+        return false;
+    }
+    return true;
+}
+
+void SdlPlatform::DestroyMainWindow() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    textureWidth = textureHeight = 0;
+}
+
+void SdlPlatform::ShowMainWindow(bool show) {
+    if (!window) return;
+    if (show) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+    } else {
+        SDL_HideWindow(window);
+    }
+}
+
+void SdlPlatform::RaiseMainWindow() {
+    if (!window) return;
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+void SdlPlatform::SetWindowTitle(const std::string& title) {
+    if (window) SDL_SetWindowTitle(window, title.c_str());
+}
+
+DisplayInfo SdlPlatform::GetDisplayInfo() {
+    DisplayInfo info;
+    if (!videoReady) return info;
+    int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (index < 0) index = 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(index, &mode) == 0) {
+        if (mode.refresh_rate > 0) info.refreshRate = mode.refresh_rate;
+        info.desktopWidth = mode.w;
+        info.desktopHeight = mode.h;
+    }
+    SDL_Rect work;
+    if (SDL_GetDisplayUsableBounds(index, &work) == 0) {
+        info.workX = work.x;
+        info.workY = work.y;
+        info.workWidth = work.w;
+        info.workHeight = work.h;
+    } else {
+        info.workWidth = info.desktopWidth;
+        info.workHeight = info.desktopHeight;
+    }
+    return info;
+}
+
+bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
+    if (!renderer || !pixels || width <= 0 || height <= 0) return false;
+    if (!texture || textureWidth != width || textureHeight != height) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture) return false;
+        // The screen is opaque whatever its alpha bytes say.
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        textureWidth = width;
+        textureHeight = height;
+    }
+    if (SDL_UpdateTexture(texture, nullptr, pixels, width * 4) != 0) return false;
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
+    Rect box = ComputeLetterbox(outW, outH, width, height);
+    SDL_Rect dst{box.x, box.y, box.width, box.height};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (SDL_RenderCopy(renderer, texture, nullptr, &dst) != 0) return false;
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+void SdlPlatform::SetTimer(int periodMs) {
+    timerPeriod = periodMs > 0 ? periodMs : 0;
+    nextTimer = clock.NowMs() + static_cast<uint32_t>(timerPeriod);
+}
+
+void SdlPlatform::Queue(uint32_t message, uint32_t wParam, uint32_t lParam) {
+    pending.push_back(WindowMessage{kMainWindow, message, wParam, lParam});
+}
+
+Point SdlPlatform::ToLogical(int windowX, int windowY) {
+    int w = 0, h = 0;
+    if (window) SDL_GetWindowSize(window, &w, &h);
+    Rect box = ComputeLetterbox(w, h, logicalWidth, logicalHeight);
+    return WindowToLogical(box, logicalWidth, logicalHeight, windowX, windowY);
+}
+
+uint32_t SdlPlatform::MouseKeyMask() {
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    SDL_Keymod mod = SDL_GetModState();
+    uint32_t mask = 0;
+    if (buttons & SDL_BUTTON_LMASK) mask |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) mask |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) mask |= MK_MBUTTON;
+    if (mod & KMOD_SHIFT) mask |= MK_SHIFT;
+    if (mod & KMOD_CTRL) mask |= MK_CONTROL;
+    return mask;
+}
+
+bool SdlPlatform::PollMessage(WindowMessage* out) {
+    if (pending.empty() && timerPeriod > 0) {
+        uint32_t now = clock.NowMs();
+        if (static_cast<int32_t>(now - nextTimer) >= 0) {
+            // After a long stall one tick is owed, not a burst of them.
+            nextTimer += static_cast<uint32_t>(timerPeriod);
+            if (static_cast<int32_t>(now - nextTimer) >= 0) nextTimer = now + static_cast<uint32_t>(timerPeriod);
+            Queue(WM_TIMER, kTimerId, 0);
+        }
+    }
+    if (pending.empty() && instanceLock.PollNotify()) Queue(WM_APP_NOTIFY, 0, 0);
+    SDL_Event e;
+    while (pending.empty() && videoReady && SDL_PollEvent(&e)) Translate(e);
+    if (pending.empty()) return false;
+    *out = pending.front();
+    pending.pop_front();
+    return true;
+}
+
+void SdlPlatform::Translate(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        Queue(WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (!window || e.window.windowID != SDL_GetWindowID(window)) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Queue(WM_ACTIVATEAPP, 0, 0); break;
+        case SDL_WINDOWEVENT_MINIMIZED: Queue(WM_SIZE, SIZE_MINIMIZED, 0); break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            Queue(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(logicalWidth, logicalHeight));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(logicalWidth, logicalHeight));
+            break;
+        case SDL_WINDOWEVENT_MOVED: Queue(WM_MOVE, 0, MakeLParam(e.window.data1, e.window.data2)); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: Queue(WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_ENTER: mouseOver = true; break;
+        case SDL_WINDOWEVENT_LEAVE: mouseOver = false; break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        int vk = VirtualKeyFromUsbUsage(e.key.keysym.scancode);
+        if (vk == 0) break;
+        bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        bool ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        bool down = e.type == SDL_KEYDOWN;
+        // Windows reports keys under Alt (but not Ctrl+Alt, which is AltGr), the
+        // Alt key itself and F10 as system keys.
+        bool sys = (alt && !ctrl) || (vk == VK_MENU && !ctrl) || vk == VK_F10;
+        Queue(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP),
+              static_cast<uint32_t>(vk), KeyLParam(e.key, alt));
+        // These keys make characters on Windows but no SDL text input.
+        if (down && !sys && !ctrl &&
+            (vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE))
+            Queue(WM_CHAR, static_cast<uint32_t>(vk), KeyLParam(e.key, false));
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        SDL_Keymod mod = SDL_GetModState();
+        bool sys = (mod & KMOD_ALT) && !(mod & KMOD_CTRL);
+        // UTF-8 to code points; the character path is 8 bits wide, so only
+        // Latin-1 gets through.
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(e.text.text);
+        while (*s) {
+            uint32_t cp;
+            int len;
+            if (*s < 0x80) { cp = *s; len = 1; }
+            else if ((*s & 0xE0) == 0xC0) { cp = *s & 0x1F; len = 2; }
+            else if ((*s & 0xF0) == 0xE0) { cp = *s & 0x0F; len = 3; }
+            else { cp = *s & 0x07; len = 4; }
+            int i = 1;
+            for (; i < len && (s[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (s[i] & 0x3F);
+            if (i < len) { cp = 0xFFFD; len = i; }
+            s += len;
+            if (cp >= 1 && cp <= 255) Queue(sys ? WM_SYSCHAR : WM_CHAR, cp, 1);
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        Point p = ToLogical(e.motion.x, e.motion.y);
+        mouseX = p.x;
+        mouseY = p.y;
+        Queue(WM_MOUSEMOVE, MouseKeyMask(), MakeLParam(p.x, p.y));
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        Point p = ToLogical(e.button.x, e.button.y);
+        mouseX = p.x;
+        mouseY = p.y;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        bool dbl = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+        uint32_t msg;
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
+        default: return;
+        }
+        Queue(msg, MouseKeyMask(), MakeLParam(p.x, p.y));
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int notches = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches == 0) break;
+        uint32_t delta = static_cast<uint16_t>(static_cast<int16_t>(notches * WHEEL_DELTA));
+        Queue(WM_MOUSEWHEEL, (delta << 16) | MouseKeyMask(), MakeLParam(mouseX, mouseY));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+MouseState SdlPlatform::GetMouseState() {
+    MouseState m;
+    m.x = mouseX;
+    m.y = mouseY;
+    m.overWindow = mouseOver && m.x >= 0 && m.y >= 0 && m.x < logicalWidth && m.y < logicalHeight;
+    return m;
+}
+
+void SdlPlatform::SetMouseCapture(bool capture) {
+    if (videoReady) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlPlatform::SetCursor(CursorKind kind) {
+    if (!videoReady) return;
+    int index = static_cast<int>(kind);
+    if (index == currentCursor) return;
+    currentCursor = index;
+    if (kind == CursorKind::None) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    static constexpr SDL_SystemCursor kSystem[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND,
+                                                   SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_IBEAM,
+                                                   SDL_SYSTEM_CURSOR_NO};
+    if (index < 0 || index >= 5) return;
+    if (!cursors[index]) cursors[index] = SDL_CreateSystemCursor(kSystem[index]);
+    if (cursors[index]) SDL_SetCursor(cursors[index]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+int SdlPlatform::ShowMessageBox(const std::string& title, const std::string& text, int flags) {
+    SDL_MessageBoxButtonData buttons[2];
+    int count;
+    int defaultAnswer;
+    if ((flags & 0xF) == MB_YESNO) {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        count = 2;
+        defaultAnswer = IDYES;
+    } else if ((flags & 0xF) == MB_OKCANCEL) {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+        count = 2;
+        defaultAnswer = IDOK;
+    } else {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                      IDOK, "OK"};
+        count = 1;
+        defaultAnswer = IDOK;
+    }
+    Uint32 boxFlags = SDL_MESSAGEBOX_INFORMATION;
+    int icon = flags & 0xF0;
+    if (icon == MB_ICONERROR) boxFlags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MB_ICONWARNING) boxFlags = SDL_MESSAGEBOX_WARNING;
+    SDL_MessageBoxData data{boxFlags, window, title.c_str(), text.c_str(), count, buttons, nullptr};
+    int answer = 0;
+    if (SDL_ShowMessageBox(&data, &answer) == 0 && answer > 0) return answer;
+    // No display (or the box could not be shown): the text must not be lost.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return defaultAnswer;
+}
+
+bool SdlPlatform::SetClipboardText(const std::string& text) {
+    return videoReady && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+std::string SdlPlatform::GetClipboardText() {
+    if (!videoReady) return {};
+    char* text = SDL_GetClipboardText();
+    std::string result = text ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+bool SdlPlatform::OpenUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+std::string SdlPlatform::GetProgramFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string exe(path, static_cast<size_t>(n));
+    size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+bool SdlPlatform::SetCurrentFolder(const std::string& folder) {
+    return !folder.empty() && chdir(folder.c_str()) == 0;
+}
+
+bool SdlPlatform::AcquireInstanceLock(const std::string& productName) {
+    return instanceLock.Acquire(productName);
+}
+
+void SdlPlatform::NotifyFirstInstance(const std::string& productName) {
+    InstanceLock::Notify(productName);
+}
+
+} // namespace Vell

@@ -1,0 +1,82 @@
+#pragma once
+// SDL2 backend of the platform contract.
+// Implements: one main window (windowed or desktop full screen, resizable, the
+// screen image letterboxed through a streaming ARGB8888 texture), the event
+// pump as window messages with virtual-key codes, system cursors, SDL message
+// boxes (standard error without a display), clipboard, URL opening, display
+// mode queries, and the single-instance lock (POSIX, see InstanceLock.h).
+// Leaves out: the hidden window (no use without Windows broadcasts), the
+// monochrome hand and drag cursors of the original bitmaps (the system hand and
+// move cursors stand in), mixer and joystick access (other parts of the layer).
+// Limits: one window; WM_TIMER is generated while polling, so it only arrives
+// as often as the loop polls; mouse coordinates are logical client pixels,
+// also for WM_MOUSEWHEEL (Windows used screen coordinates there).
+#include <atomic>
+#include <deque>
+
+#include "framework/platform/Letterbox.h"
+#include "framework/platform/Platform.h"
+#include "framework/platform/sdl/InstanceLock.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace Vell {
+
+class SdlPlatform final : public Platform {
+public:
+    SdlPlatform() = default;
+    ~SdlPlatform() override;
+
+    Clock& GetClock() override { return clock; }
+    bool InitVideo(std::string* error) override;
+    bool CreateMainWindow(const std::string& title, int width, int height, bool windowed, int x,
+                          int y) override;
+    void DestroyMainWindow() override;
+    bool HasMainWindow() const override { return window != nullptr; }
+    void ShowMainWindow(bool show) override;
+    void RaiseMainWindow() override;
+    void SetWindowTitle(const std::string& title) override;
+    DisplayInfo GetDisplayInfo() override;
+    bool Present(const uint32_t* pixels, int width, int height) override;
+    void SetTimer(int periodMs) override;
+    bool PollMessage(WindowMessage* out) override;
+    MouseState GetMouseState() override;
+    void SetMouseCapture(bool capture) override;
+    void SetCursor(CursorKind kind) override;
+    int ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
+    bool SetClipboardText(const std::string& text) override;
+    std::string GetClipboardText() override;
+    bool OpenUrl(const std::string& url) override;
+    std::string GetProgramFolder() override;
+    bool SetCurrentFolder(const std::string& folder) override;
+    bool AcquireInstanceLock(const std::string& productName) override;
+    void NotifyFirstInstance(const std::string& productName) override;
+
+private:
+    void Translate(const SDL_Event& e);
+    void Queue(uint32_t message, uint32_t wParam, uint32_t lParam);
+    Point ToLogical(int windowX, int windowY);
+    uint32_t MouseKeyMask();
+
+    SystemClock clock;
+    bool videoReady = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    int logicalWidth = 640, logicalHeight = 480;
+    SDL_Cursor* cursors[6] = {};
+    int currentCursor = -1;
+    int timerPeriod = 0;
+    uint32_t nextTimer = 0;
+    std::deque<WindowMessage> pending; // one SDL event may become several messages
+    std::atomic<int> mouseX{0}, mouseY{0};
+    std::atomic<bool> mouseOver{false};
+    InstanceLock instanceLock;
+};
+
+} // namespace Vell

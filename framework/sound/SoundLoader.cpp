@@ -1,0 +1,108 @@
+#include "framework/sound/SoundLoader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/sound/SoundDecoder.h"
+
+namespace Vell {
+namespace {
+
+// Sound paths may come with backslashes from the manifest.
+std::string NativePath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+// Room for headers and unrelated chunks around the largest allowed sample data.
+constexpr size_t kMaxFileBytes = SoundDecoder::kMaxPcmBytes + (1u << 20);
+
+} // namespace
+
+std::string SoundLoader::CacheName(const std::string& path) {
+    const size_t split = path.find_last_of("\\/");
+    if (split == std::string::npos) return "cached_" + path + ".wav";
+    return path.substr(0, split + 1) + "cached_" + path.substr(split + 1) + ".wav";
+}
+
+std::optional<int64_t> SoundLoader::FileWriteTime(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(NativePath(path), error);
+    if (error) return std::nullopt;
+    const auto sys = std::chrono::file_clock::to_sys(time);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+}
+
+std::optional<std::vector<uint8_t>> SoundLoader::ReadFile(const std::string& path, size_t maxBytes) {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length < 0 || static_cast<uint64_t>(length) > maxBytes) return std::nullopt;
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) return std::nullopt;
+    return bytes;
+}
+
+bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip, const std::string& sourcePath) {
+    const std::optional<int64_t> time = FileWriteTime(sourcePath);
+    if (!time) return false;
+    const std::vector<uint8_t> bytes = SoundDecoder::EncodeCacheWav(clip, sourcePath, *time);
+    // A half-written cache must never be mistaken for a good one.
+    const std::string target = NativePath(cacheName);
+    const std::string temporary = target + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path, const Options& options) {
+    const std::string cacheName = CacheName(path);
+    auto readWav = [](const std::string& file) -> std::optional<AudioClip> {
+        const auto bytes = ReadFile(file, kMaxFileBytes);
+        if (!bytes) return std::nullopt;
+        return SoundDecoder::DecodeWav(bytes->data(), bytes->size(), FileWriteTime);
+    };
+    auto decoded = [&](std::optional<AudioClip> clip, const std::string& source) -> std::shared_ptr<const AudioClip> {
+        if (options.writeCache) WriteCache(cacheName, *clip, source);
+        return std::make_shared<const AudioClip>(std::move(*clip));
+    };
+
+    if (auto clip = readWav(cacheName)) return std::make_shared<const AudioClip>(std::move(*clip));
+    if (auto clip = readWav(path + ".wav")) return std::make_shared<const AudioClip>(std::move(*clip));
+    if (options.mp3) {
+        const std::string source = path + ".mp3";
+        auto clip = options.mp3(NativePath(source));
+        if (clip && clip->format.IsValid() && !clip->bytes.empty() && clip->bytes.size() <= SoundDecoder::kMaxPcmBytes)
+            return decoded(std::move(clip), source);
+    }
+    {
+        const std::string source = path + ".ogg";
+        if (const auto bytes = ReadFile(source, kMaxFileBytes))
+            if (auto clip = SoundDecoder::DecodeOgg(bytes->data(), bytes->size())) return decoded(std::move(clip), source);
+    }
+    {
+        const std::string source = path + ".au";
+        if (const auto bytes = ReadFile(source, kMaxFileBytes))
+            if (auto clip = SoundDecoder::DecodeAu(bytes->data(), bytes->size())) return decoded(std::move(clip), source);
+    }
+    return nullptr;
+}
+
+} // namespace Vell

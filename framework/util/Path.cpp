@@ -1,0 +1,52 @@
+#include "framework/util/Path.h"
+
+#include <memory>
+
+namespace Vell {
+
+std::string NormalizePath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return std::fopen(NormalizePath(path).c_str(), mode);
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& data,
+                   std::size_t maxBytes) {
+    data.clear();
+    std::unique_ptr<std::FILE, FileCloser> f(OpenFile(path, "rb"));
+    if (!f) return false;
+    // Read in chunks rather than trusting a size from seek: pipes and files
+    // that grow meanwhile behave the same, and the bound holds either way.
+    unsigned char chunk[65536];
+    for (;;) {
+        std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
+        if (n > 0) {
+            if (data.size() + n > maxBytes) {
+                data.clear();
+                return false;
+            }
+            data.insert(data.end(), chunk, chunk + n);
+        }
+        if (n < sizeof chunk) break;
+    }
+    if (std::ferror(f.get())) {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const void* data, std::size_t size) {
+    std::FILE* f = OpenFile(path, "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+} // namespace Vell

@@ -1,0 +1,72 @@
+#!/bin/sh
+# Regenerates the image fixtures with ImageMagick (apt-get install imagemagick).
+# Each NAME.EXT gets NAME.EXT.rgba: the 8-bit R, G, B, A pixels ImageMagick itself
+# reads back from that file, which the decoders must reproduce. The tests do
+# not need ImageMagick; only this script does.
+set -e
+cd "$(dirname "$0")"
+W=13 H=7
+python3 - "$W" "$H" <<'PY'
+import sys
+w, h = int(sys.argv[1]), int(sys.argv[2])
+rgba = bytearray()
+grey = bytearray()
+for y in range(h):
+    for x in range(w):
+        a = 255 if (x + y) % 4 else (0 if x % 3 == 0 else 128)
+        rgba += bytes([(x * 19) % 256, (y * 36) % 256, (x * y * 7 + 40) % 256, a])
+        grey += bytes([(x * 20 + y * 3) % 256])
+open("/tmp/vell-src.rgba", "wb").write(rgba)
+pal = [(200, 30, 60), (20, 90, 230), (250, 250, 10), (0, 0, 0), (255, 255, 255), (10, 200, 100),
+       (90, 10, 10), (40, 40, 160), (128, 128, 128), (1, 2, 3), (250, 128, 0), (70, 0, 140),
+       (0, 140, 140), (33, 66, 99), (222, 111, 0), (5, 250, 5)]
+for n in (2, 4, 16):
+    rgb = bytearray()
+    for y in range(h):
+        for x in range(w):
+            rgb += bytes(pal[(x * 3 + y * 5 + x * y) % n])
+    open("/tmp/vell-src%d.rgb" % n, "wb").write(rgb)
+open("/tmp/vell-src.gray", "wb").write(grey)
+PY
+SRC="-size ${W}x${H} -depth 8 rgba:/tmp/vell-src.rgba"
+GREY="-size ${W}x${H} -depth 8 gray:/tmp/vell-src.gray"
+OPAQUE="$SRC -alpha off"
+
+# PNG: every colour type and bit depth.
+for d in 1 2 4 8 16; do convert $GREY -define png:color-type=0 -define png:bit-depth=$d png:grey$d.png; done
+for d in 8 16; do convert $GREY $SRC -compose copy-opacity -composite -colorspace gray \
+    -define png:color-type=4 -define png:bit-depth=$d png:greyalpha$d.png; done
+for d in 8 16; do convert $OPAQUE -define png:color-type=2 -define png:bit-depth=$d png:rgb$d.png; done
+for d in 8 16; do convert $SRC -define png:color-type=6 -define png:bit-depth=$d png:rgba$d.png; done
+# Palette sources with exactly 2, 4 and 16 colours; no bKGD, whose colour
+# would take a palette entry of its own.
+for d in 1 2 4; do convert -size ${W}x${H} -depth 8 rgb:/tmp/vell-src$((1 << d)).rgb \
+    -define png:color-type=3 -define png:bit-depth=$d -define png:exclude-chunks=bKGD \
+    png:palette$d.png; done
+convert $OPAQUE -colors 200 -define png:color-type=3 -define png:bit-depth=8 png:palette8.png
+convert $SRC -colors 40 -type PaletteAlpha png:palette-trns.png
+convert $GREY -fill black -draw 'point 2,2' -transparent black -define png:color-type=0 \
+    -define png:bit-depth=8 png:grey-trns.png
+convert $OPAQUE -transparent 'rgb(0,0,40)' -define png:color-type=2 png:rgb-trns.png
+convert $SRC -interlace PNG -define png:color-type=6 png:interlaced.png
+
+# JPEG: baseline, progressive, grey.
+convert $OPAQUE -quality 90 -interlace none jpg:baseline.jpg
+convert $OPAQUE -quality 90 -interlace JPEG jpg:progressive.jpg
+convert $GREY -quality 90 -colorspace gray jpg:grey.jpg
+
+# GIF: plain, interlaced, transparent.
+convert $OPAQUE -colors 32 gif:plain.gif
+convert $OPAQUE -colors 32 -interlace GIF gif:interlaced.gif
+convert $SRC -colors 32 -channel A -threshold 50% +channel gif:transparent.gif
+
+# TGA: 32 bits, first row at the top, uncompressed.
+convert $SRC -orient TopLeft -compress none tga:topleft.tga
+
+for f in *.png *.jpg *.gif *.tga; do
+    # Through a plain PNG: raw output would copy an interlaced file's setting
+    # and write the planes apart.
+    convert "$f" -interlace none -depth 8 -alpha on png32:- |
+        convert - -depth 8 rgba:"$f.rgba"
+done
+rm -f /tmp/vell-src.rgba /tmp/vell-src.gray /tmp/vell-src2.rgb /tmp/vell-src4.rgb /tmp/vell-src16.rgb

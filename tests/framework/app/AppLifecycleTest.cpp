@@ -1,0 +1,236 @@
+// Construction, start-up, the single-instance rule, the fatal display path,
+// Start/Shutdown and the exit statistics.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "AppTestSupport.h"
+
+namespace Vell::apptest {
+namespace {
+
+std::unique_ptr<TestApp> MakeApp(NullPlatform** out) {
+    auto p = std::make_unique<NullPlatform>();
+    *out = p.get();
+    return std::make_unique<TestApp>(std::move(p));
+}
+
+TEST(AppLifecycle, ConstructionSetsTheCurrentApplicationAndDestructionClearsIt) {
+    NullPlatform* np;
+    {
+        auto app = MakeApp(&np);
+        EXPECT_EQ(gVellApp, app.get());
+        EXPECT_EQ(app->productName, "Product");
+        EXPECT_EQ(app->windowTitle, "VellApp");
+        EXPECT_EQ(app->GetString("DIALOG_BUTTON_OK", ""), "OK");
+        EXPECT_EQ(app->GetString("NOPE", "fallback"), "fallback");
+        app->Init();
+    }
+    EXPECT_EQ(gVellApp, nullptr);
+}
+
+TEST(AppLifecycle, InitOpensTheWindowCentredOnTheWorkArea) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->display.refreshRate = 75;
+    app->Init();
+    EXPECT_TRUE(app->initialized);
+    EXPECT_TRUE(np->hasWindow);
+    EXPECT_EQ(np->title, "VellApp");
+    EXPECT_EQ(np->windowWidth, 640);
+    EXPECT_EQ(np->windowHeight, 480);
+    EXPECT_EQ(np->windowX, (1024 - 640) / 2);
+    EXPECT_EQ(np->windowY, static_cast<int>((768 - 480) * 0.382));
+    EXPECT_EQ(app->refreshRate, 75);
+    EXPECT_EQ(np->timerPeriod, 10);
+    EXPECT_EQ(np->lockedName, "Product");
+    EXPECT_EQ(np->currentFolder, np->programFolder);
+    ASSERT_NE(app->widgetManager, nullptr);
+    EXPECT_NE(app->widgetManager->screenImage, nullptr);
+    EXPECT_EQ(app->widgetManager->width, 640);
+}
+
+TEST(AppLifecycle, PreferredPositionIsPulledBackOntoTheWorkArea) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->preferredX = 900;
+    app->preferredY = -50;
+    app->Init();
+    EXPECT_EQ(np->windowX, 1024 - 640 - 4);
+    EXPECT_EQ(np->windowY, 4);
+}
+
+TEST(AppLifecycle, ScreenAsLargeAsTheDesktopGoesFullScreen) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->display = DisplayInfo{60, 640, 480, 0, 0, 640, 480};
+    app->Init();
+    EXPECT_FALSE(app->windowed);
+    EXPECT_FALSE(np->windowed);
+    EXPECT_FALSE(app->physWindowed);
+}
+
+TEST(AppLifecycleDeathTest, SecondInstanceRingsTheFirstAndExitsWithZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NullPlatform* np;
+            auto app = MakeApp(&np);
+            np->otherInstanceRunning = true;
+            app->Init();
+            std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppLifecycleDeathTest, NoDisplayShowsTheFatalErrorAndExitsNonZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NullPlatform* np;
+            auto app = MakeApp(&np);
+            np->videoAvailable = false;
+            app->Init();
+        },
+        ::testing::ExitedWithCode(1), "FATAL ERROR: Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL No available video device");
+}
+
+TEST(AppLifecycleDeathTest, NoDisplayOnTheSdlBackendExitsNonZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A video driver that does not exist stands for a machine without a display.
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            VellAppBase app(CreateSdlPlatform());
+            app.singleInstance = false;
+            app.Init();
+        },
+        ::testing::ExitedWithCode(1), "FATAL ERROR: Failed to initialize DirectDraw");
+}
+
+TEST(AppLifecycle, StartAfterShutdownReturnsAtOnce) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    app->Shutdown();
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app->loadingThreadStarted);
+    EXPECT_FALSE(np->windowShown);
+    EXPECT_EQ(app->updateCount, 0);
+    EXPECT_EQ(err, "");
+}
+
+TEST(AppLifecycle, ShutdownIsIdempotentAndHidesTheWindow) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    np->windowShown = true;
+    app->Shutdown();
+    EXPECT_TRUE(app->shuttingDown);
+    EXPECT_FALSE(np->windowShown);
+    np->windowShown = true;
+    app->Shutdown(); // second call does nothing
+    EXPECT_TRUE(np->windowShown);
+}
+
+// Asks for the quit after a number of ticks, from inside an update.
+class Quitter : public LogWidget {
+public:
+    Quitter(VellAppBase* a, int after) : app(a), quitAfter(after) {}
+    void Update() override {
+        LogWidget::Update();
+        if (updateCount == quitAfter) app->quitRequested = true;
+    }
+    VellAppBase* app;
+    int quitAfter;
+};
+
+TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatistics) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    np->presentCostMs = 4;
+    Quitter q(app.get(), 50);
+    app->widgetManager->AddWidget(&q);
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    app->widgetManager->RemoveWidget(&q);
+    EXPECT_TRUE(np->windowShown == false); // hidden by Shutdown
+    // (Whether the hand-over happened before the quit depends on the loader
+    // thread's speed; Start waits for the thread either way.)
+    EXPECT_TRUE(app->loadingThreadDone);
+    EXPECT_GE(app->updateCount, 50);
+    EXPECT_LE(app->updateCount, 51);
+    EXPECT_THAT(err, ::testing::ContainsRegex("Resource Loading Time: [0-9]+\n"));
+    EXPECT_THAT(err, ::testing::ContainsRegex(
+                         "Seconds       = 0\\.[0-9]+\nSleep Count   = [0-9]+\nUpdate Count  = 5[01]\n"
+                         "Draw Count    = [0-9]+\nDraw Time     = 0\nScreen Blt    = [0-9]+\n"));
+    EXPECT_EQ(err.find('\r'), std::string::npos);
+}
+
+TEST(AppLifecycle, CloseMessageEndsStart) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->autoStartLoadingThread = false;
+    app->Init();
+    np->PushMessage(WM_CLOSE);
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app->closeRequested);
+    EXPECT_FALSE(app->running);
+    EXPECT_NE(err.find("Update Count  = 0\n"), std::string::npos);
+    // No draw time, no present: no average.
+    EXPECT_EQ(err.find("Avg FPS"), std::string::npos);
+}
+
+TEST(AppLifecycle, FatalErrorAndMessageBoxes) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    app->ShowFatalError("boom");
+    ASSERT_EQ(np->boxes.size(), 1u);
+    EXPECT_EQ(np->boxes[0].title, "FATAL ERROR");
+    EXPECT_EQ(np->boxes[0].text, "boom");
+    EXPECT_EQ(np->boxes[0].flags & 0xF0, MB_ICONERROR);
+    np->messageBoxAnswer = IDNO;
+    EXPECT_EQ(app->ShowMessageBox("Keep?", "Question", MB_YESNO | MB_ICONQUESTION), IDNO);
+    app->Shutdown();
+    app->ShowFatalError("ignored while shutting down");
+    EXPECT_EQ(np->boxes.size(), 2u);
+}
+
+TEST(AppLifecycle, OpeningTheSameUrlTwiceWhilePendingAsksTheDesktopOnce) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    EXPECT_TRUE(app->OpenUrl("https://example.org/", false));
+    EXPECT_TRUE(app->OpenUrl("https://example.org/", false));
+    EXPECT_EQ(np->openedUrls.size(), 1u);
+    np->openUrlResult = false;
+    EXPECT_FALSE(app->OpenUrl("https://example.org/other", false));
+    EXPECT_FALSE(app->urlOpenPending);
+}
+
+TEST(AppLifecycle, MuteCountsInPairs) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Mute(true);
+    app->Mute(true);
+    app->Unmute(true);
+    EXPECT_TRUE(app->IsMuted());
+    app->SetMusicVolume(0.5);
+    EXPECT_EQ(app->GetMusicVolume(), 0.5);
+    app->Unmute(true);
+    app->Unmute(true); // unmatched: stays at zero
+    EXPECT_FALSE(app->IsMuted());
+    EXPECT_EQ(app->muteCount, 0);
+}
+
+} // namespace
+} // namespace Vell::apptest

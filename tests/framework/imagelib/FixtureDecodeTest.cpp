@@ -1,0 +1,101 @@
+// Files written by another program (ImageMagick, see tests/data/images/
+// make-fixtures.sh) must decode to the pixels that program reads back from
+// them (the .rgba file beside each fixture).
+#include "ImageTestUtil.h"
+
+using namespace ImageTest;
+
+namespace {
+
+struct Fixture {
+    const char* file;
+    std::unique_ptr<ImageLib::Image> (*decode)(const std::string&);
+    bool transparentIsZero; // decoders that leave transparent pixels black
+};
+
+const Fixture kFixtures[] = {
+    {"grey1.png", ImageLib::DecodePNG, false},
+    {"grey2.png", ImageLib::DecodePNG, false},
+    {"grey4.png", ImageLib::DecodePNG, false},
+    {"grey8.png", ImageLib::DecodePNG, false},
+    {"grey16.png", ImageLib::DecodePNG, false},
+    {"grey-trns.png", ImageLib::DecodePNG, false},
+    {"greyalpha8.png", ImageLib::DecodePNG, false},
+    {"greyalpha16.png", ImageLib::DecodePNG, false},
+    {"rgb8.png", ImageLib::DecodePNG, false},
+    {"rgb16.png", ImageLib::DecodePNG, false},
+    {"rgb-trns.png", ImageLib::DecodePNG, false},
+    {"rgba8.png", ImageLib::DecodePNG, false},
+    {"rgba16.png", ImageLib::DecodePNG, false},
+    {"palette1.png", ImageLib::DecodePNG, false},
+    {"palette2.png", ImageLib::DecodePNG, false},
+    {"palette4.png", ImageLib::DecodePNG, false},
+    {"palette8.png", ImageLib::DecodePNG, false},
+    {"palette-trns.png", ImageLib::DecodePNG, false},
+    {"interlaced.png", ImageLib::DecodePNG, false},
+    {"baseline.jpg", ImageLib::DecodeJPEG, false},
+    {"progressive.jpg", ImageLib::DecodeJPEG, false},
+    {"grey.jpg", ImageLib::DecodeJPEG, false},
+    {"plain.gif", ImageLib::DecodeGIF, true},
+    {"interlaced.gif", ImageLib::DecodeGIF, true},
+    {"transparent.gif", ImageLib::DecodeGIF, true},
+    {"topleft.tga", ImageLib::DecodeTGA, false},
+};
+
+class FixtureDecode : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(FixtureDecode, MatchesWhatTheWriterReadsBack) {
+    const Fixture& f = GetParam();
+    std::string name = f.file;
+    std::vector<uint8_t> rgba = ReadBytes(FixturePath(name + ".rgba"));
+    ASSERT_EQ(rgba.size(), 13u * 7u * 4u);
+    std::vector<uint32_t> expected = FromRGBA(rgba);
+    if (f.transparentIsZero)
+        for (uint32_t& p : expected)
+            if ((p >> 24) == 0) p = 0;
+
+    auto image = f.decode(FixturePath(name));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(SamePixels(*image, 13, 7, expected));
+    // The same file through the general entry point, by its extension.
+    auto again = ImageLib::DecodeImageFile(FixturePath(name), false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Pixels(*again), Pixels(*image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FixtureDecode, ::testing::ValuesIn(kFixtures),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST(FixtureDecode, FixturesCoverTheirForms) {
+    // Guards against regenerated fixtures silently losing the form they test.
+    auto png = [](const char* name) { return ReadBytes(FixturePath(name)); };
+    struct {
+        const char* file;
+        int depth, type;
+    } forms[] = {{"grey1.png", 1, 0},      {"grey2.png", 2, 0},       {"grey4.png", 4, 0},
+                 {"grey16.png", 16, 0},    {"greyalpha16.png", 16, 4}, {"rgb16.png", 16, 2},
+                 {"rgba16.png", 16, 6},    {"palette1.png", 1, 3},     {"palette2.png", 2, 3},
+                 {"palette4.png", 4, 3},   {"palette8.png", 8, 3},     {"palette-trns.png", 8, 3}};
+    for (const auto& f : forms) {
+        std::vector<uint8_t> d = png(f.file);
+        ASSERT_GT(d.size(), 29u) << f.file;
+        EXPECT_EQ(d[24], f.depth) << f.file;
+        EXPECT_EQ(d[25], f.type) << f.file;
+    }
+    std::vector<uint8_t> trns = png("palette-trns.png");
+    EXPECT_NE(std::search(trns.begin(), trns.end(), std::begin("tRNS"), std::end("tRNS") - 1),
+              trns.end());
+    EXPECT_EQ(png("interlaced.png")[28], 1);
+    std::vector<uint8_t> prog = png("progressive.jpg");
+    const uint8_t sof2[] = {0xFF, 0xC2};
+    EXPECT_NE(std::search(prog.begin(), prog.end(), sof2, sof2 + 2), prog.end());
+    std::vector<uint8_t> gif = png("interlaced.gif");
+    EXPECT_TRUE(std::find(gif.begin(), gif.end(), 0x2C) != gif.end());
+}
+
+} // namespace
