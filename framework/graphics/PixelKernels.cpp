@@ -37,6 +37,9 @@ struct Sse2 {
     static R Unpacklo8(R a, R b) { return _mm_unpacklo_epi8(a, b); }
     static R Unpackhi8(R a, R b) { return _mm_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R Slli16(R a, int n) { return _mm_slli_epi16(a, n); }
+    static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
+    static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
     static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
@@ -75,7 +78,7 @@ void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
     avx2Enabled ? Avx2::BlendWhite(d, s, n) : W::BlendWhite(d, s, n);
 }
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
-    for (int i = 0; i < n; ++i) d[i] = BlendColorizedPixel(d[i], s[i], c);
+    avx2Enabled ? Avx2::BlendColorized(d, s, n, c) : W::BlendColorized(d, s, n, c);
 }
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
     avx2Enabled ? Avx2::BlendOpaqueDest(d, s, n) : W::BlendOpaqueDest(d, s, n);

@@ -54,6 +54,9 @@ struct Avx2Regs {
     static R Unpackhi8(R a, R b) { return _mm256_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     // Reorders 64-bit quarters so that the unpacked halves hold pixels 0..3 and 4..7.
+    static R Slli16(R a, int n) { return _mm256_slli_epi16(a, n); }
+    static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
+    static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm256_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
@@ -77,6 +80,7 @@ using W = Wide<Avx2Regs>;
 void FillOpaque(uint32_t* d, int n, uint32_t color) { W::FillOpaque(d, n, color); }
 void FillBlend(uint32_t* d, int n, uint32_t color) { W::FillBlend(d, n, color); }
 void BlendWhite(uint32_t* d, const uint32_t* s, int n) { W::BlendWhite(d, s, n); }
+void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) { W::BlendColorized(d, s, n, c); }
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) { W::BlendOpaqueDest(d, s, n); }
 void BlendStretch(uint32_t* d, const uint32_t* s, int n) { W::BlendStretch(d, s, n); }
 void AddPlain(uint32_t* d, const uint32_t* s, int n) { W::AddPlain(d, s, n); }

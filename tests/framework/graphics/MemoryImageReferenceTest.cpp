@@ -158,6 +158,30 @@ TEST_P(MemoryImageReference, NormalBlitAllPaths) {
     }
 }
 
+TEST_P(MemoryImageReference, TintedBlitOverOpaqueDestinations) {
+    // The tinted blend has its own wide loop for opaque destination pixels.
+    MTRand rng(55);
+    for (int round = 0; round < 60; ++round) {
+        const int sw = 8 + static_cast<int>(rng.NextWord() % 40);
+        auto spx = RandomPixels(rng, sw * 2);
+        auto dpx = RandomPixels(rng, 50 * 2, 6);
+        for (auto& p : dpx) p |= 0xFF000000u;
+        if (round % 5 == 0) dpx[3] &= 0x00FFFFFF;  // one group falls back to the per-pixel blend
+        const Color color(static_cast<int>(rng.NextWord() % 256), static_cast<int>(rng.NextWord() % 256),
+                          static_cast<int>(rng.NextWord() % 256), round == 0 ? 255 : static_cast<int>(rng.NextWord() % 256));
+        auto src = Image(sw, 2, spx);
+        auto dst = Image(50, 2, dpx);
+        dst->Blt(src.get(), 1, 0, Rect(0, 0, sw, 2), color, DRAWMODE_NORMAL);
+        std::vector<uint32_t> want = dpx;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < sw && 1 + i < 50; ++i) {
+                uint32_t& d = want[static_cast<size_t>(j * 50 + 1 + i)];
+                d = RefColorized(d, spx[static_cast<size_t>(j * sw + i)], color);
+            }
+        ExpectPixels(*dst, want, "tinted blit");
+    }
+}
+
 TEST_P(MemoryImageReference, OpaqueDestinationFastPathOverStaleFlags) {
     // Flags say opaque while a pixel is translucent: transparent source pixels
     // leave it alone, translucent ones make it opaque, as the fast path says.
