@@ -182,6 +182,26 @@ void Pixman_AdditiveFullFrame(benchmark::State& state) {
     SetCounters(state, kW * kH);
 }
 
+// The playfield draws its target tinted at alpha 16 over the whole screen
+// every frame.
+void Ours_TintedFullFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    auto dst = FromPixels(s.opaquePx, kW, kH);
+    for (auto _ : state)
+        dst->Blt(s.target.get(), 0, 0, Rect(0, 0, kW, kH), Color(255, 255, 255, 16), Vell::DRAWMODE_NORMAL);
+    SetCounters(state, kW * kH);
+}
+void Pixman_TintedFullFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    PixmanImage src(s.targetPx, kW, kH), dst(s.opaquePx, kW, kH);
+    const pixman_color_t tint = PixmanColor(255, 255, 255, 16);
+    pixman_image_t* mask = pixman_image_create_solid_fill(&tint);
+    pixman_image_set_component_alpha(mask, 1);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, src.img, mask, dst.img, 0, 0, 0, 0, 0, 0, kW, kH);
+    pixman_image_unref(mask);
+    SetCounters(state, kW * kH);
+}
+
 void Ours_FillRectTranslucent(benchmark::State& state) {
     auto dst = FromPixels(TheScene().opaquePx, kW, kH);
     for (auto _ : state) dst->FillRect(Rect(200, 150, 100, 100), Color(30, 60, 200, 100), Vell::DRAWMODE_NORMAL);
@@ -342,6 +362,8 @@ BENCHMARK(Ours_AlphaBlitFullFrame);
 BENCHMARK(Pixman_AlphaBlitFullFrame);
 BENCHMARK(Ours_AdditiveFullFrame);
 BENCHMARK(Pixman_AdditiveFullFrame);
+BENCHMARK(Ours_TintedFullFrame);
+BENCHMARK(Pixman_TintedFullFrame);
 BENCHMARK(Ours_FillRectTranslucent);
 BENCHMARK(Pixman_FillRectTranslucent);
 BENCHMARK(Ours_FillRectOpaque);
