@@ -97,25 +97,24 @@ struct Wide {
 
     // Tinted blend over opaque destination pixels, where the new alpha is 255
     // and the weight w is u = cA*sA/255 (exact as (x + 1 + (x >> 8)) >> 8 for
-    // x <= 65025). With t = s*c per channel, t*w is split into high and low
-    // 16 bits: red (t*w + 256*d*(256-w)) >> 16 becomes hi + (q >> 8) plus the
-    // carry of lo + ((q & 255) << 8), q = d*(256-w); green is
-    // (((t*w) >> 8) + q) >> 8; blue hi + (q >> 8).
-    static R ColorizedLanes(R d16, R s16, R c16, R cA16) {
+    // x <= 65025). With t = s*c per channel and q = d*(256-w), red
+    // (t*w + 256*q) >> 16 and green ((t*w >> 8) + q) >> 8 are the same number
+    // (a floor inside a floor by a whole divisor can be dropped): with t*w
+    // split into 16-bit halves it is hi + (q >> 8) plus the carry of
+    // lo + ((q & 255) << 8). Blue, (t*w >> 16) + (q >> 8), has no carry.
+    static R TintWeight(R s16, R cA16) {
         const R x = V::Mullo16(V::BroadcastAlpha(s16), cA16);
-        const R w = V::Srli16(V::Add16(V::Add16(x, V::Set16(1)), V::Srli16(x, 8)), 8);
+        return V::Srli16(V::Add16(V::Add16(x, V::Set16(1)), V::Srli16(x, 8)), 8);
+    }
+    static R ColorizedLanes(R d16, R s16, R c16, R w) {
         const R t = V::Mullo16(s16, c16);
         const R lo = V::Mullo16(t, w), hi = V::Mulhi16u(t, w);
         const R q = V::Mullo16(d16, V::Sub16(V::Set16(256), w));
-        const R blue = V::Add16(hi, V::Srli16(q, 8));
+        const R base = V::Add16(hi, V::Srli16(q, 8));
         const R sum = V::Add16(lo, V::Slli16(q, 8));
         const R flip = V::Set16(-32768);
         const R carry = V::CmpGt16(V::Xor(lo, flip), V::Xor(sum, flip));  // lo > sum: the add wrapped
-        const R red = V::Sub16(blue, carry);
-        const R green = V::Srli16(V::Add16(V::Add16(V::Slli16(hi, 8), V::Srli16(lo, 8)), q), 8);
-        const R blueLanes = V::Set16x4(-1, 0, 0, 0), greenLanes = V::Set16x4(0, -1, 0, 0);
-        return V::Or(V::Or(V::And(blueLanes, blue), V::And(greenLanes, green)),
-                     V::AndNot(V::Or(blueLanes, greenLanes), red));
+        return V::Sub16(base, V::AndNot(V::Set16x4(-1, 0, 0, 0), carry));
     }
 
     static void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Vell::PixelKernels::Rgba& c) {
@@ -128,8 +127,11 @@ struct Wide {
             if (AllClear(sv)) continue;
             const R dv = V::Load(d + i);
             if (AllOpaque(dv)) {
-                const R lo = ColorizedLanes(V::Unpacklo8(dv, z), V::Unpacklo8(sv, z), c16, cA16);
-                const R hi = ColorizedLanes(V::Unpackhi8(dv, z), V::Unpackhi8(sv, z), c16, cA16);
+                const R slo = V::Unpacklo8(sv, z), shi = V::Unpackhi8(sv, z);
+                // An opaque source gives the weight cA * 255 / 255 = cA everywhere.
+                const bool solid = AllOpaque(sv);
+                const R lo = ColorizedLanes(V::Unpacklo8(dv, z), slo, c16, solid ? cA16 : TintWeight(slo, cA16));
+                const R hi = ColorizedLanes(V::Unpackhi8(dv, z), shi, c16, solid ? cA16 : TintWeight(shi, cA16));
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
                 for (int k = 0; k < V::kPixels; ++k)

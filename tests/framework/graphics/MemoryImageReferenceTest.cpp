@@ -167,6 +167,8 @@ TEST_P(MemoryImageReference, TintedBlitOverOpaqueDestinations) {
         auto dpx = RandomPixels(rng, 50 * 2, 6);
         for (auto& p : dpx) p |= 0xFF000000u;
         if (round % 5 == 0) dpx[3] &= 0x00FFFFFF;  // one group falls back to the per-pixel blend
+        if (round % 3 == 1)
+            for (auto& p : spx) p |= 0xFF000000u;  // opaque sources: one weight for all
         const Color color(static_cast<int>(rng.NextWord() % 256), static_cast<int>(rng.NextWord() % 256),
                           static_cast<int>(rng.NextWord() % 256), round == 0 ? 255 : static_cast<int>(rng.NextWord() % 256));
         auto src = Image(sw, 2, spx);
