@@ -14,14 +14,17 @@ struct Sse2 {
     using R = __m128i;
     static constexpr int kPixels = 4;
     static constexpr int kAllMask = 0xFFFF;
-    static R Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static R Load(const uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
     static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static R Zero() { return _mm_setzero_si128(); }
     static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static R Set16x4(int b, int g, int r, int a) {
-        return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
-                             static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+        return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
+                             static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
+                             static_cast<short>(g), static_cast<short>(b));
     }
     static R And(R a, R b) { return _mm_and_si128(a, b); }
     static R Or(R a, R b) { return _mm_or_si128(a, b); }
@@ -47,7 +50,8 @@ struct Sse2 {
     static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
     static R PackPixels16(R a, R b) { return _mm_packus_epi16(a, b); }
     static R BroadcastAlpha(R a) {
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)),
+                                   _MM_SHUFFLE(3, 3, 3, 3));
     }
 };
 
@@ -102,7 +106,8 @@ void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const
     avx2Enabled ? Avx2::Amounts(out, s, n, variant, k) : W::Amounts(out, s, n, variant, k);
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
-    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out) : W::VerticalRow(rows, weight, taps, n, out);
+    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out)
+                : W::VerticalRow(rows, weight, taps, n, out);
 }
 
 } // namespace Vell::PixelKernels
