@@ -95,6 +95,8 @@ public:
     virtual bool ChangeDirHook(const std::string&) { return false; }
     virtual void PlaySample(int, int) {}         // Seam: sound manager (sound work)
     virtual void PlaySample(int) {}              // Seam: sound manager (sound work)
+    // Seam: the system mixer through the sound manager (sound control work);
+    // until then the last value given to SetMasterVolume.
     virtual double GetMasterVolume() { return sfxVolume; }
     virtual double GetMusicVolume() { return musicVolume; }
     virtual double GetSfxVolume() { return sfxVolume; }
