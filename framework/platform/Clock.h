@@ -6,7 +6,7 @@
 namespace Vell {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary start; wraps like a 32-bit tick count.
     virtual uint32_t NowMs() = 0;
@@ -18,12 +18,12 @@ public:
 // (so a long machine uptime never puts the first values near the wrap), sleeping
 // with 1 ms resolution.
 class SystemClock final : public Clock {
-public:
+  public:
     SystemClock();
     uint32_t NowMs() override;
     void SleepMs(int ms) override;
 
-private:
+  private:
     int64_t startMs;
 };
 

@@ -15,7 +15,9 @@ int64_t SteadyMs() {
 
 SystemClock::SystemClock() : startMs(SteadyMs()) {}
 
-uint32_t SystemClock::NowMs() { return static_cast<uint32_t>(SteadyMs() - startMs); }
+uint32_t SystemClock::NowMs() {
+    return static_cast<uint32_t>(SteadyMs() - startMs);
+}
 
 void SystemClock::SleepMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
