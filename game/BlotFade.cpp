@@ -32,7 +32,8 @@ void BlotFade::Update() {
             b.celRow = Rand() % (dripImage && dripImage->numRows > 0 ? dripImage->numRows : 1);
             fadeBlots.push_back(b);
         }
-        for (FadeBlot& b : fadeBlots) b.size += 0.04f;
+        for (FadeBlot& b : fadeBlots)
+            b.size += 0.04f;
         if (++counter >= 255) {
             state = STATE_FADING;
             if (app) app->StartGame();
@@ -67,7 +68,8 @@ void BlotFade::Draw(Graphics* g) {
         if (!dripImage) return;
         for (const FadeBlot& b : fadeBlots) {
             int side = static_cast<int>(b.size * 64);
-            Rect dest(static_cast<int>(b.x - b.size * 32), static_cast<int>(b.y - b.size * 32), side, side);
+            Rect dest(static_cast<int>(b.x - b.size * 32), static_cast<int>(b.y - b.size * 32),
+                      side, side);
             g->DrawImageCel(dripImage, dest, b.celColumn, b.celRow);
         }
         break;

@@ -13,7 +13,7 @@ class GameHost;
 class Image;
 
 class BlotFade : public Widget {
-public:
+  public:
     enum State { STATE_SPREADING = 0, STATE_FADING = 1, STATE_COUNTING = 2, STATE_DONE = 3 };
 
     struct FadeBlot {

@@ -8,7 +8,7 @@ namespace Vell {
 class Widget;
 
 class GameHost {
-public:
+  public:
     virtual ~GameHost() = default;
 
     // Schedules the stage transition; it starts after `delay` ticks.
@@ -20,6 +20,8 @@ public:
     // The transition has removed itself: play starts.
     virtual void OnBlotFadeDone() = 0;
     // Deletes a widget at the next safe point (never inside its own handler).
+    // An application class also derived from VellAppBase overrides it once,
+    // forwarding to VellAppBase::DeferDelete.
     virtual void DeferDelete(Widget* widget) = 0;
 
     // Edge events of dance-pad controller 0; always false without a pad.

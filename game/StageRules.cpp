@@ -33,9 +33,13 @@ int DirectionForKey(int keyCode) {
     return -1;
 }
 
-int TargetSpread(int level) { return level / 10 + 1; }
+int TargetSpread(int level) {
+    return level / 10 + 1;
+}
 
-int StageTimer(int level) { return 1500 + 500 * (level / 10) - 50 * (level % 10); }
+int StageTimer(int level) {
+    return 1500 + 500 * (level / 10) - 50 * (level % 10);
+}
 
 float LevelThreshold(int level) {
     return static_cast<float>(5 * (level / 10) + 70) + 2.5f * static_cast<float>(level % 10 - 5);
@@ -84,11 +88,14 @@ void MakeTargetMaskPixels(uint32_t* pixels, size_t count) {
 
 void TraceOutlinePixels(const uint32_t* target, uint32_t* outline, int width, int height) {
     std::fill(outline, outline + static_cast<size_t>(width) * height, 0u);
-    auto isTarget = [&](int x, int y) { return (target[static_cast<size_t>(y) * width + x] & 0xFFu) == 0; };
+    auto isTarget = [&](int x, int y) {
+        return (target[static_cast<size_t>(y) * width + x] & 0xFFu) == 0;
+    };
     for (int y = 1; y <= height - 2; ++y) {
         for (int x = 1; x <= width - 2; ++x) {
             if (!isTarget(x, y)) continue;
-            if (isTarget(x - 1, y) && isTarget(x + 1, y) && isTarget(x, y - 1) && isTarget(x, y + 1))
+            if (isTarget(x - 1, y) && isTarget(x + 1, y) && isTarget(x, y - 1) &&
+                isTarget(x, y + 1))
                 continue;
             for (int by = y - 1; by <= y + 1; ++by)
                 std::fill(outline + static_cast<size_t>(by) * width + x - 1,

@@ -19,7 +19,7 @@ struct Blot {
     float size = 0.0f; // scales a 64-pixel square; 0..2.5
     int celColumn = 0;
     int celRow = 0;
-    int direction = -1; // owning direction 0..7, or -1 for a target blot
+    int direction = -1;     // owning direction 0..7, or -1 for a target blot
     bool held = false;      // jumped on the current press and the key is still down
     bool regrowing = false; // just jumped, swelling back quickly
 
@@ -43,11 +43,11 @@ constexpr int kMaxLevel = 49;
 // One row of the direction table: index d is the nib, the key pair, the pad
 // button and the indicator square of direction d.
 struct DirectionInfo {
-    int letterKey;  // upper-case virtual-key code
-    int keypadKey;  // numeric-keypad virtual-key code
-    int padButton;  // logical dance-pad button
-    double angle;   // radians, y grows downwards
-    Rect square;    // indicator square at the lower left of the field
+    int letterKey; // upper-case virtual-key code
+    int keypadKey; // numeric-keypad virtual-key code
+    int padButton; // logical dance-pad button
+    double angle;  // radians, y grows downwards
+    Rect square;   // indicator square at the lower left of the field
 };
 
 extern const DirectionInfo kDirections[kNumDirections];

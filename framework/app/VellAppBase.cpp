@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/ScreenImage.h"
+#include "framework/font/SysFont.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -17,13 +19,16 @@ namespace Vell {
 VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::move(platformIn)) {
     if (!platform) platform = CreateSdlPlatform();
     startTickCount = Now();
+    // Compared with the clock as signed distances, so it must start on it.
+    nextPresentAllowed = startTickCount;
     // Seam: the product version comes from the program's version data (system
     // services work); an empty text until then.
     productVersion = ReadProductVersion(platform->GetProgramFolder());
     strings["DIALOG_BUTTON_OK"] = "OK";
     strings["DIALOG_BUTTON_CANCEL"] = "CANCEL";
     strings["UPDATE_CHECK_TITLE"] = "Update Check";
-    strings["UPDATE_CHECK_BODY"] = "Checking if there are any updates available for this product ...";
+    strings["UPDATE_CHECK_BODY"] =
+        "Checking if there are any updates available for this product ...";
     strings["UP_TO_DATE_TITLE"] = "Up to Date";
     strings["UP_TO_DATE_BODY"] = "There are no updates available for this product at this time.";
     strings["NEW_VERSION_TITLE"] = "New Version";
@@ -149,8 +154,9 @@ void VellAppBase::CreateMainWindow() {
     refreshRate = platform->GetDisplayInfo().refreshRate;
     if (recordingDemo) RecordScreenMode();
     if (!screenImage) {
-        screenImage = std::make_unique<ScreenImage>();
+        screenImage = std::make_unique<MemoryImage>();
         screenImage->Create(width, height);
+        screenImage->GetBits(); // the pixels exist before the first paint
     }
     if (minimized) {
         if (muteOnFocusLoss) Unmute(true);
@@ -201,7 +207,8 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
     if (modalDialogId != -1 && !GetDialog(modalDialogId)) return;
     while (!shuttingDown) {
         WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m)) WindowProc(m);
+        while (!shuttingDown && platform->PollMessage(&m))
+            WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
         // A killed dialog leaves the map, so a vanished dialog ends the wait.
@@ -215,7 +222,8 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
 bool VellAppBase::RunFrameStep(bool allowSleep) {
     double T, F;
     if (vsyncPacing) {
-        T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) / static_cast<float>(updateSpeed));
+        T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) /
+                               static_cast<float>(updateSpeed));
         F = 1000.0f / static_cast<float>(frameTimeMs * refreshRate);
     } else {
         T = frameTimeMs / updateSpeed;
@@ -347,7 +355,9 @@ void VellAppBase::AccumulateElapsedTime() {
     uint32_t elapsed = now - lastAccumulateTime;
     timeAccumulator = std::min(timeAccumulator + elapsed, 1000.0);
     lastAccumulateTime = now;
-    if (noCatchUpMs > 0) noCatchUpMs = std::max(0, noCatchUpMs - static_cast<int>(std::min<uint32_t>(elapsed, 1000000)));
+    if (noCatchUpMs > 0)
+        noCatchUpMs =
+            std::max(0, noCatchUpMs - static_cast<int>(std::min<uint32_t>(elapsed, 1000000)));
 }
 
 // ---------------------------------------------------------------------------
@@ -367,6 +377,41 @@ void VellAppBase::UpdateFpsFigure() {
         fpsValue = static_cast<int>(std::lround(fpsFrames * 1000.0 / elapsed));
         fpsFrames = 0;
         fpsWindowStart = now;
+    }
+}
+
+void VellAppBase::DrawFpsOverlay() {
+    if (!screenImage) return;
+    if (!fpsFont) fpsFont = std::make_unique<SysFont>("Tahoma", 9);
+    char text[32];
+    if (fpsMode == 0) {
+        std::snprintf(text, sizeof text, "FPS: %d", fpsValue);
+    } else {
+        int mx = widgetManager ? widgetManager->lastMouseX : 0;
+        int my = widgetManager ? widgetManager->lastMouseY : 0;
+        std::snprintf(text, sizeof text, "%d,%d", mx, my);
+    }
+    // The overlay is painted over the finished screen, where no widget repaints
+    // it; a box of one fixed width for both modes always covers its previous
+    // text. During playback the demo clock sits above it.
+    int boxW = std::max({fpsFont->StringWidth("FPS: 9999"), fpsFont->StringWidth("-9999,-9999"),
+                         fpsFont->StringWidth(text)}) +
+               4;
+    int boxH = fpsFont->GetHeight() + 2;
+    int x = width - boxW - 10, y = height - boxH - 10;
+    Graphics g(screenImage.get());
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(x, y, boxW, boxH);
+    g.SetFont(fpsFont.get());
+    g.SetColor(Color(255, 255, 255));
+    g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
+    if (playingDemo && !demoClockText.empty()) {
+        int clockW = std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+        int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(cx, cy, clockW, boxH);
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString(demoClockText, cx + 2, cy + 1 + fpsFont->GetAscent());
     }
 }
 
@@ -394,12 +439,11 @@ bool VellAppBase::DrawFrame() {
         return false;
     }
     ++drawCount;
+    drawnOnce = true;
     lastDrawSkipped = false;
     drawTimeMs += static_cast<int>(drawEnd - drawStart);
 
-    // Seam: the frame-rate overlay ("FPS: %d", or the mouse position "%d,%d" in
-    // mode 1) is blitted here once the system font exists (font work); fpsValue
-    // already holds the figure.
+    if (showFps) DrawFpsOverlay();
 
     if (waitForVSync && physWindowed && sleepForVSyncInWindow && refreshRate > 0) {
         int period = 1000 / refreshRate;
@@ -416,7 +460,8 @@ bool VellAppBase::DrawFrame() {
     if (loadingThreadStarted && !loadingThreadDone) {
         int frame = static_cast<int>(presentEnd - drawStart);
         nextPresentAllowed += static_cast<uint32_t>(std::max(frame, 15) + 35);
-        if (static_cast<int32_t>(nextPresentAllowed - presentEnd) <= 0) nextPresentAllowed = presentEnd;
+        if (static_cast<int32_t>(nextPresentAllowed - presentEnd) <= 0)
+            nextPresentAllowed = presentEnd;
     } else {
         nextPresentAllowed = presentEnd;
     }
@@ -428,7 +473,8 @@ bool VellAppBase::DrawFrame() {
 void VellAppBase::PresentScreen(const Rect*) {
     // Presents always send the whole image: the renderer redraws the window anyway.
     if (inDraw || shuttingDown || !screenImage) return;
-    if (platform->Present(screenImage->GetBits(), screenImage->width, screenImage->height)) {
+    const uint32_t* bits = screenImage->GetBits();
+    if (bits && platform->Present(bits, screenImage->width, screenImage->height)) {
         displayLost = false;
         ++presentCount;
         return;
@@ -462,11 +508,12 @@ void VellAppBase::CursorThreadProc() {
     // not be advanced from here) until Shutdown.
     std::unique_lock<std::mutex> lock(cursorMutex);
     while (!shuttingDown) {
-        cursorWake.wait_for(lock, std::chrono::milliseconds(10), [this] { return shuttingDown.load(); });
+        cursorWake.wait_for(lock, std::chrono::milliseconds(10),
+                            [this] { return shuttingDown.load(); });
         if (shuttingDown) break;
         MouseState m = platform->GetMouseState();
         Point pos(m.x, m.y);
-        if (pos == lastCursorPos || drawCount == 0) continue;
+        if (pos == lastCursorPos || !drawnOnce) continue;
         lastCursorPos = pos;
         // Seam: the display draws the software cursor at the new position, at
         // once or with the next present (display work). The system cursor
@@ -519,9 +566,9 @@ void VellAppBase::Shutdown() {
 }
 
 void VellAppBase::HideAndSilence() {
+    // Seam: the music stops here (music work).
     hidden = true;
     platform->ShowMainWindow(false);
-    Mute(true);
 }
 
 void VellAppBase::ExitApp(int code) {
@@ -566,11 +613,6 @@ void VellAppBase::ShowFatalError(const std::string& text) {
     LeaveSystemPopup();
 }
 
-void VellAppBase::LogScreenSaverError(const std::string& text) {
-    // Screensaver mode does not exist on this platform; the text still must not vanish.
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
 std::string VellAppBase::ReadProductVersion(const std::string&) {
     // Seam: version data of the program file (system services work).
     return {};
@@ -587,7 +629,9 @@ bool VellAppBase::OpenUrl(const std::string& url, bool quitAfter) {
     return false;
 }
 
-void VellAppBase::OnUrlOpenFailed(const std::string&) { urlOpenPending = false; }
+void VellAppBase::OnUrlOpenFailed(const std::string&) {
+    urlOpenPending = false;
+}
 
 void VellAppBase::OnUrlOpened(const std::string&) {
     urlOpenPending = false;
@@ -643,7 +687,9 @@ void VellAppBase::SwitchScreenMode(bool wantWindowed, bool) {
     RestoreImageSurfaces();
 }
 
-void VellAppBase::SwitchScreenMode(bool wantWindowed) { SwitchScreenMode(wantWindowed, false); }
+void VellAppBase::SwitchScreenMode(bool wantWindowed) {
+    SwitchScreenMode(wantWindowed, false);
+}
 
 // Seam: dialogs (dialog work). Nothing can make a Dialog yet, so there is none
 // to find, add or kill.
@@ -659,10 +705,18 @@ Dialog* VellAppBase::ShowDialog(int id, bool isModal, const std::string& header,
     if (d) AddDialog(id, d);
     return d;
 }
-Dialog* VellAppBase::GetDialog(int) { return nullptr; }
+Dialog* VellAppBase::GetDialog(int) {
+    return nullptr;
+}
 void VellAppBase::AddDialog(int, Dialog*) {}
-bool VellAppBase::KillDialog(int) { return false; }
-bool VellAppBase::KillDialog(Dialog*) { return false; }
-int VellAppBase::GetDialogCount() { return 0; }
+bool VellAppBase::KillDialog(int) {
+    return false;
+}
+bool VellAppBase::KillDialog(Dialog*) {
+    return false;
+}
+int VellAppBase::GetDialogCount() {
+    return 0;
+}
 
 } // namespace Vell

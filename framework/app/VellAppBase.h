@@ -29,16 +29,24 @@ namespace Vell {
 
 class DDImage;
 class Dialog;
+class Font;
 class Image;
-class ScreenImage;
+class MemoryImage;
 class MusicInterface;
 class Widget;
 class WidgetManager;
 
 // Cursor kinds asked of the application: 0 arrow, 1 hand, 2 drag, 3 I-beam,
 // 4 not allowed, 5 none.
-enum : int { CURSOR_POINTER = 0, CURSOR_HAND = 1, CURSOR_DRAGGING = 2, CURSOR_TEXT = 3,
-             CURSOR_CIRCLE_SLASH = 4, CURSOR_NONE = 5, NUM_CURSORS = 6 };
+enum : int {
+    CURSOR_POINTER = 0,
+    CURSOR_HAND = 1,
+    CURSOR_DRAGGING = 2,
+    CURSOR_TEXT = 3,
+    CURSOR_CIRCLE_SLASH = 4,
+    CURSOR_NONE = 5,
+    NUM_CURSORS = 6
+};
 
 constexpr uint32_t kMainWindowHandle = 1;
 constexpr uint32_t kHiddenWindowHandle = 2;
@@ -46,7 +54,7 @@ constexpr uint32_t kWindowTimerId = 100;
 
 // The application listens to buttons itself (all seven operations empty here).
 class VellAppBase : public ButtonListener {
-public:
+  public:
     // Without a platform the SDL one is made.
     explicit VellAppBase(std::unique_ptr<Platform> platform = nullptr);
     VellAppBase(const VellAppBase&) = delete;
@@ -59,8 +67,8 @@ public:
     virtual void PerformSmoothUpdate(float fraction);
     virtual void CreateMainWindow();
     virtual void RefreshCursor();
-    virtual void RestoreImageSurfaces() {}  // Seam: display images (display work)
-    virtual void ReleaseImageSurfaces() {}  // Seam: display images (display work)
+    virtual void RestoreImageSurfaces() {} // Seam: display images (display work)
+    virtual void ReleaseImageSurfaces() {} // Seam: display images (display work)
     virtual void OnLoadingComplete() {}
     ~VellAppBase() override;
     virtual MusicInterface* CreateMusicPlayer() { return nullptr; } // Seam: music work
@@ -70,8 +78,7 @@ public:
     virtual void SaveSettings();
     virtual void LoadSettings();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
-                               const std::string& lines, const std::string& footer,
-                               int buttonMode);
+                               const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
     virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();
@@ -84,7 +91,7 @@ public:
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText() { return {}; }        // Seam: crash reporter
+    virtual std::string GetCrashInfoText() { return {}; } // Seam: crash reporter
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
@@ -94,8 +101,10 @@ public:
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
     virtual bool ChangeDirHook(const std::string&) { return false; }
-    virtual void PlaySample(int, int) {}         // Seam: sound manager (sound work)
-    virtual void PlaySample(int) {}              // Seam: sound manager (sound work)
+    virtual void PlaySample(int, int) {} // Seam: sound manager (sound work)
+    virtual void PlaySample(int) {}      // Seam: sound manager (sound work)
+    // Seam: the system mixer through the sound manager (sound control work);
+    // until then the last value given to SetMasterVolume.
     virtual double GetMasterVolume() { return sfxVolume; }
     virtual double GetMusicVolume() { return musicVolume; }
     virtual double GetSfxVolume() { return sfxVolume; }
@@ -106,13 +115,14 @@ public:
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
-    virtual DDImage* LoadImageFromFile(const std::string&) { return nullptr; } // Seam: display images
+    virtual DDImage* LoadImageFromFile(const std::string&) {
+        return nullptr;
+    } // Seam: display images
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
-    virtual void SetVideoOnlyDraw(bool) {}       // Seam: display modes (display work)
+    virtual void SetVideoOnlyDraw(bool) {} // Seam: display modes (display work)
     virtual Dialog* ShowDialog(int id, bool isModal, const std::string& header,
-                               const std::string& lines, const std::string& footer,
-                               int buttonMode);
+                               const std::string& lines, const std::string& footer, int buttonMode);
     virtual Dialog* GetDialog(int id);
     virtual void AddDialog(int id, Dialog* dialog);
     virtual bool KillDialog(int id);
@@ -132,7 +142,9 @@ public:
     // --- non-virtual operations -------------------------------------------
     // Window procedure: answers at once or queues; returns the message result.
     int64_t WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
-    int64_t WindowProc(const WindowMessage& m) { return WindowProc(m.window, m.message, m.wParam, m.lParam); }
+    int64_t WindowProc(const WindowMessage& m) {
+        return WindowProc(m.window, m.message, m.wParam, m.lParam);
+    }
     void ProcessQueuedMessages();
     void UpdateFocusState();
     // Inline so that widget code can ask for cursors without linking the application.
@@ -148,6 +160,9 @@ public:
     void WaitForLoadingThread();
     [[noreturn]] void ExitApp(int code);
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    // F10: the screen image as the next "imageN.png" in screenshotFolder; the
+    // file name, or empty when nothing could be written.
+    std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
 
@@ -160,7 +175,7 @@ public:
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
     bool RegistryReadData(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
-    bool RegistryReadInteger(const std::string& valueName, int& value);  // REG_DWORD of 4 bytes only
+    bool RegistryReadInteger(const std::string& valueName, int& value); // REG_DWORD of 4 bytes only
     bool RegistryReadBoolean(const std::string& valueName, bool& value);
     bool RegistryReadString(const std::string& valueName, std::string& value); // REG_SZ
     bool RegistryEraseValue(const std::string& valueName);
@@ -180,7 +195,7 @@ public:
     bool ReadDemoHttpResult(int& transferId, int& result, std::string& content);
     // A character typed during playback; true when it was a playback control.
     bool DemoControlChar(char c);
-    // "1:30" counts back from the end of the demo; false for text without a number.
+    // "1:30" counts back from the end of the demo.
     bool JumpToDemoTime(const std::string& text);
     // Markers still ahead, as the Marker List shows them, with their ticks.
     std::vector<std::pair<std::string, int>> GetMarkerListEntries() const;
@@ -242,7 +257,7 @@ public:
     uint32_t lastPresentTime = 0, nextPresentAllowed = 0;
     bool inDraw = false, cursorDirty = false, showFps = false;
     int fpsMode = 0;
-    int fpsValue = 0;      // the overlay's figure, 0 until a second has been measured
+    int fpsValue = 0; // the overlay's figure, 0 until a second has been measured
     bool displayLost = false;
 
     // Focus and visibility.
@@ -285,7 +300,7 @@ public:
 
     // Demo state.
     Buffer demoBuffer;
-    uint32_t randSeed = 0;     // the seed of this run, written into a recorded demo
+    uint32_t randSeed = 0; // the seed of this run, written into a recorded demo
     int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
     bool needNextRecord = true, demoRecordIsMouse = false;
     int demoRecordCode = 0;
@@ -294,23 +309,24 @@ public:
     int demoMouseX = 0, demoMouseY = 0;
     int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
     std::vector<DemoMarker> demoMarkers;
-    std::string demoClockText;  // the overlay's demo clock, re-rendered at most once a second
+    std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
     uint32_t demoClockTime = 0;
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
-    std::unique_ptr<ScreenImage> screenImage; // the WidgetManager paints, PresentScreen shows
+    std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
+    std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
-protected:
+  protected:
     // One group of logic ticks (vsync pacing may make it several).
     void DoTickGroup(double ticksPerStep);
     void PlayDueDemoEvents() { PlayDemoEvents(); }
     void RecordDemoMessage(const WindowMessage& m);
-    void RecordDemoCommand(int code);   // prefix, kind 0 and the code; the payload follows
-    bool TakeSyncRecord(int code);      // playback: the next record if it has this code
-    bool DemoEventDue();                // playback: a record waits for the current tick
-    void ReadDemoScreenMode();          // playback: the screen-mode record after the window
+    void RecordDemoCommand(int code); // prefix, kind 0 and the code; the payload follows
+    bool TakeSyncRecord(int code);    // playback: the next record if it has this code
+    bool DemoEventDue();              // playback: a record waits for the current tick
+    void ReadDemoScreenMode();        // playback: the screen-mode record after the window
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
     void UpdateDemoClock();
     void RestorePlaybackVolumes();
@@ -318,6 +334,7 @@ protected:
     // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
+    void DrawFpsOverlay();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
@@ -332,9 +349,11 @@ protected:
     bool cursorThreadStarted = false;
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
+    std::atomic<bool> drawnOnce{false}; // read by the cursor thread
+    std::unique_ptr<Font> fpsFont;      // made when the overlay is first shown
     int fpsFrames = 0;
 
-private:
+  private:
     void ApplyVolumes();
 
     std::thread loadingThread;

@@ -6,8 +6,13 @@
 // and input can be recorded and replayed.
 #include "framework/app/VellAppBase.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
@@ -36,24 +41,36 @@ bool IsQueuedMessage(uint32_t m) {
 // Click code of a press or release message, 0 for plain moves.
 int ClickCodeOf(uint32_t m) {
     switch (m) {
-    case WM_LBUTTONDOWN: return 1;
-    case WM_LBUTTONDBLCLK: return 2;
-    case WM_RBUTTONDOWN: return -1;
-    case WM_RBUTTONDBLCLK: return -2;
+    case WM_LBUTTONDOWN:
+        return 1;
+    case WM_LBUTTONDBLCLK:
+        return 2;
+    case WM_RBUTTONDOWN:
+        return -1;
+    case WM_RBUTTONDBLCLK:
+        return -2;
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK: return 3;
-    case WM_LBUTTONUP: return 1;
-    case WM_RBUTTONUP: return -1;
-    case WM_MBUTTONUP: return 3;
-    default: return 0;
+    case WM_MBUTTONDBLCLK:
+        return 3;
+    case WM_LBUTTONUP:
+        return 1;
+    case WM_RBUTTONUP:
+        return -1;
+    case WM_MBUTTONUP:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool IsButtonRelease(uint32_t m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
+bool IsButtonRelease(uint32_t m) {
+    return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
+}
 
 } // namespace
 
-int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam,
+                                uint32_t lParam) {
     // Seam: the screensaver filter would see every message first; screensaver
     // mode is not used on this platform.
     auto defaultProc = [&]() -> int64_t {
@@ -87,10 +104,10 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
         break;
     }
 
+    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     if (!IsQueuedMessage(message)) return defaultProc();
     if (inSystemPopup) return defaultProc();
 
-    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     if (playingDemo) {
         if (message == WM_CHAR) DemoControlChar(static_cast<char>(wParam));
         else if (message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wParam));
@@ -176,11 +193,14 @@ void VellAppBase::ProcessQueuedMessages() {
                 if (now - lastTimerTick > 500) activityStart = now;
                 lastTimerTick = now;
                 if (urlOpenPending && now - activityStart > 5000) {
-                    if (now - urlOpenTime > 8000 && !active) OnUrlOpened(lastUrl);
-                    else if (now - urlOpenTime > 12000 && active) OnUrlOpenFailed(lastUrl);
+                    if (now - urlOpenTime > 8000 && !active)
+                        OnUrlOpened(lastUrl);
+                    else if (now - urlOpenTime > 12000 && active)
+                        OnUrlOpenFailed(lastUrl);
                 }
                 MouseState ms = platform->GetMouseState();
-                bool inside = ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
+                bool inside =
+                    ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
                 if (inside != mouseInWindow) {
                     if (recordingDemo && !shuttingDown)
                         RecordDemoCommand(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT);
@@ -255,12 +275,24 @@ void VellAppBase::RefreshCursor() {
         system = overrideCursor;
     } else {
         switch (cursorType) {
-        case CURSOR_HAND: system = CursorKind::Hand; break;
-        case CURSOR_DRAGGING: system = CursorKind::Drag; break;
-        case CURSOR_TEXT: system = CursorKind::IBeam; break;
-        case CURSOR_CIRCLE_SLASH: system = CursorKind::NotAllowed; break;
-        case CURSOR_NONE: system = CursorKind::None; break;
-        default: system = CursorKind::Arrow; break;
+        case CURSOR_HAND:
+            system = CursorKind::Hand;
+            break;
+        case CURSOR_DRAGGING:
+            system = CursorKind::Drag;
+            break;
+        case CURSOR_TEXT:
+            system = CursorKind::IBeam;
+            break;
+        case CURSOR_CIRCLE_SLASH:
+            system = CursorKind::NotAllowed;
+            break;
+        case CURSOR_NONE:
+            system = CursorKind::None;
+            break;
+        default:
+            system = CursorKind::Arrow;
+            break;
         }
     }
     // Seam: the display draws softwareCursorImage over the screen (display work).
@@ -276,7 +308,9 @@ void VellAppBase::SetCustomCursors(bool on) {
     RefreshCursor();
 }
 
-bool VellAppBase::IsSysCharConsumed(char c) { return c == 'r' || c == 'R'; }
+bool VellAppBase::IsSysCharConsumed(char c) {
+    return c == 'r' || c == 'R';
+}
 
 bool VellAppBase::DebugKeyDown(int virtualKey) {
     switch (virtualKey) {
@@ -294,11 +328,47 @@ bool VellAppBase::DebugKeyDown(int virtualKey) {
             if (widgetManager) widgetManager->MarkAllDirty();
         }
         return false;
+    case VK_F10:
+        TakeScreenshot();
+        return true;
     default:
-        // Seam: F10 takes a screenshot once image writing exists (image work);
-        // F2, F8, F9, F11 have no facility here. Unused keys are not consumed.
+        // F2, F8, F9 and F11 have no facility here; unused keys are not consumed.
         return false;
     }
+}
+
+std::string VellAppBase::TakeScreenshot() {
+    if (!screenImage) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(screenshotFolder, ec);
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator(screenshotFolder, ec)) {
+        std::string name = entry.path().filename().string();
+        // "image" + decimal number + ".png"; numbers too long to count are skipped.
+        if (name.size() < 10 || name.compare(0, 5, "image") != 0 ||
+            name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        std::string digits = name.substr(5, name.size() - 9);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        highest = std::max(highest, std::stoi(digits));
+    }
+    // Seam: the display detaches its software cursor for the copy (display work).
+    const uint32_t* bits = screenImage->GetBits();
+    auto shot = ImageLib::Image::Create(screenImage->width, screenImage->height);
+    std::string file;
+    if (bits && shot) {
+        uint32_t* out = shot->GetBits();
+        for (size_t i = 0; i < shot->PixelCount(); ++i)
+            out[i] = bits[i] | 0xFF000000u;
+        file = (fs::path(screenshotFolder) / ("image" + std::to_string(highest + 1) + ".png"))
+                   .string();
+        if (!ImageLib::SavePNG(file, *shot)) file.clear();
+    }
+    ResetUpdateTimer(false);
+    return file;
 }
 
 } // namespace Vell

@@ -12,10 +12,18 @@ struct Rgba {
     int r, g, b, a;
 };
 
-inline int A(uint32_t p) { return static_cast<int>(p >> 24); }
-inline int R(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int G(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int B(uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int A(uint32_t p) {
+    return static_cast<int>(p >> 24);
+}
+inline int R(uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int G(uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int B(uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
 inline uint32_t Pack(int a, int r, int g, int b) {
     return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
            (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
@@ -73,15 +81,17 @@ inline uint32_t BlendStretchPixel(uint32_t d, uint32_t s) {
     return Pack(newA, r, g, b);
 }
 
-inline int Sat(int v) { return v > 255 ? 255 : v; }
+inline int Sat(int v) {
+    return v > 255 ? 255 : v;
+}
 
 inline uint32_t AddPlainPixel(uint32_t d, uint32_t s) {
     return (d & 0xFF000000u) | Pack(0, Sat(R(d) + R(s)), Sat(G(d) + G(s)), Sat(B(d) + B(s)));
 }
 inline uint32_t AddAlphaPixel(uint32_t d, uint32_t s) {
     const int a = A(s);
-    return (d & 0xFF000000u) |
-           Pack(0, Sat(R(d) + (R(s) * a >> 8)), Sat(G(d) + (G(s) * a >> 8)), Sat(B(d) + B(s) * a / 256));
+    return (d & 0xFF000000u) | Pack(0, Sat(R(d) + (R(s) * a >> 8)), Sat(G(d) + (G(s) * a >> 8)),
+                                    Sat(B(d) + B(s) * a / 256));
 }
 // k holds the colour channels pre-scaled by its alpha (c * cA / 255).
 inline uint32_t AddColorPlainPixel(uint32_t d, uint32_t s, const Rgba& k) {
@@ -90,13 +100,14 @@ inline uint32_t AddColorPlainPixel(uint32_t d, uint32_t s, const Rgba& k) {
 }
 inline uint32_t AddColorAlphaPixel(uint32_t d, uint32_t s, const Rgba& k) {
     const int a = A(s);
-    return (d & 0xFF000000u) | Pack(0, Sat(R(d) + (k.r * R(s) * a >> 16)), Sat(G(d) + (k.g * G(s) * a >> 16)),
-                                    Sat(B(d) + (a * (k.b * B(s) >> 8) >> 8)));
+    return (d & 0xFF000000u) |
+           Pack(0, Sat(R(d) + (k.r * R(s) * a >> 16)), Sat(G(d) + (k.g * G(s) * a >> 16)),
+                Sat(B(d) + (a * (k.b * B(s) >> 8) >> 8)));
 }
 
 // Row loops.
 void FillOpaque(uint32_t* d, int n, uint32_t color);
-void FillBlend(uint32_t* d, int n, uint32_t color);  // color alpha 1..254
+void FillBlend(uint32_t* d, int n, uint32_t color); // color alpha 1..254
 void BlendWhite(uint32_t* d, const uint32_t* s, int n);
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n);
@@ -105,5 +116,16 @@ void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAlpha(uint32_t* d, const uint32_t* s, int n);
 void AddColorPlain(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
 void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
+// What an additive blit adds per source pixel (variant 1: source alpha, 2:
+// colour k, 3: colour k and source alpha), as pixels with alpha 0, so that a
+// source drawn again and again can be added with AddPlain.
+void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
+// Vertical pass of the filtered stretch (after the horizontal one): out[j] = (sum over the
+// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
+void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
+
+// The AVX2 loops are used when the processor has them; tests switch them off
+// to check the SSE2 loops too. Returns whether AVX2 is now in use.
+bool UseAvx2(bool on);
 
 } // namespace Vell::PixelKernels

@@ -1,5 +1,7 @@
 #include "framework/graphics/StretchFilter.h"
 
+#include "framework/graphics/PixelKernels.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -9,7 +11,8 @@ namespace Vell {
 
 bool ComputeStretchGeometry(const Rect& dest, const Rect& srcRect, const Rect& clip, int srcWidth,
                             int srcHeight, StretchGeometry& out) {
-    if (dest.width <= 0 || dest.height <= 0 || srcRect.width <= 0 || srcRect.height <= 0) return false;
+    if (dest.width <= 0 || dest.height <= 0 || srcRect.width <= 0 || srcRect.height <= 0)
+        return false;
     const Rect cd = dest.Intersection(clip);
     if (cd.width <= 0 || cd.height <= 0) return false;
     const double sx = static_cast<double>(srcRect.width) / dest.width;
@@ -32,6 +35,7 @@ FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int
     t.first.assign(static_cast<size_t>(outCount), a);
     t.count.assign(static_cast<size_t>(outCount), 0);
     t.offset.assign(static_cast<size_t>(outCount), 0);
+    t.weight.reserve(static_cast<size_t>(std::max(b - a, outCount)) * 2 + 2);
     auto add = [&](int out, int src, int w) {
         // Output column out - 1 of the margin-padded accumulator row; the
         // margins themselves are not drawn.
@@ -89,60 +93,127 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     const int cw = g.clipped.width, ch = g.clipped.height;
     const FilterTaps ht = BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257);
     const FilterTaps vt = BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256);
-    const int nx = g.xb - g.xa;
-    // Vertical sums per source column: 4 channels of 16 bits, each at most
-    // 256 * 255; one spare pixel so that taps can be read in pairs.
-    std::vector<uint16_t> vsum(static_cast<size_t>(nx + 2) * 4, 0);
-    const __m128i zero = _mm_setzero_si128();
+    const int nx = g.xb - g.xa, ny = g.yb - g.ya;
 
+    // Horizontal taps in pairs of neighbouring source pixels, each pair with
+    // its weights laid out for one 16-bit multiply of two widened pixels.
+    // Scratch kept per thread between calls: a stretch allocates nothing
+    // once the buffers have grown.
+    thread_local std::vector<int> pairFirst, pairSrc;
+    thread_local std::vector<uint16_t> pairWeight;
+    pairFirst.assign(static_cast<size_t>(cw) + 1, 0);
+    pairSrc.clear();
+    pairWeight.clear();
+    for (int j = 0; j < cw; ++j) {
+        const size_t sj = static_cast<size_t>(j);
+        pairFirst[sj] = static_cast<int>(pairSrc.size());
+        if (ht.count[sj] == 0) {
+            pairSrc.push_back(0);
+            pairWeight.insert(pairWeight.end(), 8, 0);
+        }
+        for (int t = 0; t < ht.count[sj]; t += 2) {
+            const int w0 = ht.weight[static_cast<size_t>(ht.offset[sj] + t)];
+            const int w1 =
+                t + 1 < ht.count[sj] ? ht.weight[static_cast<size_t>(ht.offset[sj] + t + 1)] : 0;
+            pairSrc.push_back(ht.first[sj] + t - g.xa);
+            for (int q = 0; q < 4; ++q)
+                pairWeight.push_back(static_cast<uint16_t>(w0));
+            for (int q = 0; q < 4; ++q)
+                pairWeight.push_back(static_cast<uint16_t>(w1));
+        }
+    }
+    pairFirst[static_cast<size_t>(cw)] = static_cast<int>(pairSrc.size());
+    // Every output column with exactly one pair (columns without taps get a
+    // zero-weight pair) allows the straight loop below.
+    bool onePair = true;
+    for (int j = 0; j < cw && onePair; ++j)
+        onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
+
+    // Only source rows some output row reads are filtered.
+    thread_local std::vector<char> used;
+    used.assign(static_cast<size_t>(ny), 0);
+    for (int k = 0; k < ch; ++k)
+        for (int t = 0; t < vt.count[static_cast<size_t>(k)]; ++t)
+            if (vt.weight[static_cast<size_t>(vt.offset[static_cast<size_t>(k)] + t)] != 0)
+                used[static_cast<size_t>(vt.first[static_cast<size_t>(k)] + t - g.ya)] = 1;
+
+    // Horizontal pass: per source row and output column, 16-bit channel sums
+    // (weights add up to at most 257, so 257 * 255 still fits). Rows are
+    // copied with one spare transparent pixel so that pairs never read past
+    // the window.
+    const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
+    // Rows nobody reads are never written nor read, so no clearing is needed.
+    thread_local std::vector<uint16_t> hsum;
+    thread_local std::vector<uint32_t> padded;
+    if (hsum.size() < hStride * static_cast<size_t>(ny))
+        hsum.resize(hStride * static_cast<size_t>(ny));
+    padded.assign(static_cast<size_t>(nx) + 2, 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < ny; ++r) {
+        if (!used[static_cast<size_t>(r)]) continue;
+        std::copy(rows[r], rows[r] + nx, padded.begin());
+        const uint32_t* src = padded.data();
+        uint16_t* h = hsum.data() + hStride * static_cast<size_t>(r);
+        if (onePair) {
+            // Enlarging (and most shrinking): one pair per output column; two
+            // columns per register.
+            int j = 0;
+            for (; j + 2 <= cw; j += 2) {
+                const __m128i px =
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                           src + pairSrc[static_cast<size_t>(j)])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                           src + pairSrc[static_cast<size_t>(j) + 1])));
+                const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight.data() +
+                                                                    static_cast<size_t>(j) * 8);
+                const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
+                const __m128i b =
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
+                                 _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+            }
+            for (; j < cw; ++j) {
+                const __m128i px = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    pairWeight.data() + static_cast<size_t>(j) * 8));
+                const __m128i acc = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
+                                 _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+            }
+            continue;
+        }
+        for (int j = 0; j < cw; ++j) {
+            __m128i acc = zero;
+            for (int p = pairFirst[static_cast<size_t>(j)];
+                 p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
+                const __m128i px = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(p)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    pairWeight.data() + static_cast<size_t>(p) * 8));
+                acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w));
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
+                             _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+        }
+    }
+
+    // Vertical pass per output row.
+    thread_local std::vector<const uint16_t*> tapRows;
+    thread_local std::vector<int> tapWeights;
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
-        uint16_t* vs = vsum.data();
-        std::fill(vs, vs + static_cast<size_t>(nx) * 4, 0);
+        tapRows.clear();
+        tapWeights.clear();
         for (int t = 0; t < vt.count[sk]; ++t) {
             const int w = vt.weight[static_cast<size_t>(vt.offset[sk] + t)];
             if (w == 0) continue;
-            const uint32_t* row = rows[vt.first[sk] + t - g.ya];
-            const __m128i w16 = _mm_set1_epi16(static_cast<short>(w));
-            int c = 0;
-            for (; c + 4 <= nx; c += 4) {
-                const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
-                __m128i* dst = reinterpret_cast<__m128i*>(vs + c * 4);
-                _mm_storeu_si128(dst, _mm_add_epi16(_mm_loadu_si128(dst), _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w16)));
-                _mm_storeu_si128(dst + 1, _mm_add_epi16(_mm_loadu_si128(dst + 1),
-                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), w16)));
-            }
-            for (; c < nx; ++c) {
-                const uint32_t p = row[c];
-                for (int q = 0; q < 4; ++q)
-                    vs[c * 4 + q] = static_cast<uint16_t>(vs[c * 4 + q] + w * static_cast<int>((p >> (8 * q)) & 0xFF));
-            }
+            tapRows.push_back(hsum.data() + hStride * static_cast<size_t>(vt.first[sk] + t - g.ya));
+            tapWeights.push_back(w);
         }
-        uint32_t* o = out + sk * static_cast<size_t>(cw);
-        for (int j = 0; j < cw; ++j) {
-            const size_t sj = static_cast<size_t>(j);
-            const int n = ht.count[sj];
-            const int* w = ht.weight.data() + ht.offset[sj];
-            const uint16_t* v = vs + (ht.first[sj] - g.xa) * 4;
-            __m128i acc = zero;
-            int t = 0;
-            for (; t + 2 <= n; t += 2) {
-                const __m128i vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + t * 4));
-                const __m128i ww = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w[t])),
-                                                      _mm_set1_epi16(static_cast<short>(w[t + 1])));
-                const __m128i lo = _mm_mullo_epi16(vv, ww), hi = _mm_mulhi_epu16(vv, ww);
-                acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi)));
-            }
-            if (t < n) {
-                const __m128i vv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + t * 4));
-                const __m128i ww = _mm_set1_epi16(static_cast<short>(w[t]));
-                const __m128i lo = _mm_mullo_epi16(vv, ww), hi = _mm_mulhi_epu16(vv, ww);
-                acc = _mm_add_epi32(acc, _mm_unpacklo_epi16(lo, hi));
-            }
-            const __m128i c32 = _mm_srli_epi32(acc, 16);
-            const __m128i c16 = _mm_packs_epi32(c32, c32);
-            o[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c16, c16)));
-        }
+        PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(),
+                                  static_cast<int>(tapRows.size()), cw,
+                                  out + sk * static_cast<size_t>(cw));
     }
 }
 

@@ -1,5 +1,6 @@
 // 32-bit uncompressed TGA with the first row at the top, the only form the
 // game's tools write. Pixels the file does not reach stay transparent black.
+#include <cstring>
 #include <memory>
 
 #include "framework/imagelib/ImageLib.h"
@@ -25,7 +26,10 @@ std::unique_ptr<Image> DecodeTGA(const std::string& fileName) {
     std::unique_ptr<Image> image = Image::Create(width, height);
     if (!image) return nullptr;
     // Stored B, G, R, A: read as little-endian words these are the pixels.
-    std::fread(image->GetBits(), 4, image->PixelCount(), file.get());
+    auto* bytes = reinterpret_cast<unsigned char*>(image->GetBits());
+    std::size_t got = std::fread(bytes, 1, image->PixelCount() * 4, file.get());
+    // A pixel cut in the middle counts as not reached.
+    std::memset(bytes + got / 4 * 4, 0, got % 4);
     return image;
 }
 

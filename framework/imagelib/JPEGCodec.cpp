@@ -1,9 +1,12 @@
 // JPEG reading and writing through libjpeg (the 6b interface). libjpeg's fatal
 // errors jump back to the function that started the work, which then cleans
 // up and reports failure; its warnings are dropped.
+// jpeglib.h needs FILE and size_t declared first, and jerror.h its types.
 #include <cstdio>
-// jpeglib.h needs FILE and size_t declared first.
+
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 #include <csetjmp>
 #include <memory>
@@ -19,12 +22,18 @@ namespace {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool endOfFile = false; // the data ran out; libjpeg would go on inventing rows
 };
 
 void ErrorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 void SilentMessage(j_common_ptr) {}
+
+void NoteWarning(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) err->endOfFile = true;
+}
 
 // A progressive file may hold any number of scans; past this many it is
 // taken as hostile rather than spending minutes on it.
@@ -45,6 +54,7 @@ bool ReadJPEG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<JSAMPL
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = ErrorExit;
     err.pub.output_message = SilentMessage;
+    err.pub.emit_message = NoteWarning;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -71,7 +81,13 @@ bool ReadJPEG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<JSAMPL
     image = Image::Create(width, height);
     if (!image) ErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     line.resize(static_cast<std::size_t>(width) * components);
-    while (cinfo.output_scanline < cinfo.output_height) {
+    // Progressive files are read whole by jpeg_start_decompress, which may
+    // already have met the end; only the end met while rows are read counts.
+    err.endOfFile = false;
+    // A file cut short stops at the rows it holds; the rest stays transparent
+    // black instead of costing the decoding of a made-up image (a few hundred
+    // bytes may declare 16384 x 16384 pixels).
+    while (cinfo.output_scanline < cinfo.output_height && !err.endOfFile) {
         JSAMPROW row = line.data();
         int y = static_cast<int>(cinfo.output_scanline);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
@@ -82,7 +98,7 @@ bool ReadJPEG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<JSAMPL
             dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
         }
     }
-    jpeg_finish_decompress(&cinfo);
+    if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }

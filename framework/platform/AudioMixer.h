@@ -9,7 +9,7 @@
 namespace Vell {
 
 class AudioMixer : public AudioDevice {
-public:
+  public:
     AudioMixer();
     ~AudioMixer() override;
 
@@ -29,13 +29,17 @@ public:
     double GetMasterGain() const override;
     void SetMusicInput(AudioMusicInput* input) override;
 
+    // Where a looping voice starts again after its end (0 by default; the music library's loop
+    // points).
+    void SetVoiceLoopStart(int voice, uint32_t frame);
+
     // Fills `frames` interleaved stereo 16-bit frames and advances every playing voice.
     void Mix(int16_t* out, int frames);
 
     // Linear gain in 1/65536 for a level in hundredths of a decibel (0 at -10000 and below).
     static int32_t GainFromHundredthsDb(int hundredthsDb);
 
-private:
+  private:
     struct Voice {
         bool open = false;
         std::shared_ptr<const AudioClip> clip;
@@ -43,6 +47,7 @@ private:
         int pan = 0;
         int frequency = 0;
         bool looping = false;
+        uint32_t loopStart = 0;
         bool playing = false;
         uint64_t position = 0; // frames in 32.32 fixed point
         int32_t gainLeft = 65536;

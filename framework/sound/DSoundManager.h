@@ -8,21 +8,22 @@
 
 #include "framework/platform/AudioDevice.h"
 #include "framework/sound/DSoundInstance.h"
+#include "framework/sound/MusicLibrary.h"
 #include "framework/sound/SoundLoader.h"
 #include "framework/sound/SoundManager.h"
 
 namespace Vell {
 
 class DSoundManager : public SoundManager {
-public:
+  public:
     // Milliseconds of a monotonic clock, for the once-a-second channel sweep.
     using TickSource = std::function<uint32_t()>;
 
-    // `device` is not owned and may be null. `useFmod` lets `mp3Decoder` (from the music
-    // library) decode .mp3 files; without both, .mp3 is skipped. An empty tick source
-    // uses the steady clock.
-    DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks = {},
-                  SoundLoader::Mp3Decoder mp3Decoder = {});
+    // `device` is not owned and may be null. With `useFmod` (and a working device) the
+    // FMOD-style music library is loaded to decode .mp3 files; `report` shows its fatal
+    // messages. Without it .mp3 is skipped. An empty tick source uses the steady clock.
+    DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks = {}, void* window = nullptr,
+                  const MusicLibrary::ErrorReporter& report = {});
     ~DSoundManager() override;
 
     bool Initialized() override;
@@ -46,13 +47,13 @@ public:
     // Whether decoded sounds are written back as cache files (the default).
     void SetWriteCache(bool write) { writeCache = write; }
 
-private:
+  private:
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }
 
     AudioDevice* device; // null when silent
     bool useFmod;
     TickSource ticks;
-    SoundLoader::Mp3Decoder mp3Decoder;
+    FMOD_INSTANCE* fmod = nullptr;
     bool writeCache = true;
     double silentMasterVolume = 1.0;
 

@@ -5,7 +5,7 @@
 namespace Vell {
 
 class ButtonListener {
-public:
+  public:
     virtual ~ButtonListener() = default;
 
     virtual void ButtonMouseEnter(int /*id*/) {}

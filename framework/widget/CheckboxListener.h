@@ -3,7 +3,7 @@
 namespace Vell {
 
 class CheckboxListener {
-public:
+  public:
     virtual ~CheckboxListener() = default;
 
     virtual void CheckboxToggled(int /*id*/, bool /*checked*/) {}

@@ -3,7 +3,7 @@
 namespace Vell {
 
 class SliderListener {
-public:
+  public:
     virtual ~SliderListener() = default;
 
     // value is 0..1 while dragging.

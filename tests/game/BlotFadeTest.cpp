@@ -27,7 +27,8 @@ struct BlotFadeFixture : testing::Test {
         return fade;
     }
     static void Tick(BlotFade& fade, int n) {
-        for (int i = 0; i < n; ++i) fade.Update();
+        for (int i = 0; i < n; ++i)
+            fade.Update();
     }
 };
 
@@ -121,8 +122,8 @@ TEST_F(BlotFadeFixture, DrawsBlotsWhileSpreading) {
         EXPECT_EQ(c.src, &drip);
         int side = static_cast<int>(b.size * 64);
         EXPECT_EQ(side, i == 0 ? 5 : 2); // 0.08 and 0.04 of 64 pixels
-        EXPECT_EQ(c.rect, Rect(static_cast<int>(b.x - b.size * 32), static_cast<int>(b.y - b.size * 32),
-                               side, side));
+        EXPECT_EQ(c.rect, Rect(static_cast<int>(b.x - b.size * 32),
+                               static_cast<int>(b.y - b.size * 32), side, side));
         EXPECT_EQ(c.srcRect, Rect(b.celColumn * 32, b.celRow * 32, 32, 32));
         EXPECT_EQ(c.color, Color::White);
     }
@@ -150,12 +151,9 @@ TEST_F(BlotFadeFixture, CountdownGrowsAndFades) {
     };
     // Cel 40 by 50 centred at (320, 240) grows by 100 - counter % 100 on every side.
     const Row rows[] = {
-        {299, Rect(299, 214, 42, 52), 2, 247},
-        {250, Rect(250, 165, 140, 150), 2, 125},
-        {200, Rect(200, 115, 240, 250), 2, 0},
-        {199, Rect(299, 214, 42, 52), 1, 247},
-        {101, Rect(201, 116, 238, 248), 1, 2},
-        {1, Rect(201, 116, 238, 248), 0, 2},
+        {299, Rect(299, 214, 42, 52), 2, 247}, {250, Rect(250, 165, 140, 150), 2, 125},
+        {200, Rect(200, 115, 240, 250), 2, 0}, {199, Rect(299, 214, 42, 52), 1, 247},
+        {101, Rect(201, 116, 238, 248), 1, 2}, {1, Rect(201, 116, 238, 248), 0, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.counter);

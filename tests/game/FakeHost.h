@@ -11,13 +11,15 @@
 namespace Vell::Test {
 
 class FakeHost : public GameHost {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<Widget*> deferred;
     std::set<int> padPressed;  // buttons that are just pressed in the current tick
     std::set<int> padReleased; // buttons that are just released in the current tick
 
-    void ShowBlotFade(int delay) override { calls.push_back("ShowBlotFade " + std::to_string(delay)); }
+    void ShowBlotFade(int delay) override {
+        calls.push_back("ShowBlotFade " + std::to_string(delay));
+    }
     void ShowOptions() override { calls.push_back("ShowOptions"); }
     void StartGame() override { calls.push_back("StartGame"); }
     void OnBlotFadeDone() override { calls.push_back("OnBlotFadeDone"); }

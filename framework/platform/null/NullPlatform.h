@@ -19,7 +19,7 @@
 namespace Vell {
 
 class NullPlatform final : public Platform {
-public:
+  public:
     struct Box {
         std::string title, text;
         int flags = 0;
@@ -42,11 +42,17 @@ public:
     void SetMouseCapture(bool capture) override { mouseCaptured = capture; }
     void SetCursor(CursorKind kind) override { cursor = kind; }
     int ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
-    bool SetClipboardText(const std::string& text) override { clipboard = text; return true; }
+    bool SetClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
     std::string GetClipboardText() override { return clipboard; }
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramFolder() override { return programFolder; }
-    bool SetCurrentFolder(const std::string& folder) override { currentFolder = folder; return true; }
+    bool SetCurrentFolder(const std::string& folder) override {
+        currentFolder = folder;
+        return true;
+    }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
     // Settings in settingsHive, or in files below settingsRoot when it is set.
@@ -54,7 +60,8 @@ public:
     std::string GetCommandLine() override { return commandLine; }
 
     // Script.
-    void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0, uint32_t window = 1);
+    void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0,
+                     uint32_t window = 1);
     void SetMouseState(const MouseState& m);
 
     FakeClock clock;
@@ -67,7 +74,7 @@ public:
     int windowWidth = 0, windowHeight = 0, windowX = -1, windowY = -1;
     int createWindowCount = 0, raiseCount = 0, timerPeriod = 0;
 
-    int presentCostMs = 0;        // the fake clock advances this much per present
+    int presentCostMs = 0; // the fake clock advances this much per present
     bool presentResult = true;
     int presentCount = 0;
     int lastPresentWidth = 0, lastPresentHeight = 0;
@@ -76,7 +83,7 @@ public:
     bool mouseCaptured = false;
     CursorKind cursor = CursorKind::Arrow;
     std::vector<Box> boxes;
-    int messageBoxAnswer = 0;     // 0: the box's default button
+    int messageBoxAnswer = 0; // 0: the box's default button
     std::string clipboard;
     std::vector<std::string> openedUrls;
     bool openUrlResult = true;
@@ -86,9 +93,9 @@ public:
 
     std::shared_ptr<MemorySettingsHive> settingsHive = std::make_shared<MemorySettingsHive>();
     std::string settingsRoot;
-    std::string commandLine;      // as the process would have it; empty: no parameters
+    std::string commandLine; // as the process would have it; empty: no parameters
 
-private:
+  private:
     std::mutex mouseLock;
     MouseState mouse;
 };

@@ -2,7 +2,13 @@
 // scripted platform messages to widget calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AppTestSupport.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 
 namespace Vell::apptest {
 namespace {
@@ -10,7 +16,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 class WindowProcTest : public AppFixture {
-protected:
+  protected:
     void Push(uint32_t msg, uint32_t wParam = 0, uint32_t lParam = 0) {
         platform->PushMessage(msg, wParam, lParam);
     }
@@ -105,10 +111,12 @@ TEST_F(WindowProcTest, WheelNotches) {
         int delta;
         const char* expect;
     };
-    const Case cases[] = {{-WHEEL_DELTA, "wheel -1"}, {WHEEL_DELTA, "wheel 1"}, {3 * WHEEL_DELTA, "wheel 3"}};
+    const Case cases[] = {
+        {-WHEEL_DELTA, "wheel -1"}, {WHEEL_DELTA, "wheel 1"}, {3 * WHEEL_DELTA, "wheel 3"}};
     for (const Case& c : cases) {
         widget->ownLog.clear();
-        uint32_t wParam = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(c.delta))) << 16;
+        uint32_t wParam =
+            static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(c.delta))) << 16;
         Push(WM_MOUSEWHEEL, wParam, MakeLParam(10, 10));
         Pump();
         EXPECT_EQ(widget->ownLog, (Log{c.expect}));
@@ -241,7 +249,7 @@ TEST_F(WindowProcTest, TimerWatchesTheMouseLeavingAndSetsTheCursor) {
 
 TEST_F(WindowProcTest, CursorKindsByType) {
     app->mouseInWindow = true;
-    const CursorKind expected[] = {CursorKind::Arrow, CursorKind::Hand, CursorKind::Drag,
+    const CursorKind expected[] = {CursorKind::Arrow, CursorKind::Hand,       CursorKind::Drag,
                                    CursorKind::IBeam, CursorKind::NotAllowed, CursorKind::None};
     for (int type = 0; type < NUM_CURSORS; ++type) {
         app->SetCursorType(type);
@@ -272,6 +280,126 @@ TEST_F(WindowProcTest, InputIsPassedToTheSystemDuringASystemPopup) {
     Pump();
     EXPECT_TRUE(widget->ownLog.empty());
     app->inSystemPopup = false;
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(WindowProcTest, F10WritesTheNextNumberedScreenshot) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "screenshots-f10";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name :
+         {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
+        std::ofstream(dir / name) << "x";
+    app->screenshotFolder = dir.string();
+    app->screenImage->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
+
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_FALSE(fs::exists(dir / "image4.png")); // developer keys are off
+    EXPECT_EQ(widget->ownLog, (Log{"key 121"}));
+
+    app->debugKeys = true;
+    widget->ownLog.clear();
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_TRUE(widget->ownLog.empty()); // consumed
+    auto shot = ImageLib::DecodePNG((dir / "image4.png").string());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width, 640);
+    EXPECT_EQ(shot->height, 480);
+    EXPECT_EQ(shot->GetBits()[0], 0xFF0A141Eu);
+    EXPECT_EQ(app->TakeScreenshot(), (dir / "image5.png").string());
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(WindowProcTest, FrameRateOverlaySitsInTheBottomRightCorner) {
+    struct Fill : Widget {
+        void Draw(Graphics* g) override {
+            g->SetColor(Color(0, 0, 255));
+            g->FillRect(0, 0, width, height);
+        }
+    } fill;
+    fill.Resize(0, 0, 640, 480);
+    app->widgetManager->AddWidget(&fill);
+    app->debugKeys = true;
+    Key(WM_KEYDOWN, VK_F3);
+    Pump();
+    ASSERT_TRUE(app->DrawFrame());
+    auto at = [&](int x, int y) { return platform->lastFrame[static_cast<size_t>(y) * 640 + x]; };
+    EXPECT_EQ(at(640 - 11, 480 - 11), 0xFF000000u); // inside the box, 10 pixels from the edges
+    EXPECT_EQ(at(640 - 9, 480 - 9), 0xFF0000FFu);   // the margin
+    int bright = 0;
+    for (int y = 400; y < 470; ++y)
+        for (int x = 500; x < 630; ++x)
+            if ((at(x, y) & 0xFF) > 0x80 && (at(x, y) >> 16 & 0xFF) > 0x80) ++bright;
+    EXPECT_GT(bright, 10); // some text
+    Key(WM_KEYDOWN, VK_F3);
+    Pump();
+    ASSERT_TRUE(app->DrawFrame());
+    EXPECT_EQ(at(640 - 11, 480 - 11), 0xFF0000FFu);
+    app->widgetManager->RemoveWidget(&fill);
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+class UrlWatchTest : public WindowProcTest {
+  protected:
+    // Timer messages every 10 ms for ms milliseconds of fake time.
+    void Timers(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            platform->clock.Advance(10);
+            Push(WM_TIMER, kWindowTimerId);
+            Pump();
+        }
+    }
+};
+
+TEST_F(UrlWatchTest, BrowserTakingTheFocusCountsAsOpenedWithinEightSeconds) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    app->active = false; // focus went without a message reaching us
+    Timers(7900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_TRUE(app->shuttingDown); // quitAfter
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, FocusLossMessageCountsAsOpenedAtOnce) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", false));
+    Push(WM_ACTIVATEAPP, 0);
+    Pump();
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, StillActiveAfterTwelveSecondsCountsAsFailed) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    Timers(11900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
 }
 
 } // namespace

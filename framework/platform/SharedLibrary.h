@@ -1,0 +1,20 @@
+#pragma once
+// Run-time loading of a shared library by file name and lookup of its entry
+// points by name (what the music players need of LoadLibrary/GetProcAddress).
+#include <memory>
+#include <string>
+
+namespace Vell {
+
+class SharedLibrary {
+  public:
+    virtual ~SharedLibrary() = default;
+    // The address of an exported symbol, null when there is none.
+    virtual void* Find(const char* name) const = 0;
+
+    // Looks beside the running executable first, then on the system's library path.
+    // Null when the file cannot be found or loaded.
+    static std::unique_ptr<SharedLibrary> Open(const std::string& fileName);
+};
+
+} // namespace Vell
