@@ -16,7 +16,7 @@ using namespace Vell;
 // light them), a blot that follows the mouse (red while a button is held,
 // grows with the wheel) and a strip that crawls one pixel per logic tick.
 class PlaceholderScreen : public Widget {
-public:
+  public:
     PlaceholderScreen() { Resize(0, 0, 640, 480); }
 
     bool WantsFocus() override { return true; }
@@ -58,7 +58,7 @@ public:
         MarkDirty();
     }
 
-private:
+  private:
     void Track(int x, int y) {
         mouseX = x;
         mouseY = y;
@@ -66,10 +66,11 @@ private:
     }
     void SetPad(int key, bool down) {
         // Direction order: up-left, up, up-right, left, right, down-left, down, down-right.
-        static constexpr int kKeys[8][3] = {{'Q', VK_NUMPAD0 + 7, 0}, {'W', VK_NUMPAD0 + 8, VK_UP},
-                                            {'E', VK_NUMPAD0 + 9, 0}, {'A', VK_NUMPAD0 + 4, VK_LEFT},
-                                            {'D', VK_NUMPAD0 + 6, VK_RIGHT}, {'Z', VK_NUMPAD0 + 1, 0},
-                                            {'X', VK_NUMPAD0 + 2, VK_DOWN}, {'C', VK_NUMPAD0 + 3, 0}};
+        static constexpr int kKeys[8][3] = {
+            {'Q', VK_NUMPAD0 + 7, 0},        {'W', VK_NUMPAD0 + 8, VK_UP},
+            {'E', VK_NUMPAD0 + 9, 0},        {'A', VK_NUMPAD0 + 4, VK_LEFT},
+            {'D', VK_NUMPAD0 + 6, VK_RIGHT}, {'Z', VK_NUMPAD0 + 1, 0},
+            {'X', VK_NUMPAD0 + 2, VK_DOWN},  {'C', VK_NUMPAD0 + 3, 0}};
         for (int i = 0; i < 8; ++i)
             for (int k : kKeys[i])
                 if (k != 0 && k == key) lit[i] = down;
@@ -81,7 +82,7 @@ private:
 };
 
 class PlaceholderApp : public VellAppBase {
-public:
+  public:
     PlaceholderApp() {
         productName = "Spattix";
         productVersion = "1.0";
@@ -99,7 +100,7 @@ public:
         widgetManager->SetFocus(screen.get());
     }
 
-private:
+  private:
     std::unique_ptr<PlaceholderScreen> screen;
 };
 
