@@ -58,13 +58,8 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
     uint32_t* p = GetBits();
     if (!p) return;
     const uint32_t packed = static_cast<uint32_t>(c.ToInt());
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* row = p + static_cast<size_t>(y) * static_cast<size_t>(width) + r.x;
-        if (c.alpha == 255)
-            PixelKernels::FillOpaque(row, r.width, packed);
-        else
-            PixelKernels::FillBlend(row, r.width, packed);
-    }
+    PixelKernels::FillRect(p + static_cast<size_t>(r.y) * static_cast<size_t>(width) + r.x, r.width,
+                           r.height, width, packed);
     BitsChanged();
 }
 

@@ -75,6 +75,9 @@ bool UseAvx2(bool on) {
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     avx2Enabled ? Avx2::FillOpaque(d, n, color) : W::FillOpaque(d, n, color);
 }
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+    avx2Enabled ? Avx2::FillRect(d, w, h, stride, color) : W::FillRect(d, w, h, stride, color);
+}
 void FillBlend(uint32_t* d, int n, uint32_t color) {
     avx2Enabled ? Avx2::FillBlend(d, n, color) : W::FillBlend(d, n, color);
 }

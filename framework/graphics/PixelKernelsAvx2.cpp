@@ -85,6 +85,9 @@ using W = Wide<Avx2Regs>;
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     W::FillOpaque(d, n, color);
 }
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+    W::FillRect(d, w, h, stride, color);
+}
 void FillBlend(uint32_t* d, int n, uint32_t color) {
     W::FillBlend(d, n, color);
 }

@@ -65,6 +65,13 @@ template <typename V> struct Wide {
             d[i] = color;
     }
 
+    // A rectangle of rows stride pixels apart, in one call.
+    static void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+        const bool opaque = (color >> 24) == 255;
+        for (int y = 0; y < h; ++y, d += stride)
+            opaque ? FillOpaque(d, w, color) : FillBlend(d, w, color);
+    }
+
     static void FillBlend(uint32_t* d, int n, uint32_t color) {
         const R z = V::Zero();
         const R s16 = V::Unpacklo8(V::Set32(color), z);
