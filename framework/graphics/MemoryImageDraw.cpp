@@ -183,6 +183,10 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
     const Color color = Clamped(colorIn);
     const bool white = color == Color::White;
     if (drawMode == DRAWMODE_NORMAL && !white) return; // a tinted normal rotation draws nothing
+    // A position or angle that is not a number places nothing anywhere.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(cx) || !std::isfinite(cy) ||
+        !std::isfinite(angle) || std::fabs(x) > 1e7f || std::fabs(y) > 1e7f)
+        return;
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     uint32_t* dst = GetBits();
     if (!dst || !src->EnsurePixels()) return;
