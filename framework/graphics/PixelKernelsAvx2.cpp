@@ -18,8 +18,12 @@ bool Available() {
 
 } // namespace Vell::PixelKernels::Avx2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -130,4 +134,8 @@ void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n
 
 } // namespace Vell::PixelKernels::Avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
