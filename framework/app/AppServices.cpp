@@ -15,7 +15,8 @@ void VellAppBase::LogScreenSaverError(const std::string& text) {
     // starts the file afresh, later ones are appended.
     static std::atomic<bool> firstOfProcess{true};
     std::fprintf(stderr, "%s\n", text.c_str());
-    std::unique_ptr<std::FILE, FileCloser> f(OpenFile("ScrError.txt", firstOfProcess.exchange(false) ? "w" : "a"));
+    std::unique_ptr<std::FILE, FileCloser> f(
+        OpenFile("ScrError.txt", firstOfProcess.exchange(false) ? "w" : "a"));
     if (!f) return;
     std::time_t now = std::time(nullptr);
     std::tm local{};

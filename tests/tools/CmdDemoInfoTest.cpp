@@ -43,13 +43,15 @@ TEST(DemoInfo, PrintsTheHeaderAndOneLinePerEvent) {
     demo.events.assign(b.GetDataPtr(), b.GetDataPtr() + b.GetDataLen());
     Result r = RunTool({"demo-info", WriteDemo(ScratchDir(), demo)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "version\t2\nseed\t4357\nproduct\t1.0\nmarkers\t1\nmarker\tstage\\t2\t17\nend-tick\t21\n"
-                     "0\tscreen-mode\twindowed 1 refresh 60\n"
-                     "15\tfiller\t\n"
-                     "20\tkey-down\t81\n"
-                     "20\tmouse-move\t-3 2\n"
-                     "21\tregistry-read\t1 type 1 length 3 a\\tb\n"
-                     "21\tclose\t\n");
+    EXPECT_EQ(
+        r.out,
+        "version\t2\nseed\t4357\nproduct\t1.0\nmarkers\t1\nmarker\tstage\\t2\t17\nend-tick\t21\n"
+        "0\tscreen-mode\twindowed 1 refresh 60\n"
+        "15\tfiller\t\n"
+        "20\tkey-down\t81\n"
+        "20\tmouse-move\t-3 2\n"
+        "21\tregistry-read\t1 type 1 length 3 a\\tb\n"
+        "21\tclose\t\n");
     EXPECT_EQ(r.err, "");
 }
 

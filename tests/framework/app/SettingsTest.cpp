@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto p = std::make_unique<NullPlatform>();
         platform = p.get();
@@ -25,13 +25,17 @@ protected:
     }
     SettingsKeyMap& Values() { return hive->keys["FernwoodWorks\\Spattix"]; }
     void PutDword(const std::string& sub, const std::string& name, uint32_t v) {
-        Values()[sub][name] = SettingsValue{REG_DWORD, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+        Values()[sub][name] =
+            SettingsValue{REG_DWORD,
+                          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                           static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
     }
     int Dword(const std::string& name) {
         auto& b = Values()[""][name].bytes;
         EXPECT_EQ(b.size(), 4u) << name;
-        return b.size() == 4 ? static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24)) : -999;
+        return b.size() == 4 ? static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                                (static_cast<uint32_t>(b[3]) << 24))
+                             : -999;
     }
 
     NullPlatform* platform = nullptr;
