@@ -106,7 +106,8 @@ class PlaceholderApp : public VellAppBase {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Vell::SetProcessArguments(argc, argv);
     auto app = std::make_unique<PlaceholderApp>();
     app->Init();
     app->Start();
