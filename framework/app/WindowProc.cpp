@@ -91,7 +91,6 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
     if (!IsQueuedMessage(message)) return defaultProc();
     if (inSystemPopup) return defaultProc();
 
-    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     if (playingDemo) {
         if (message == WM_CHAR) DemoControlChar(static_cast<char>(wParam));
         else if (message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wParam));
