@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ class Dialog;
 class Image;
 class MemoryImage;
 class MusicInterface;
+class ResourceManager;
 class Widget;
 class WidgetManager;
 
@@ -106,7 +108,8 @@ public:
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
-    virtual DDImage* LoadImageFromFile(const std::string&) { return nullptr; } // Seam: display images
+    // A new image with the file's pixels (alpha companion looked for), or null.
+    virtual MemoryImage* LoadImageFromFile(const std::string& path);
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
     virtual void SetVideoOnlyDraw(bool) {}       // Seam: display modes (display work)
@@ -150,6 +153,9 @@ public:
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
+    // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
+    void ShowResourceError(bool exitAfter);
+    ResourceManager* GetResourceManager() { return resourceManager.get(); }
 
     // Registry (Registry.cpp): values below registryKey; a backslash in a value
     // name makes the part before the last one a sub-key. Every read and write
@@ -299,6 +305,9 @@ public:
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
+    std::unique_ptr<ResourceManager> resourceManager;
+    std::map<int, Dialog*> dialogMap;   // owned: deleted when killed or with the application
+    std::list<Dialog*> dialogList;      // the same dialogs in order of addition
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
 
@@ -318,6 +327,7 @@ protected:
     // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
+    void RemoveAllDialogs();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/platform/Clock.h"
+#include "framework/platform/Joystick.h"
 #include "framework/platform/SettingsStore.h"
 #include "framework/platform/VirtualKeys.h"
 #include "framework/platform/WindowMessage.h"
@@ -71,6 +72,9 @@ public:
     // Single instance: a lock named after the product, and a doorbell to the holder.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
     virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
+
+    // Game controllers; null when the backend has none.
+    virtual Joysticks* GetJoysticks() { return nullptr; }
 
     // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
