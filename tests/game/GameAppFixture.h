@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,12 @@ public:
         : GameApp(std::move(p)), null(static_cast<NullPlatform*>(platform.get())) {}
 
     std::function<void()> script; // runs instead of the main loop
+    std::atomic<bool> holdLoading{false}; // the loading thread waits while set
+
+    void LoadContent() override {
+        while (holdLoading && !shuttingDown) std::this_thread::yield();
+        GameApp::LoadContent();
+    }
     std::vector<std::string> fatalErrors;
     NullPlatform* null;
 
@@ -39,6 +47,12 @@ public:
         fatalErrors.push_back(text);
         std::fprintf(stderr, "FATAL ERROR: %s\n", text.c_str());
         GameApp::ShowFatalError(text);
+    }
+
+    // Takes this command line instead of the process's.
+    void UseCommandLine(const std::string& text) {
+        ParseCommandLine(text);
+        commandLineRead = true;
     }
 
     // One pass of the main loop.

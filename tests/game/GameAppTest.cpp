@@ -330,12 +330,15 @@ TEST(GameApp, DancePadDrivesTitleAndMenu) {
     auto app = std::make_unique<ScriptedGameApp>(std::move(platform));
     app->Init();
     FakeJoysticks& pad = app->null->joysticks;
+    app->holdLoading = true;
     app->script = [&] {
         // Before loading is complete button 0 does nothing.
         pad.attached[0].buttons[8] = 1;
         app->PumpTicks(2);
         pad.attached[0].buttons[8] = 0;
         app->PumpTicks(2);
+        EXPECT_FALSE(app->loadingComplete);
+        app->holdLoading = false;
         ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
         ASSERT_NE(app->GetTitleScreen(), nullptr);
         pad.attached[0].buttons[8] = 1;

@@ -18,7 +18,8 @@ using namespace Vell;
 
 class ReplayApp : public GameApp {
 public:
-    explicit ReplayApp(std::unique_ptr<Platform> p) : GameApp(std::move(p)) {}
+    explicit ReplayApp(std::unique_ptr<NullPlatform> p)
+        : GameApp(std::move(p)), clock(static_cast<NullPlatform*>(platform.get())->clock) {}
 
     void OnStageFinished(const std::string& line) override {
         std::printf("%s\n", line.c_str());
@@ -41,9 +42,15 @@ public:
             PlayDueDemoEvents();
             ProcessQueuedMessages();
             if (shuttingDown) break;
+            uint32_t before = Now();
             RunFrameStep(true);
+            // A step owed less than a millisecond sleeps 0 ms; time still moves.
+            if (Now() == before) clock.Advance(1);
         }
     }
+
+private:
+    FakeClock& clock;
 };
 
 } // namespace
@@ -55,17 +62,16 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::string demo = std::filesystem::absolute(argv[1], ec).string();
-    // The game's data lies beside the program.
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) std::filesystem::current_path(exe.parent_path(), ec);
-
-    const char* args[] = {argv[0], "-play", nullptr};
-    std::string demoArg = "-demofile=" + demo;
-    args[2] = demoArg.c_str();
-    SetProcessArguments(3, args);
+    // The game's data: the current folder when it has a manifest, otherwise
+    // the folder of the program.
+    if (!std::filesystem::exists("properties/resources.xml", ec)) {
+        std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) std::filesystem::current_path(exe.parent_path(), ec);
+    }
 
     auto platform = std::make_unique<NullPlatform>();
     platform->programFolder.clear();
+    platform->commandLine = "spattix-replay -play -demofile=\"" + demo + "\"";
     auto app = std::make_unique<ReplayApp>(std::move(platform));
     app->Init();
     app->Start();
