@@ -6,7 +6,9 @@
 
 // Tremor itself drops a few bytes on some malformed headers (inside the library,
 // after we clear the decoder); that is not ours to fix, everything else must be clean.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisidec.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisidec.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Vell::SoundDecoder::DecodeOgg(data, size);

@@ -22,7 +22,9 @@ struct Stream {
 std::mutex streamsMutex;
 std::map<BASS_HANDLE, Stream> streams;
 
-MusicEngine& Engine() { return MusicEngine::Instance(); }
+MusicEngine& Engine() {
+    return MusicEngine::Instance();
+}
 
 Stream* FindStream(BASS_HANDLE handle) {
     auto it = streams.find(handle);
@@ -34,7 +36,9 @@ constexpr BASS_DWORD kActivePaused = 3;
 
 } // namespace
 
-VELL_EXPORT BASS_BOOL BASS_Init(int, BASS_DWORD, BASS_DWORD, void*, void*) { return 1; }
+VELL_EXPORT BASS_BOOL BASS_Init(int, BASS_DWORD, BASS_DWORD, void*, void*) {
+    return 1;
+}
 
 VELL_EXPORT BASS_BOOL BASS_Free() {
     std::lock_guard<std::mutex> lock(streamsMutex);
@@ -54,8 +58,10 @@ VELL_EXPORT BASS_BOOL BASS_Stop() {
 }
 
 VELL_EXPORT BASS_DWORD BASS_SetConfig(BASS_DWORD option, BASS_DWORD value) {
-    if (option == BASS_CONFIG_GVOL_STREAM) Engine().SetStreamVolume(static_cast<int>(value));
-    else if (option == BASS_CONFIG_GVOL_MUSIC) Engine().SetModuleVolume(static_cast<int>(value));
+    if (option == BASS_CONFIG_GVOL_STREAM)
+        Engine().SetStreamVolume(static_cast<int>(value));
+    else if (option == BASS_CONFIG_GVOL_MUSIC)
+        Engine().SetModuleVolume(static_cast<int>(value));
     return value;
 }
 
@@ -69,8 +75,8 @@ VELL_EXPORT BASS_BOOL BASS_SetVolume(BASS_DWORD volume) {
     return 1;
 }
 
-VELL_EXPORT BASS_HANDLE BASS_MusicLoad(BASS_BOOL mem, const void* file, BASS_DWORD offset, BASS_DWORD length,
-                                       BASS_DWORD flags, BASS_DWORD) {
+VELL_EXPORT BASS_HANDLE BASS_MusicLoad(BASS_BOOL mem, const void* file, BASS_DWORD offset,
+                                       BASS_DWORD length, BASS_DWORD flags, BASS_DWORD) {
     if (!file) return 0;
     const BASS_HANDLE module =
         mem ? Engine().LoadModuleFromMemory(static_cast<const uint8_t*>(file) + offset, length)
@@ -88,22 +94,26 @@ VELL_EXPORT BASS_BOOL BASS_MusicPlay(BASS_HANDLE handle) {
 VELL_EXPORT BASS_BOOL BASS_MusicPlayEx(BASS_HANDLE handle, BASS_DWORD pos, int flags) {
     if (!Engine().IsModule(handle)) return 0;
     const int order = pos == 0xFFFFFFFFu ? -1 : static_cast<int>(pos & 0xFFFF);
-    Engine().PlayModule(handle, order, (flags & static_cast<int>(BASS_MUSIC_LOOP)) ? 1 : 0, order >= 0);
+    Engine().PlayModule(handle, order, (flags & static_cast<int>(BASS_MUSIC_LOOP)) ? 1 : 0,
+                        order >= 0);
     return 1;
 }
 
-VELL_EXPORT void BASS_MusicFree(BASS_HANDLE handle) { Engine().FreeModule(handle); }
+VELL_EXPORT void BASS_MusicFree(BASS_HANDLE handle) {
+    Engine().FreeModule(handle);
+}
 
 VELL_EXPORT BASS_BOOL BASS_MusicSetAmplify(BASS_HANDLE handle, BASS_DWORD amp) {
     Engine().SetModuleAmplify(handle, static_cast<int>(amp));
     return 1;
 }
 
-VELL_EXPORT BASS_HANDLE BASS_StreamCreateFile(BASS_BOOL mem, const void* file, BASS_DWORD offset, BASS_DWORD length,
-                                              BASS_DWORD) {
+VELL_EXPORT BASS_HANDLE BASS_StreamCreateFile(BASS_BOOL mem, const void* file, BASS_DWORD offset,
+                                              BASS_DWORD length, BASS_DWORD) {
     if (!file) return 0;
-    const BASS_HANDLE clip = mem ? Engine().LoadClipFromMemory(static_cast<const uint8_t*>(file) + offset, length)
-                                 : Engine().LoadClip(static_cast<const char*>(file));
+    const BASS_HANDLE clip =
+        mem ? Engine().LoadClipFromMemory(static_cast<const uint8_t*>(file) + offset, length)
+            : Engine().LoadClip(static_cast<const char*>(file));
     if (clip) {
         std::lock_guard<std::mutex> lock(streamsMutex);
         streams[clip] = Stream{};
@@ -133,22 +143,28 @@ VELL_EXPORT void BASS_StreamFree(BASS_HANDLE handle) {
 
 VELL_EXPORT BASS_BOOL BASS_ChannelStop(BASS_DWORD handle) {
     std::lock_guard<std::mutex> lock(streamsMutex);
-    if (Stream* stream = FindStream(handle)) Engine().StopChannel(stream->channel);
-    else Engine().StopModule(handle);
+    if (Stream* stream = FindStream(handle))
+        Engine().StopChannel(stream->channel);
+    else
+        Engine().StopModule(handle);
     return 1;
 }
 
 VELL_EXPORT BASS_BOOL BASS_ChannelPause(BASS_DWORD handle) {
     std::lock_guard<std::mutex> lock(streamsMutex);
-    if (Stream* stream = FindStream(handle)) Engine().SetChannelPaused(stream->channel, true);
-    else Engine().SetModulePaused(handle, true);
+    if (Stream* stream = FindStream(handle))
+        Engine().SetChannelPaused(stream->channel, true);
+    else
+        Engine().SetModulePaused(handle, true);
     return 1;
 }
 
 VELL_EXPORT BASS_BOOL BASS_ChannelResume(BASS_DWORD handle) {
     std::lock_guard<std::mutex> lock(streamsMutex);
-    if (Stream* stream = FindStream(handle)) Engine().SetChannelPaused(stream->channel, false);
-    else Engine().SetModulePaused(handle, false);
+    if (Stream* stream = FindStream(handle))
+        Engine().SetChannelPaused(stream->channel, false);
+    else
+        Engine().SetModulePaused(handle, false);
     return 1;
 }
 
@@ -174,4 +190,6 @@ VELL_EXPORT BASS_DWORD BASS_ChannelIsActive(BASS_DWORD handle) {
     return Engine().IsModulePlaying(handle) ? BASS_ACTIVE_PLAYING : kActiveStopped;
 }
 
-VELL_EXPORT void VellMusic_Render(int16_t* stereo, int frames) { Engine().Render(stereo, frames); }
+VELL_EXPORT void VellMusic_Render(int16_t* stereo, int frames) {
+    Engine().Render(stereo, frames);
+}

@@ -13,61 +13,78 @@ using VellMusic::MusicEngine;
 
 namespace {
 
-MusicEngine& Engine() { return MusicEngine::Instance(); }
+MusicEngine& Engine() {
+    return MusicEngine::Instance();
+}
 
-template <typename T>
-uint32_t Handle(T* pointer) {
+template <typename T> uint32_t Handle(T* pointer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
-template <typename T>
-T* Pointer(uint32_t handle) {
+template <typename T> T* Pointer(uint32_t handle) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(handle));
 }
 
 Vell::AudioFormat FormatOf(unsigned int mode, int frequency) {
-    return Vell::AudioFormat{(mode & FSOUND_MONO) ? 1 : 2, frequency, (mode & FSOUND_8BITS) ? 8 : 16};
+    return Vell::AudioFormat{(mode & FSOUND_MONO) ? 1 : 2, frequency,
+                             (mode & FSOUND_8BITS) ? 8 : 16};
 }
 
 } // namespace
 
-VELL_EXPORT FMOD_BOOL FSOUND_SetBufferSize(int) { return 1; }
-VELL_EXPORT FMOD_BOOL FSOUND_SetHWND(void*) { return 1; }
+VELL_EXPORT FMOD_BOOL FSOUND_SetBufferSize(int) {
+    return 1;
+}
+VELL_EXPORT FMOD_BOOL FSOUND_SetHWND(void*) {
+    return 1;
+}
 
 VELL_EXPORT FMOD_BOOL FSOUND_Init(int, int, unsigned int) {
     Engine().SetRunning(true);
     return 1;
 }
 
-VELL_EXPORT void FSOUND_Close() { Engine().FreeAll(); }
+VELL_EXPORT void FSOUND_Close() {
+    Engine().FreeAll();
+}
 
 VELL_EXPORT FSOUND_SAMPLE* FSOUND_Sample_Load(int, const char* name, unsigned int, int) {
     return name ? Pointer<FSOUND_SAMPLE>(Engine().LoadClip(name)) : nullptr;
 }
 
-VELL_EXPORT FSOUND_SAMPLE* FSOUND_Sample_Alloc(int, int length, unsigned int mode, int frequency, int, int, int) {
+VELL_EXPORT FSOUND_SAMPLE* FSOUND_Sample_Alloc(int, int length, unsigned int mode, int frequency,
+                                               int, int, int) {
     if (length <= 0) return nullptr;
-    return Pointer<FSOUND_SAMPLE>(Engine().AllocClip(FormatOf(mode, frequency), static_cast<uint32_t>(length)));
+    return Pointer<FSOUND_SAMPLE>(
+        Engine().AllocClip(FormatOf(mode, frequency), static_cast<uint32_t>(length)));
 }
 
-VELL_EXPORT void FSOUND_Sample_Free(FSOUND_SAMPLE* sample) { Engine().FreeClip(Handle(sample)); }
+VELL_EXPORT void FSOUND_Sample_Free(FSOUND_SAMPLE* sample) {
+    Engine().FreeClip(Handle(sample));
+}
 
-VELL_EXPORT FMOD_BOOL FSOUND_Sample_Lock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1, void** ptr2,
-                                         unsigned int* len1, unsigned int* len2) {
+VELL_EXPORT FMOD_BOOL FSOUND_Sample_Lock(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1,
+                                         void** ptr2, unsigned int* len1, unsigned int* len2) {
     Vell::AudioClip* clip = Engine().GetClip(Handle(sample));
     if (!clip || offset < 0 || length < 0 || !ptr1 || !len1) return 0;
     const size_t from = std::min(static_cast<size_t>(offset), clip->bytes.size());
     *ptr1 = clip->bytes.data() + from;
-    *len1 = static_cast<unsigned int>(std::min(static_cast<size_t>(length), clip->bytes.size() - from));
+    *len1 =
+        static_cast<unsigned int>(std::min(static_cast<size_t>(length), clip->bytes.size() - from));
     if (ptr2) *ptr2 = nullptr;
     if (len2) *len2 = 0;
     return 1;
 }
 
-VELL_EXPORT FMOD_BOOL FSOUND_Sample_Unlock(FSOUND_SAMPLE*, void*, void*, unsigned int, unsigned int) { return 1; }
+VELL_EXPORT FMOD_BOOL FSOUND_Sample_Unlock(FSOUND_SAMPLE*, void*, void*, unsigned int,
+                                           unsigned int) {
+    return 1;
+}
 
-VELL_EXPORT FMOD_BOOL FSOUND_Sample_SetLoopPoints(FSOUND_SAMPLE* sample, int loopStart, int loopEnd) {
+VELL_EXPORT FMOD_BOOL FSOUND_Sample_SetLoopPoints(FSOUND_SAMPLE* sample, int loopStart,
+                                                  int loopEnd) {
     if (loopStart < 0 || loopEnd < loopStart) return 0;
-    Engine().SetLoopPoints(Handle(sample), static_cast<uint32_t>(loopStart), static_cast<uint32_t>(loopEnd));
+    Engine().SetLoopPoints(Handle(sample), static_cast<uint32_t>(loopStart),
+                           static_cast<uint32_t>(loopEnd));
     return 1;
 }
 
@@ -76,8 +93,8 @@ VELL_EXPORT unsigned int FSOUND_Sample_GetLength(FSOUND_SAMPLE* sample) {
     return clip ? clip->Frames() : 0;
 }
 
-VELL_EXPORT FMOD_BOOL FSOUND_Sample_GetDefaults(FSOUND_SAMPLE* sample, int* frequency, int* volume, int* pan,
-                                                int* priority) {
+VELL_EXPORT FMOD_BOOL FSOUND_Sample_GetDefaults(FSOUND_SAMPLE* sample, int* frequency, int* volume,
+                                                int* pan, int* priority) {
     Vell::AudioClip* clip = Engine().GetClip(Handle(sample));
     if (!clip) return 0;
     if (frequency) *frequency = clip->format.samplesPerSecond;
@@ -170,6 +187,10 @@ VELL_EXPORT FMOD_BOOL FMUSIC_SetMasterVolume(FMUSIC_MODULE* module, int volume) 
     return 1;
 }
 
-VELL_EXPORT FMOD_BOOL FMUSIC_IsPlaying(FMUSIC_MODULE* module) { return Engine().IsModulePlaying(Handle(module)); }
+VELL_EXPORT FMOD_BOOL FMUSIC_IsPlaying(FMUSIC_MODULE* module) {
+    return Engine().IsModulePlaying(Handle(module));
+}
 
-VELL_EXPORT void VellMusic_Render(int16_t* stereo, int frames) { Engine().Render(stereo, frames); }
+VELL_EXPORT void VellMusic_Render(int16_t* stereo, int frames) {
+    Engine().Render(stereo, frames);
+}

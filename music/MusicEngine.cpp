@@ -15,7 +15,8 @@ constexpr size_t kMaxFileBytes = Vell::SoundDecoder::kMaxPcmBytes;
 
 int HundredthsDb(double gain) {
     if (gain <= 0.0) return Vell::AudioDevice::kSilence;
-    return std::max(Vell::AudioDevice::kSilence, static_cast<int>(2000.0 * std::log10(std::min(gain, 1.0))));
+    return std::max(Vell::AudioDevice::kSilence,
+                    static_cast<int>(2000.0 * std::log10(std::min(gain, 1.0))));
 }
 
 std::string NativePath(std::string path) {
@@ -32,14 +33,18 @@ MusicEngine& MusicEngine::Instance() {
 
 MusicEngine::MusicEngine() = default;
 
-MusicEngine::~MusicEngine() { FreeAll(); }
+MusicEngine::~MusicEngine() {
+    FreeAll();
+}
 
 void MusicEngine::FreeAll() {
     std::lock_guard<std::mutex> lock(mutex);
-    for (auto& [voice, channel] : channels) mixer.CloseVoice(voice);
+    for (auto& [voice, channel] : channels)
+        mixer.CloseVoice(voice);
     channels.clear();
     clips.clear();
-    for (auto& [handle, module] : modules) openmpt_module_destroy(module.mod);
+    for (auto& [handle, module] : modules)
+        openmpt_module_destroy(module.mod);
     modules.clear();
 }
 
@@ -53,10 +58,12 @@ void MusicEngine::Render(int16_t* stereo, int frames) {
     scratch.resize(static_cast<size_t>(frames) * 2);
     for (auto& [handle, module] : modules) {
         if (!module.playing || module.paused) continue;
-        const size_t got = openmpt_module_read_interleaved_stereo(module.mod, Vell::AudioDevice::kOutputRate,
-                                                                  static_cast<size_t>(frames), scratch.data());
+        const size_t got =
+            openmpt_module_read_interleaved_stereo(module.mod, Vell::AudioDevice::kOutputRate,
+                                                   static_cast<size_t>(frames), scratch.data());
         if (got < static_cast<size_t>(frames) && !module.looping) module.playing = false;
-        const int64_t gain = static_cast<int64_t>(module.volume) * moduleVolume * outputVolume; // /1e6
+        const int64_t gain =
+            static_cast<int64_t>(module.volume) * moduleVolume * outputVolume; // /1e6
         for (size_t i = 0; i < got * 2; ++i) {
             const int64_t s = stereo[i] + scratch[i] * gain / 1000000;
             stereo[i] = static_cast<int16_t>(std::clamp<int64_t>(s, -32768, 32767));
@@ -78,7 +85,8 @@ void MusicEngine::SetOutputVolume(int volume) {
 void MusicEngine::SetStreamVolume(int volume) {
     std::lock_guard<std::mutex> lock(mutex);
     streamVolume = std::clamp(volume, 0, 100);
-    for (auto& [voice, channel] : channels) ApplyChannelVolume(channel);
+    for (auto& [voice, channel] : channels)
+        ApplyChannelVolume(channel);
 }
 
 void MusicEngine::SetModuleVolume(int volume) {
@@ -112,7 +120,8 @@ uint32_t MusicEngine::AllocClip(const Vell::AudioFormat& format, uint32_t frames
         return 0;
     auto clip = std::make_shared<Vell::AudioClip>();
     clip->format = format;
-    clip->bytes.assign(static_cast<size_t>(frames) * format.BlockSize(), format.bitsPerSample == 8 ? 128 : 0);
+    clip->bytes.assign(static_cast<size_t>(frames) * format.BlockSize(),
+                       format.bitsPerSample == 8 ? 128 : 0);
     return StoreClip(std::move(clip));
 }
 
@@ -141,7 +150,8 @@ MusicEngine::Channel* MusicEngine::FindChannel(int channel) {
 }
 
 void MusicEngine::ApplyChannelVolume(Channel& channel) {
-    mixer.SetVoiceVolume(channel.voice, HundredthsDb(channel.volume / 100.0 * streamVolume / 100.0));
+    mixer.SetVoiceVolume(channel.voice,
+                         HundredthsDb(channel.volume / 100.0 * streamVolume / 100.0));
 }
 
 int MusicEngine::PlayClip(uint32_t clipHandle, int reuse, bool fromStart) {
@@ -196,8 +206,10 @@ void MusicEngine::SetChannelPaused(int channel, bool paused) {
     if (!c || c->paused == paused) return;
     if (paused && !mixer.IsVoicePlaying(c->voice)) return; // nothing to pause
     c->paused = paused;
-    if (paused) mixer.StopVoice(c->voice);
-    else mixer.PlayVoice(c->voice, c->looping);
+    if (paused)
+        mixer.StopVoice(c->voice);
+    else
+        mixer.PlayVoice(c->voice, c->looping);
 }
 
 void MusicEngine::SetChannelLooping(int channel, bool looping) {
@@ -236,9 +248,9 @@ uint32_t MusicEngine::StoreModule(openmpt_module* mod) {
 }
 
 uint32_t MusicEngine::LoadModuleFromMemory(const uint8_t* data, size_t size) {
-    openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                             openmpt_error_func_ignore, nullptr, nullptr, nullptr,
-                                                             nullptr);
+    openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
+                                                             nullptr, openmpt_error_func_ignore,
+                                                             nullptr, nullptr, nullptr, nullptr);
     if (!mod) return 0;
     openmpt_module_set_repeat_count(mod, -1);
     return StoreModule(mod);
@@ -274,8 +286,10 @@ void MusicEngine::PlayModule(uint32_t module, int order, int looping, bool resta
     if (!m) return;
     if (looping >= 0) m->looping = looping != 0;
     openmpt_module_set_repeat_count(m->mod, m->looping ? -1 : 0);
-    if (order >= 0) openmpt_module_set_position_order_row(m->mod, order, 0);
-    else if (restart || !m->playing) openmpt_module_set_position_seconds(m->mod, 0.0);
+    if (order >= 0)
+        openmpt_module_set_position_order_row(m->mod, order, 0);
+    else if (restart || !m->playing)
+        openmpt_module_set_position_seconds(m->mod, 0.0);
     m->playing = true;
     m->paused = false;
 }
@@ -300,7 +314,8 @@ void MusicEngine::SetModuleLooping(uint32_t module, bool looping) {
 
 void MusicEngine::SetModuleOrder(uint32_t module, int order) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Module* m = FindModule(module); m && order >= 0) openmpt_module_set_position_order_row(m->mod, order, 0);
+    if (Module* m = FindModule(module); m && order >= 0)
+        openmpt_module_set_position_order_row(m->mod, order, 0);
 }
 
 void MusicEngine::SetModuleVolume(uint32_t module, int volume) {
@@ -314,7 +329,8 @@ void MusicEngine::SetModuleAmplify(uint32_t module, int amplify) {
     if (!m) return;
     m->amplify = std::clamp(amplify, 0, 100);
     // 50 is the neutral amplification; the rest scales around it.
-    const int millibel = m->amplify == 0 ? -10000 : static_cast<int>(2000.0 * std::log10(m->amplify / 50.0));
+    const int millibel =
+        m->amplify == 0 ? -10000 : static_cast<int>(2000.0 * std::log10(m->amplify / 50.0));
     openmpt_module_set_render_param(m->mod, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, millibel);
 }
 

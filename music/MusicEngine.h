@@ -17,7 +17,7 @@ struct openmpt_module;
 namespace VellMusic {
 
 class MusicEngine {
-public:
+  public:
     static MusicEngine& Instance(); // one per loaded library
 
     MusicEngine();
@@ -25,9 +25,9 @@ public:
 
     void Render(int16_t* stereo, int frames);
     void SetRunning(bool running);
-    void SetOutputVolume(int volume);   // 0..100 over everything
-    void SetStreamVolume(int volume);   // 0..100 over streams and samples
-    void SetModuleVolume(int volume);   // 0..100 over modules
+    void SetOutputVolume(int volume); // 0..100 over everything
+    void SetStreamVolume(int volume); // 0..100 over streams and samples
+    void SetModuleVolume(int volume); // 0..100 over modules
     void FreeAll();
 
     // Clips: decoded sound files (WAV or Ogg Vorbis), and blank ones to fill.
@@ -40,7 +40,7 @@ public:
 
     // Channels play clips: a new channel (or `reuse` when it is one) on the clip.
     int PlayClip(uint32_t clip, int reuse, bool fromStart);
-    void StopChannel(int channel);   // keeps the position
+    void StopChannel(int channel); // keeps the position
     void CloseChannel(int channel);
     void SetChannelPaused(int channel, bool paused);
     void SetChannelLooping(int channel, bool looping);
@@ -64,7 +64,7 @@ public:
     bool IsModulePaused(uint32_t module);
     bool IsModule(uint32_t handle);
 
-private:
+  private:
     struct Clip {
         std::shared_ptr<Vell::AudioClip> data;
         uint32_t loopStart = 0;

@@ -30,6 +30,7 @@ namespace Vell {
 
 class DDImage;
 class Dialog;
+class Font;
 class Image;
 class MemoryImage;
 class MusicInterface;
@@ -151,6 +152,9 @@ public:
     void WaitForLoadingThread();
     [[noreturn]] void ExitApp(int code);
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    // F10: the screen image as the next "imageN.png" in screenshotFolder; the
+    // file name, or empty when nothing could be written.
+    std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
     // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
@@ -310,6 +314,7 @@ public:
     std::list<Dialog*> dialogList;      // the same dialogs in order of addition
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
+    std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
 protected:
     // One group of logic ticks (vsync pacing may make it several).
@@ -328,6 +333,7 @@ protected:
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
     void RemoveAllDialogs();
+    void DrawFpsOverlay();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
@@ -343,6 +349,7 @@ protected:
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
     std::atomic<bool> drawnOnce{false}; // read by the cursor thread
+    std::unique_ptr<Font> fpsFont;      // made when the overlay is first shown
     int fpsFrames = 0;
 
 private:

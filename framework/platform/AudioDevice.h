@@ -34,14 +34,14 @@ struct AudioClip {
 
 // Something that renders stereo music into the mix (the music library).
 class AudioMusicInput {
-public:
+  public:
     virtual ~AudioMusicInput() = default;
     // Writes `frames` interleaved stereo frames; called on the mixing thread.
     virtual void RenderMusic(int16_t* stereo, int frames) = 0;
 };
 
 class AudioDevice {
-public:
+  public:
     static constexpr int kOutputRate = 44100;
     static constexpr int kMaxVoices = 32;
     static constexpr int kSilence = -10000; // hundredths of a decibel

@@ -6,13 +6,18 @@
 namespace Vell {
 namespace {
 
-int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+int Clamp(int v, int lo, int hi) {
+    return std::min(std::max(v, lo), hi);
+}
 
 // One sample of the clip as a signed 16-bit value; 8-bit data is unsigned.
 inline int32_t SampleAt(const AudioClip& clip, uint32_t frame, int channel) {
     const int ch = channel < clip.format.channels ? channel : 0;
     if (clip.format.bitsPerSample == 8)
-        return (static_cast<int32_t>(clip.bytes[static_cast<size_t>(frame) * clip.format.channels + ch]) - 128) * 256;
+        return (static_cast<int32_t>(
+                    clip.bytes[static_cast<size_t>(frame) * clip.format.channels + ch]) -
+                128) *
+               256;
     const size_t at = (static_cast<size_t>(frame) * clip.format.channels + ch) * 2;
     return static_cast<int16_t>(static_cast<uint16_t>(clip.bytes[at] | (clip.bytes[at + 1] << 8)));
 }
@@ -114,7 +119,8 @@ void AudioMixer::StopVoice(int voice) {
 
 void AudioMixer::SetVoicePosition(int voice, uint32_t frame) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (Voice* v = Find(voice)) v->position = static_cast<uint64_t>(std::min(frame, v->clip->Frames())) << 32;
+    if (Voice* v = Find(voice))
+        v->position = static_cast<uint64_t>(std::min(frame, v->clip->Frames())) << 32;
 }
 
 uint32_t AudioMixer::GetVoicePosition(int voice) const {
@@ -188,7 +194,8 @@ void AudioMixer::Mix(int16_t* out, int frames) {
     if (musicInput) {
         musicScratch.assign(static_cast<size_t>(frames) * 2, 0);
         musicInput->RenderMusic(musicScratch.data(), frames);
-        for (size_t i = 0; i < musicScratch.size(); ++i) accumulator[i] += musicScratch[i];
+        for (size_t i = 0; i < musicScratch.size(); ++i)
+            accumulator[i] += musicScratch[i];
     }
     for (size_t i = 0; i < accumulator.size(); ++i) {
         const int64_t s = (static_cast<int64_t>(accumulator[i]) * masterGainQ16) >> 16;

@@ -9,7 +9,7 @@
 namespace Vell {
 
 class AudioMixer : public AudioDevice {
-public:
+  public:
     AudioMixer();
     ~AudioMixer() override;
 
@@ -29,7 +29,8 @@ public:
     double GetMasterGain() const override;
     void SetMusicInput(AudioMusicInput* input) override;
 
-    // Where a looping voice starts again after its end (0 by default; the music library's loop points).
+    // Where a looping voice starts again after its end (0 by default; the music library's loop
+    // points).
     void SetVoiceLoopStart(int voice, uint32_t frame);
 
     // Fills `frames` interleaved stereo 16-bit frames and advances every playing voice.
@@ -38,7 +39,7 @@ public:
     // Linear gain in 1/65536 for a level in hundredths of a decibel (0 at -10000 and below).
     static int32_t GainFromHundredthsDb(int hundredthsDb);
 
-private:
+  private:
     struct Voice {
         bool open = false;
         std::shared_ptr<const AudioClip> clip;

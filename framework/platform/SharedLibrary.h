@@ -7,7 +7,7 @@
 namespace Vell {
 
 class SharedLibrary {
-public:
+  public:
     virtual ~SharedLibrary() = default;
     // The address of an exported symbol, null when there is none.
     virtual void* Find(const char* name) const = 0;

@@ -19,8 +19,7 @@ namespace Vell {
 
 namespace {
 
-template <class Map>
-int CountIn(const Map& map, const std::string& group) {
+template <class Map> int CountIn(const Map& map, const std::string& group) {
     if (group.empty()) return static_cast<int>(map.size());
     int n = 0;
     for (const auto& [id, res] : map)
@@ -28,8 +27,7 @@ int CountIn(const Map& map, const std::string& group) {
     return n;
 }
 
-template <class Map>
-void UnloadIn(Map& map, const std::string& group) {
+template <class Map> void UnloadIn(Map& map, const std::string& group) {
     for (auto& [id, res] : map)
         if (group.empty() || res->group == group) res->UnloadResource();
 }
@@ -216,9 +214,15 @@ void ResourceManager::UnloadGroup(const std::string& group) {
     UnloadIn(fontMap, group);
 }
 
-int ResourceManager::CountImages(const std::string& group) const { return CountIn(imageMap, group); }
-int ResourceManager::CountSounds(const std::string& group) const { return CountIn(soundMap, group); }
-int ResourceManager::CountFonts(const std::string& group) const { return CountIn(fontMap, group); }
+int ResourceManager::CountImages(const std::string& group) const {
+    return CountIn(imageMap, group);
+}
+int ResourceManager::CountSounds(const std::string& group) const {
+    return CountIn(soundMap, group);
+}
+int ResourceManager::CountFonts(const std::string& group) const {
+    return CountIn(fontMap, group);
+}
 int ResourceManager::CountResources(const std::string& group) const {
     return CountImages(group) + CountSounds(group) + CountFonts(group);
 }

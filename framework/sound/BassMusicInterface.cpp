@@ -6,11 +6,14 @@
 namespace Vell {
 namespace {
 
-int Percent(double v) { return static_cast<int>(v * 100.0); }
+int Percent(double v) {
+    return static_cast<int>(v * 100.0);
+}
 
 } // namespace
 
-BassMusicInterface::BassMusicInterface(void* window, AudioDevice* device, const MusicLibrary::ErrorReporter& report,
+BassMusicInterface::BassMusicInterface(void* window, AudioDevice* device,
+                                       const MusicLibrary::ErrorReporter& report,
                                        const std::string& libraryFile)
     : bass(MusicLibrary::AcquireBass(report, libraryFile)), ownsReference(true), device(device) {
     Start(window);
@@ -65,7 +68,8 @@ void BassMusicInterface::PlayChannel(const Song& song, int offset, bool noLoop) 
     const int flags = noLoop ? 0 : static_cast<int>(BASS_MUSIC_LOOP);
     if (song.module) {
         if (bass->newerGeneration)
-            bass->BASS_MusicPlayEx_New(song.module, static_cast<BASS_DWORD>(offset), flags | static_cast<int>(BASS_MUSIC_RAMP));
+            bass->BASS_MusicPlayEx_New(song.module, static_cast<BASS_DWORD>(offset),
+                                       flags | static_cast<int>(BASS_MUSIC_RAMP));
         else
             bass->BASS_MusicPlayEx_Old(song.module, static_cast<BASS_DWORD>(offset), flags, 1);
     } else {
@@ -79,8 +83,10 @@ void BassMusicInterface::Stop(Song& song) {
 }
 
 void BassMusicInterface::Free(const Song& song) {
-    if (song.module) bass->BASS_MusicFree(song.module);
-    else bass->BASS_StreamFree(song.stream);
+    if (song.module)
+        bass->BASS_MusicFree(song.module);
+    else
+        bass->BASS_StreamFree(song.stream);
 }
 
 bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName) {
@@ -92,7 +98,8 @@ bool BassMusicInterface::LoadMusic(int songId, const std::string& fileName) {
     if (extension == "wav" || extension == "ogg" || extension == "mp3") {
         song.stream = bass->BASS_StreamCreateFile(0, fileName.c_str(), 0, 0, 0);
     } else if (bass->newerGeneration) {
-        song.module = bass->BASS_MusicLoad_New(0, fileName.c_str(), 0, 0, BASS_MUSIC_LOOP | BASS_MUSIC_RAMP, 0);
+        song.module = bass->BASS_MusicLoad_New(0, fileName.c_str(), 0, 0,
+                                               BASS_MUSIC_LOOP | BASS_MUSIC_RAMP, 0);
     } else {
         song.module = bass->BASS_MusicLoad_Old(0, fileName.c_str(), 0, 0, BASS_MUSIC_LOOP);
     }
@@ -127,7 +134,8 @@ void BassMusicInterface::ResumeMusic(int songId) {
 }
 
 void BassMusicInterface::StopAllMusic() {
-    for (auto& [id, song] : songs) Stop(song);
+    for (auto& [id, song] : songs)
+        Stop(song);
 }
 
 void BassMusicInterface::UnloadMusic(int songId) {
@@ -140,16 +148,19 @@ void BassMusicInterface::UnloadMusic(int songId) {
 
 void BassMusicInterface::UnloadAllMusic() {
     StopAllMusic();
-    for (auto& [id, song] : songs) Free(song);
+    for (auto& [id, song] : songs)
+        Free(song);
     songs.clear();
 }
 
 void BassMusicInterface::PauseAllMusic() {
-    for (auto& [id, song] : songs) bass->BASS_ChannelPause(song.Handle());
+    for (auto& [id, song] : songs)
+        bass->BASS_ChannelPause(song.Handle());
 }
 
 void BassMusicInterface::ResumeAllMusic() {
-    for (auto& [id, song] : songs) bass->BASS_ChannelResume(song.Handle());
+    for (auto& [id, song] : songs)
+        bass->BASS_ChannelResume(song.Handle());
 }
 
 void BassMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoop) {
@@ -159,8 +170,10 @@ void BassMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoo
     song->stopOnFade = noLoop;
     bass->BASS_ChannelStop(song->Handle());
     Apply(*song);
-    if (song->module && offset == -1) bass->BASS_MusicPlay(song->module);
-    else PlayChannel(*song, offset, noLoop);
+    if (song->module && offset == -1)
+        bass->BASS_MusicPlay(song->module);
+    else
+        PlayChannel(*song, offset, noLoop);
 }
 
 void BassMusicInterface::FadeOut(int songId, bool stopSong, double speed) {
@@ -204,12 +217,15 @@ void BassMusicInterface::SetVolume(double volume) {
         return;
     }
     const int n = static_cast<int>(maxVolume * volume);
-    if (bass->BASS_SetGlobalVolumes) bass->BASS_SetGlobalVolumes(n, n, n);
-    else bass->BASS_SetVolume(static_cast<BASS_DWORD>(n));
+    if (bass->BASS_SetGlobalVolumes)
+        bass->BASS_SetGlobalVolumes(n, n, n);
+    else
+        bass->BASS_SetVolume(static_cast<BASS_DWORD>(n));
 }
 
 void BassMusicInterface::SetMusicAmplify(int songId, double amount) {
-    if (Song* song = Find(songId)) bass->BASS_MusicSetAmplify(song->Handle(), static_cast<BASS_DWORD>(Percent(amount)));
+    if (Song* song = Find(songId))
+        bass->BASS_MusicSetAmplify(song->Handle(), static_cast<BASS_DWORD>(Percent(amount)));
 }
 
 void BassMusicInterface::Update() {

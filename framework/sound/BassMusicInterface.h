@@ -11,11 +11,12 @@
 namespace Vell {
 
 class BassMusicInterface : public MusicInterface {
-public:
+  public:
     // Loads the library (once per process). `device` (not owned, may be null) receives
     // the library's output as its music input and keeps its master gain across the
     // library's start.
-    BassMusicInterface(void* window, AudioDevice* device, const MusicLibrary::ErrorReporter& report = {},
+    BassMusicInterface(void* window, AudioDevice* device,
+                       const MusicLibrary::ErrorReporter& report = {},
                        const std::string& libraryFile = MusicLibrary::kBassFileName);
     // Drives an entry point table given by the caller (not owned; no library reference).
     BassMusicInterface(BASS_INSTANCE* table, void* window, AudioDevice* device);
@@ -46,7 +47,7 @@ public:
 
     int maxVolume = 40;
 
-private:
+  private:
     struct Song : MusicFade {
         BASS_HANDLE module = 0;
         BASS_HANDLE stream = 0;

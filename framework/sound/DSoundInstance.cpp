@@ -8,7 +8,8 @@
 
 namespace Vell {
 
-DSoundInstance::DSoundInstance(DSoundManager* manager, AudioDevice* device, std::shared_ptr<const AudioClip> clip)
+DSoundInstance::DSoundInstance(DSoundManager* manager, AudioDevice* device,
+                               std::shared_ptr<const AudioClip> clip)
     : manager(manager), device(device), sourceBuffer(std::move(clip)) {
     if (sourceBuffer && device) {
         voice = device->OpenVoice(sourceBuffer);
@@ -89,9 +90,13 @@ void DSoundInstance::StopKeepingAutoRelease() {
     autoRelease = keep;
 }
 
-bool DSoundInstance::VoicePlaying() const { return voice >= 0 && device->IsVoicePlaying(voice); }
+bool DSoundInstance::VoicePlaying() const {
+    return voice >= 0 && device->IsVoicePlaying(voice);
+}
 
-bool DSoundInstance::IsPlaying() { return hasPlayed && VoicePlaying(); }
+bool DSoundInstance::IsPlaying() {
+    return hasPlayed && VoicePlaying();
+}
 
 bool DSoundInstance::IsReleased() {
     if (!released && autoRelease && hasPlayed && !VoicePlaying()) Release();
@@ -103,6 +108,8 @@ void DSoundInstance::Release() {
     released = true;
 }
 
-double DSoundInstance::GetVolume() { return volume; }
+double DSoundInstance::GetVolume() {
+    return volume;
+}
 
 } // namespace Vell

@@ -11,9 +11,10 @@ namespace Vell {
 class DSoundManager;
 
 class DSoundInstance : public SoundInstance {
-public:
+  public:
     // `device` may be null (a silent instance); the clip is shared with the manager.
-    DSoundInstance(DSoundManager* manager, AudioDevice* device, std::shared_ptr<const AudioClip> clip);
+    DSoundInstance(DSoundManager* manager, AudioDevice* device,
+                   std::shared_ptr<const AudioClip> clip);
     ~DSoundInstance() override;
 
     void Release() override;
@@ -33,11 +34,12 @@ public:
     // The level in hundredths of a decibel for an effective volume 0..1.
     static int VolumeToHundredthsDb(double volume);
 
-    // Stops without forgetting autoRelease, so that a finished auto-release instance is still collected.
+    // Stops without forgetting autoRelease, so that a finished auto-release instance is still
+    // collected.
     void StopKeepingAutoRelease();
     bool HasVoice() const { return voice >= 0; }
 
-private:
+  private:
     bool VoicePlaying() const;
 
     DSoundManager* manager;

@@ -8,14 +8,16 @@ namespace Vell {
 
 DSoundManager::DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks, void* window,
                              const MusicLibrary::ErrorReporter& report)
-    : device(device && device->IsOpen() ? device : nullptr), useFmod(useFmod), ticks(std::move(ticks)) {
+    : device(device && device->IsOpen() ? device : nullptr), useFmod(useFmod),
+      ticks(std::move(ticks)) {
     if (this->device && useFmod) {
         fmod = MusicLibrary::AcquireFmod(report);
         fmod->FSOUND_SetHWND(window);
         fmod->FSOUND_SetBufferSize(200);
         fmod->FSOUND_Init(44100, 64, 2);
     }
-    for (double& v : soundVolumes) v = 1.0;
+    for (double& v : soundVolumes)
+        v = 1.0;
     if (!this->ticks) {
         this->ticks = [] {
             using namespace std::chrono;
@@ -34,7 +36,9 @@ DSoundManager::~DSoundManager() {
     }
 }
 
-bool DSoundManager::Initialized() { return device != nullptr; }
+bool DSoundManager::Initialized() {
+    return device != nullptr;
+}
 
 bool DSoundManager::LoadSound(int id, const std::string& path) {
     if (!ValidId(id)) return false;
@@ -44,7 +48,9 @@ bool DSoundManager::LoadSound(int id, const std::string& path) {
     options.writeCache = writeCache;
     if (fmod) {
         FMOD_INSTANCE* library = fmod;
-        options.mp3 = [library](const std::string& file) { return FModMusicInterface::DecodeSampleFile(*library, file); };
+        options.mp3 = [library](const std::string& file) {
+            return FModMusicInterface::DecodeSampleFile(*library, file);
+        };
     }
     std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options);
     if (!clip) return false;
@@ -108,18 +114,24 @@ SoundInstance* DSoundManager::GetSoundInstance(int id) {
 }
 
 void DSoundManager::ReleaseSounds() {
-    for (int id = 0; id < kMaxSounds; ++id) ReleaseSound(id);
+    for (int id = 0; id < kMaxSounds; ++id)
+        ReleaseSound(id);
 }
 
 void DSoundManager::ReleaseChannels() {
-    for (auto& channel : channels) channel.reset();
+    for (auto& channel : channels)
+        channel.reset();
 }
 
-double DSoundManager::GetMasterVolume() { return device ? device->GetMasterGain() : silentMasterVolume; }
+double DSoundManager::GetMasterVolume() {
+    return device ? device->GetMasterGain() : silentMasterVolume;
+}
 
 void DSoundManager::SetMasterVolume(double v) {
-    if (device) device->SetMasterGain(v);
-    else silentMasterVolume = v;
+    if (device)
+        device->SetMasterGain(v);
+    else
+        silentMasterVolume = v;
 }
 
 void DSoundManager::Flush() {}
@@ -131,6 +143,8 @@ void DSoundManager::StopAllSounds() {
         if (channel) channel->StopKeepingAutoRelease();
 }
 
-uint32_t DSoundManager::GetSoundLength(int id) const { return ValidId(id) ? lengths[id] : 0; }
+uint32_t DSoundManager::GetSoundLength(int id) const {
+    return ValidId(id) ? lengths[id] : 0;
+}
 
 } // namespace Vell

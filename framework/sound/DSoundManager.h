@@ -15,7 +15,7 @@
 namespace Vell {
 
 class DSoundManager : public SoundManager {
-public:
+  public:
     // Milliseconds of a monotonic clock, for the once-a-second channel sweep.
     using TickSource = std::function<uint32_t()>;
 
@@ -47,7 +47,7 @@ public:
     // Whether decoded sounds are written back as cache files (the default).
     void SetWriteCache(bool write) { writeCache = write; }
 
-private:
+  private:
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }
 
     AudioDevice* device; // null when silent

@@ -1,6 +1,7 @@
 #include "framework/sound/FModMusicInterface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -9,7 +10,9 @@
 namespace Vell {
 namespace {
 
-int BytesPerFrame(unsigned int mode) { return ((mode & FSOUND_MONO) ? 1 : 2) * ((mode & FSOUND_8BITS) ? 1 : 2); }
+int BytesPerFrame(unsigned int mode) {
+    return ((mode & FSOUND_MONO) ? 1 : 2) * ((mode & FSOUND_8BITS) ? 1 : 2);
+}
 
 void Le16(std::vector<char>& out, uint32_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -23,12 +26,14 @@ void Le32(std::vector<char>& out, uint32_t v) {
 // The sample's bytes through Lock and Unlock; empty when the library gives none.
 std::vector<uint8_t> SampleBytes(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample) {
     const unsigned int mode = fmod.FSOUND_Sample_GetMode(sample);
-    const uint64_t length = static_cast<uint64_t>(fmod.FSOUND_Sample_GetLength(sample)) * BytesPerFrame(mode);
+    const uint64_t length =
+        static_cast<uint64_t>(fmod.FSOUND_Sample_GetLength(sample)) * BytesPerFrame(mode);
     if (length == 0 || length > (64u << 20)) return {};
     void* p1 = nullptr;
     void* p2 = nullptr;
     unsigned int n1 = 0, n2 = 0;
-    if (!fmod.FSOUND_Sample_Lock(sample, 0, static_cast<int>(length), &p1, &p2, &n1, &n2)) return {};
+    if (!fmod.FSOUND_Sample_Lock(sample, 0, static_cast<int>(length), &p1, &p2, &n1, &n2))
+        return {};
     std::vector<uint8_t> bytes;
     if (p1) bytes.insert(bytes.end(), static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1);
     if (p2) bytes.insert(bytes.end(), static_cast<uint8_t*>(p2), static_cast<uint8_t*>(p2) + n2);
@@ -39,7 +44,8 @@ std::vector<uint8_t> SampleBytes(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample) {
 
 } // namespace
 
-FModMusicInterface::FModMusicInterface(AudioDevice* device, const MusicLibrary::ErrorReporter& report,
+FModMusicInterface::FModMusicInterface(AudioDevice* device,
+                                       const MusicLibrary::ErrorReporter& report,
                                        const std::string& libraryFile)
     : FModMusicInterface(MusicLibrary::AcquireFmod(report, libraryFile), device) {
     ownsReference = true;
@@ -71,9 +77,11 @@ const MusicFade* FModMusicInterface::GetSong(int songId) const {
 
 void FModMusicInterface::Apply(const Song& song) {
     if (song.module)
-        fmod->FMUSIC_SetMasterVolume(song.module, static_cast<int>(song.volume * volume * moduleMaxVolume));
+        fmod->FMUSIC_SetMasterVolume(song.module,
+                                     static_cast<int>(song.volume * volume * moduleMaxVolume));
     else if (song.channel >= 0)
-        fmod->FSOUND_SetVolume(song.channel, static_cast<int>(song.volume * volume * sampleMaxVolume));
+        fmod->FSOUND_SetVolume(song.channel,
+                               static_cast<int>(song.volume * volume * sampleMaxVolume));
 }
 
 void FModMusicInterface::Play(Song& song, int offset, bool noLoop) {
@@ -83,7 +91,8 @@ void FModMusicInterface::Play(Song& song, int offset, bool noLoop) {
         fmod->FMUSIC_PlaySong(song.module);
         fmod->FMUSIC_SetOrder(song.module, offset);
     } else {
-        song.channel = fmod->FSOUND_PlaySound(song.channel >= 0 ? song.channel : FSOUND_FREE, song.sample);
+        song.channel =
+            fmod->FSOUND_PlaySound(song.channel >= 0 ? song.channel : FSOUND_FREE, song.sample);
         if (song.channel < 0) return;
         fmod->FSOUND_SetLoopMode(song.channel, song.looping ? FSOUND_LOOP_NORMAL : FSOUND_LOOP_OFF);
         Apply(song);
@@ -92,8 +101,10 @@ void FModMusicInterface::Play(Song& song, int offset, bool noLoop) {
 
 void FModMusicInterface::Stop(Song& song) {
     song.volume = 0.0;
-    if (song.module) fmod->FMUSIC_StopSong(song.module);
-    else if (song.channel >= 0) fmod->FSOUND_StopSound(song.channel);
+    if (song.module)
+        fmod->FMUSIC_StopSong(song.module);
+    else if (song.channel >= 0)
+        fmod->FSOUND_StopSound(song.channel);
 }
 
 void FModMusicInterface::Free(const Song& song) {
@@ -116,8 +127,10 @@ bool FModMusicInterface::LoadMusic(int songId, const std::string& fileName) {
 
 FSOUND_SAMPLE* FModMusicInterface::LoadSample(const std::string& fileName) {
     const std::string cacheName = SoundLoader::CacheName(fileName);
-    if (FSOUND_SAMPLE* cached = fmod->FSOUND_Sample_Load(FSOUND_FREE, cacheName.c_str(), 0, 0)) return cached;
-    FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(FSOUND_FREE, (fileName + ".ogg").c_str(), 0, 0);
+    if (FSOUND_SAMPLE* cached = fmod->FSOUND_Sample_Load(FSOUND_FREE, cacheName.c_str(), 0, 0))
+        return cached;
+    FSOUND_SAMPLE* sample =
+        fmod->FSOUND_Sample_Load(FSOUND_FREE, (fileName + ".ogg").c_str(), 0, 0);
     if (!sample) return nullptr;
     // This cache has no dependency chunk: it is trusted as long as it exists.
     const unsigned int mode = fmod->FSOUND_Sample_GetMode(sample);
@@ -141,10 +154,21 @@ FSOUND_SAMPLE* FModMusicInterface::LoadSample(const std::string& fileName) {
         out.insert(out.end(), {'d', 'a', 't', 'a'});
         Le32(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
+        // Trusted without a time check, so it must never be left half written.
         std::string path = cacheName;
         std::replace(path.begin(), path.end(), '\\', '/');
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
+        const std::string temporary = path + ".tmp";
+        bool written = false;
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            if (file) {
+                file.write(out.data(), static_cast<std::streamsize>(out.size()));
+                file.close();
+                written = static_cast<bool>(file);
+            }
+        }
+        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
+            std::remove(temporary.c_str());
     }
     return sample;
 }
@@ -158,7 +182,8 @@ bool FModMusicInterface::LoadSampleSong(int songId, const std::string& fileName,
     return true;
 }
 
-bool FModMusicInterface::LoadIntroAndLoopSong(int songId, const std::string& introFile, const std::string& loopFile) {
+bool FModMusicInterface::LoadIntroAndLoopSong(int songId, const std::string& introFile,
+                                              const std::string& loopFile) {
     FSOUND_SAMPLE* intro = LoadSample(introFile);
     FSOUND_SAMPLE* loop = intro ? LoadSample(loopFile) : nullptr;
     FSOUND_SAMPLE* combined = nullptr;
@@ -174,20 +199,22 @@ bool FModMusicInterface::LoadIntroAndLoopSong(int songId, const std::string& int
             const int introFrames = static_cast<int>(a.size() / block);
             const int loopFrames = static_cast<int>(b.size() / block);
             if (introFrames > 0 && loopFrames > 0)
-                combined = fmod->FSOUND_Sample_Alloc(FSOUND_FREE, introFrames + loopFrames, mode, introFrequency, 255,
-                                                     128, 255);
+                combined = fmod->FSOUND_Sample_Alloc(FSOUND_FREE, introFrames + loopFrames, mode,
+                                                     introFrequency, 255, 128, 255);
             if (combined) {
                 void* p1 = nullptr;
                 void* p2 = nullptr;
                 unsigned int n1 = 0, n2 = 0;
                 const size_t total = a.size() + b.size();
-                if (fmod->FSOUND_Sample_Lock(combined, 0, static_cast<int>(total), &p1, &p2, &n1, &n2) && p1 &&
-                    n1 >= total) {
+                if (fmod->FSOUND_Sample_Lock(combined, 0, static_cast<int>(total), &p1, &p2, &n1,
+                                             &n2) &&
+                    p1 && n1 >= total) {
                     std::memcpy(p1, a.data(), a.size());
                     std::memcpy(static_cast<uint8_t*>(p1) + a.size(), b.data(), b.size());
                     fmod->FSOUND_Sample_Unlock(combined, p1, p2, n1, n2);
                     // The loop part follows the intro and runs to the last frame.
-                    fmod->FSOUND_Sample_SetLoopPoints(combined, introFrames, introFrames + loopFrames - 1);
+                    fmod->FSOUND_Sample_SetLoopPoints(combined, introFrames,
+                                                      introFrames + loopFrames - 1);
                 } else {
                     fmod->FSOUND_Sample_Free(combined);
                     combined = nullptr;
@@ -221,19 +248,24 @@ void FModMusicInterface::StopMusic(int songId) {
 void FModMusicInterface::PauseMusic(int songId) {
     Song* song = Find(songId);
     if (!song) return;
-    if (song->module) fmod->FMUSIC_SetPaused(song->module, 1);
-    else if (song->channel >= 0) fmod->FSOUND_SetPaused(song->channel, 1);
+    if (song->module)
+        fmod->FMUSIC_SetPaused(song->module, 1);
+    else if (song->channel >= 0)
+        fmod->FSOUND_SetPaused(song->channel, 1);
 }
 
 void FModMusicInterface::ResumeMusic(int songId) {
     Song* song = Find(songId);
     if (!song) return;
-    if (song->module) fmod->FMUSIC_SetPaused(song->module, 0);
-    else if (song->channel >= 0) fmod->FSOUND_SetPaused(song->channel, 0);
+    if (song->module)
+        fmod->FMUSIC_SetPaused(song->module, 0);
+    else if (song->channel >= 0)
+        fmod->FSOUND_SetPaused(song->channel, 0);
 }
 
 void FModMusicInterface::StopAllMusic() {
-    for (auto& [id, song] : songs) Stop(song);
+    for (auto& [id, song] : songs)
+        Stop(song);
 }
 
 void FModMusicInterface::UnloadMusic(int songId) {
@@ -246,16 +278,19 @@ void FModMusicInterface::UnloadMusic(int songId) {
 
 void FModMusicInterface::UnloadAllMusic() {
     StopAllMusic();
-    for (auto& [id, song] : songs) Free(song);
+    for (auto& [id, song] : songs)
+        Free(song);
     songs.clear();
 }
 
 void FModMusicInterface::PauseAllMusic() {
-    for (auto& [id, song] : songs) PauseMusic(id);
+    for (auto& [id, song] : songs)
+        PauseMusic(id);
 }
 
 void FModMusicInterface::ResumeAllMusic() {
-    for (auto& [id, song] : songs) ResumeMusic(id);
+    for (auto& [id, song] : songs)
+        ResumeMusic(id);
 }
 
 void FModMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoop) {
@@ -307,7 +342,8 @@ bool FModMusicInterface::IsPlaying(int songId) {
 
 void FModMusicInterface::SetVolume(double v) {
     volume = v;
-    for (auto& [id, song] : songs) Apply(song);
+    for (auto& [id, song] : songs)
+        Apply(song);
 }
 
 void FModMusicInterface::SetMusicAmplify(int, double) {}
@@ -320,14 +356,16 @@ void FModMusicInterface::Update() {
     }
 }
 
-std::optional<AudioClip> FModMusicInterface::DecodeSampleFile(FMOD_INSTANCE& fmod, const std::string& fileName) {
+std::optional<AudioClip> FModMusicInterface::DecodeSampleFile(FMOD_INSTANCE& fmod,
+                                                              const std::string& fileName) {
     FSOUND_SAMPLE* sample = fmod.FSOUND_Sample_Load(FSOUND_FREE, fileName.c_str(), 0, 0);
     if (!sample) return std::nullopt;
     const unsigned int mode = fmod.FSOUND_Sample_GetMode(sample);
     int frequency = 0, unused = 0;
     fmod.FSOUND_Sample_GetDefaults(sample, &frequency, &unused, &unused, &unused);
     AudioClip clip;
-    clip.format = AudioFormat{(mode & FSOUND_MONO) ? 1 : 2, frequency, (mode & FSOUND_8BITS) ? 8 : 16};
+    clip.format =
+        AudioFormat{(mode & FSOUND_MONO) ? 1 : 2, frequency, (mode & FSOUND_8BITS) ? 8 : 16};
     clip.bytes = SampleBytes(fmod, sample);
     fmod.FSOUND_Sample_Free(sample);
     if (clip.bytes.empty() || !clip.format.IsValid()) return std::nullopt;

@@ -12,7 +12,7 @@
 namespace Vell {
 
 class FModMusicInterface : public MusicInterface {
-public:
+  public:
     // Loads the library (once per process); `device` (not owned, may be null) receives its output.
     FModMusicInterface(AudioDevice* device, const MusicLibrary::ErrorReporter& report = {},
                        const std::string& libraryFile = MusicLibrary::kFmodFileName);
@@ -41,20 +41,22 @@ public:
     void Update() override;
 
     // An intro that plays once, then a part that loops; both named without extension.
-    virtual bool LoadIntroAndLoopSong(int songId, const std::string& introFile, const std::string& loopFile);
+    virtual bool LoadIntroAndLoopSong(int songId, const std::string& introFile,
+                                      const std::string& loopFile);
     // A sample song named without extension (its cache, else its .ogg).
     virtual bool LoadSampleSong(int songId, const std::string& fileName, bool loop);
 
     const MusicFade* GetSong(int songId) const;
 
     // A whole sample file decoded through the library (how .mp3 sound effects load).
-    static std::optional<AudioClip> DecodeSampleFile(FMOD_INSTANCE& fmod, const std::string& fileName);
+    static std::optional<AudioClip> DecodeSampleFile(FMOD_INSTANCE& fmod,
+                                                     const std::string& fileName);
 
     double volume = 1.0;
     int moduleMaxVolume = 100;
     int sampleMaxVolume = 100;
 
-private:
+  private:
     struct Song : MusicFade {
         FMUSIC_MODULE* module = nullptr;
         FSOUND_SAMPLE* sample = nullptr;

@@ -6,7 +6,7 @@
 namespace Vell {
 
 class MusicInterface {
-public:
+  public:
     virtual ~MusicInterface() = default;
     virtual bool LoadMusic(int, const std::string&) { return false; }
     // offset: a module order or stream position, -1 for the current one.

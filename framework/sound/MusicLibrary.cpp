@@ -11,36 +11,36 @@ namespace Vell {
 namespace {
 
 [[noreturn]] void Fatal(const MusicLibrary::ErrorReporter& report, const std::string& text) {
-    if (report) report(text, "Error");
-    else MusicLibrary::ReportToStderr(text, "Error");
+    if (report)
+        report(text, "Error");
+    else
+        MusicLibrary::ReportToStderr(text, "Error");
     std::exit(1);
 }
 
 // Gathers entry points from one open library, ending the process on a missing required one.
 class EntryPoints {
-public:
-    EntryPoints(const SharedLibrary& library, const std::string& fileName, const MusicLibrary::ErrorReporter& report)
+  public:
+    EntryPoints(const SharedLibrary& library, const std::string& fileName,
+                const MusicLibrary::ErrorReporter& report)
         : library(library), fileName(fileName), report(report) {}
 
-    template <typename Fn>
-    void Need(Fn& slot, const char* name) {
+    template <typename Fn> void Need(Fn& slot, const char* name) {
         slot = reinterpret_cast<Fn>(library.Find(name));
         if (!slot) Fatal(report, std::string(name) + " function not found in " + fileName);
     }
-    template <typename Fn>
-    void Maybe(Fn& slot, const char* name) {
+    template <typename Fn> void Maybe(Fn& slot, const char* name) {
         slot = reinterpret_cast<Fn>(library.Find(name));
     }
 
-private:
+  private:
     const SharedLibrary& library;
     const std::string& fileName;
     const MusicLibrary::ErrorReporter& report;
 };
 
 // One loaded library and its table, shared by count.
-template <typename Table>
-struct Shared {
+template <typename Table> struct Shared {
     std::mutex mutex;
     int count = 0;
     std::unique_ptr<SharedLibrary> library;
@@ -57,13 +57,15 @@ Shared<FMOD_INSTANCE>& Fmod() {
     return shared;
 }
 
-std::unique_ptr<SharedLibrary> OpenOrDie(const std::string& fileName, const MusicLibrary::ErrorReporter& report) {
+std::unique_ptr<SharedLibrary> OpenOrDie(const std::string& fileName,
+                                         const MusicLibrary::ErrorReporter& report) {
     auto library = SharedLibrary::Open(fileName);
     if (!library) Fatal(report, "Can't find " + fileName + ".");
     return library;
 }
 
-void FillBass(BASS_INSTANCE& t, EntryPoints& e, const std::string& fileName, const MusicLibrary::ErrorReporter& report) {
+void FillBass(BASS_INSTANCE& t, EntryPoints& e, const std::string& fileName,
+              const MusicLibrary::ErrorReporter& report) {
     e.Maybe(t.BASS_SetConfig, "BASS_SetConfig");
     t.newerGeneration = t.BASS_SetConfig != nullptr;
     if (t.newerGeneration) {
@@ -130,8 +132,7 @@ void FillFmod(FMOD_INSTANCE& t, EntryPoints& e) {
     e.Maybe(t.VellMusic_Render, "VellMusic_Render");
 }
 
-template <typename Table>
-void ReleaseShared(Shared<Table>& shared) {
+template <typename Table> void ReleaseShared(Shared<Table>& shared) {
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.count == 0 || --shared.count > 0) return;
     shared.table.reset();
@@ -155,7 +156,9 @@ BASS_INSTANCE* MusicLibrary::AcquireBass(const ErrorReporter& report, const std:
     return shared.table.get();
 }
 
-void MusicLibrary::ReleaseBass() { ReleaseShared(Bass()); }
+void MusicLibrary::ReleaseBass() {
+    ReleaseShared(Bass());
+}
 
 FMOD_INSTANCE* MusicLibrary::AcquireFmod(const ErrorReporter& report, const std::string& fileName) {
     auto& shared = Fmod();
@@ -168,6 +171,8 @@ FMOD_INSTANCE* MusicLibrary::AcquireFmod(const ErrorReporter& report, const std:
     return shared.table.get();
 }
 
-void MusicLibrary::ReleaseFmod() { ReleaseShared(Fmod()); }
+void MusicLibrary::ReleaseFmod() {
+    ReleaseShared(Fmod());
+}
 
 } // namespace Vell

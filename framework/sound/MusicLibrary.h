@@ -12,7 +12,7 @@
 namespace Vell {
 
 struct BASS_INSTANCE {
-    bool newerGeneration = false; // BASS_SetConfig exists
+    bool newerGeneration = false;             // BASS_SetConfig exists
     BASS_Init_Old_Fn BASS_Init_Old = nullptr; // the one matching the generation is set
     BASS_Init_New_Fn BASS_Init_New = nullptr;
     BASS_Void_Fn BASS_Free = nullptr;
@@ -74,7 +74,7 @@ struct FMOD_INSTANCE {
 };
 
 class MusicLibrary {
-public:
+  public:
     // Shows a fatal message (text, title); the library then ends the process.
     using ErrorReporter = std::function<void(const std::string& text, const std::string& title)>;
 
@@ -82,9 +82,11 @@ public:
     static constexpr const char* kFmodFileName = "libfmod.so";
 
     // The shared table; the first acquisition loads `fileName` (beside the executable first).
-    static BASS_INSTANCE* AcquireBass(const ErrorReporter& report, const std::string& fileName = kBassFileName);
+    static BASS_INSTANCE* AcquireBass(const ErrorReporter& report,
+                                      const std::string& fileName = kBassFileName);
     static void ReleaseBass();
-    static FMOD_INSTANCE* AcquireFmod(const ErrorReporter& report, const std::string& fileName = kFmodFileName);
+    static FMOD_INSTANCE* AcquireFmod(const ErrorReporter& report,
+                                      const std::string& fileName = kFmodFileName);
     static void ReleaseFmod();
 
     // Writes "Error: text" on standard error, for programs without a message box.
@@ -93,11 +95,11 @@ public:
 
 // Feeds a library's rendered music into the audio device's music input.
 class LibraryMusicInput : public AudioMusicInput {
-public:
+  public:
     explicit LibraryMusicInput(VellMusic_Render_Fn render) : render(render) {}
     void RenderMusic(int16_t* stereo, int frames) override { render(stereo, frames); }
 
-private:
+  private:
     VellMusic_Render_Fn render;
 };
 

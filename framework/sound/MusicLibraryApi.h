@@ -12,17 +12,19 @@ typedef int BASS_BOOL;
 typedef BASS_DWORD BASS_HANDLE; // a module or stream handle; 0 is none
 
 typedef BASS_BOOL (*BASS_Init_Old_Fn)(int device, BASS_DWORD freq, BASS_DWORD flags, void* window);
-typedef BASS_BOOL (*BASS_Init_New_Fn)(int device, BASS_DWORD freq, BASS_DWORD flags, void* window, void* clsid);
+typedef BASS_BOOL (*BASS_Init_New_Fn)(int device, BASS_DWORD freq, BASS_DWORD flags, void* window,
+                                      void* clsid);
 typedef BASS_BOOL (*BASS_Void_Fn)(void);
 typedef BASS_DWORD (*BASS_SetConfig_Fn)(BASS_DWORD option, BASS_DWORD value);
 typedef void (*BASS_SetGlobalVolumes_Fn)(int music, int sample, int stream);
 typedef BASS_BOOL (*BASS_SetVolume_Fn)(BASS_DWORD volume);
-typedef BASS_HANDLE (*BASS_MusicLoad_Old_Fn)(BASS_BOOL mem, const void* file, BASS_DWORD offset, BASS_DWORD length,
-                                             BASS_DWORD flags);
-typedef BASS_HANDLE (*BASS_MusicLoad_New_Fn)(BASS_BOOL mem, const void* file, BASS_DWORD offset, BASS_DWORD length,
-                                             BASS_DWORD flags, BASS_DWORD freq);
+typedef BASS_HANDLE (*BASS_MusicLoad_Old_Fn)(BASS_BOOL mem, const void* file, BASS_DWORD offset,
+                                             BASS_DWORD length, BASS_DWORD flags);
+typedef BASS_HANDLE (*BASS_MusicLoad_New_Fn)(BASS_BOOL mem, const void* file, BASS_DWORD offset,
+                                             BASS_DWORD length, BASS_DWORD flags, BASS_DWORD freq);
 typedef BASS_BOOL (*BASS_MusicPlay_Fn)(BASS_HANDLE handle);
-typedef BASS_BOOL (*BASS_MusicPlayEx_Old_Fn)(BASS_HANDLE handle, BASS_DWORD pos, int flags, BASS_BOOL reset);
+typedef BASS_BOOL (*BASS_MusicPlayEx_Old_Fn)(BASS_HANDLE handle, BASS_DWORD pos, int flags,
+                                             BASS_BOOL reset);
 typedef BASS_BOOL (*BASS_MusicPlayEx_New_Fn)(BASS_HANDLE handle, BASS_DWORD pos, int flags);
 typedef void (*BASS_Free_Handle_Fn)(BASS_HANDLE handle);
 typedef BASS_BOOL (*BASS_MusicSetAmplify_Fn)(BASS_HANDLE handle, BASS_DWORD amp);
@@ -50,18 +52,22 @@ typedef FMOD_BOOL (*FSOUND_SetBufferSize_Fn)(int milliseconds);
 typedef FMOD_BOOL (*FSOUND_SetHWND_Fn)(void* window);
 typedef FMOD_BOOL (*FSOUND_Init_Fn)(int mixRate, int maxChannels, unsigned int flags);
 typedef void (*FSOUND_Close_Fn)(void);
-typedef FSOUND_SAMPLE* (*FSOUND_Sample_Load_Fn)(int index, const char* name, unsigned int mode, int memLength);
-typedef FSOUND_SAMPLE* (*FSOUND_Sample_Alloc_Fn)(int index, int length, unsigned int mode, int defaultFrequency,
-                                                 int defaultVolume, int defaultPan, int defaultPriority);
+typedef FSOUND_SAMPLE* (*FSOUND_Sample_Load_Fn)(int index, const char* name, unsigned int mode,
+                                                int memLength);
+typedef FSOUND_SAMPLE* (*FSOUND_Sample_Alloc_Fn)(int index, int length, unsigned int mode,
+                                                 int defaultFrequency, int defaultVolume,
+                                                 int defaultPan, int defaultPriority);
 typedef void (*FSOUND_Sample_Free_Fn)(FSOUND_SAMPLE* sample);
-typedef FMOD_BOOL (*FSOUND_Sample_Lock_Fn)(FSOUND_SAMPLE* sample, int offset, int length, void** ptr1, void** ptr2,
-                                           unsigned int* len1, unsigned int* len2);
-typedef FMOD_BOOL (*FSOUND_Sample_Unlock_Fn)(FSOUND_SAMPLE* sample, void* ptr1, void* ptr2, unsigned int len1,
-                                             unsigned int len2);
-typedef FMOD_BOOL (*FSOUND_Sample_SetLoopPoints_Fn)(FSOUND_SAMPLE* sample, int loopStart, int loopEnd);
+typedef FMOD_BOOL (*FSOUND_Sample_Lock_Fn)(FSOUND_SAMPLE* sample, int offset, int length,
+                                           void** ptr1, void** ptr2, unsigned int* len1,
+                                           unsigned int* len2);
+typedef FMOD_BOOL (*FSOUND_Sample_Unlock_Fn)(FSOUND_SAMPLE* sample, void* ptr1, void* ptr2,
+                                             unsigned int len1, unsigned int len2);
+typedef FMOD_BOOL (*FSOUND_Sample_SetLoopPoints_Fn)(FSOUND_SAMPLE* sample, int loopStart,
+                                                    int loopEnd);
 typedef unsigned int (*FSOUND_Sample_GetLength_Fn)(FSOUND_SAMPLE* sample);
-typedef FMOD_BOOL (*FSOUND_Sample_GetDefaults_Fn)(FSOUND_SAMPLE* sample, int* frequency, int* volume, int* pan,
-                                                  int* priority);
+typedef FMOD_BOOL (*FSOUND_Sample_GetDefaults_Fn)(FSOUND_SAMPLE* sample, int* frequency,
+                                                  int* volume, int* pan, int* priority);
 typedef unsigned int (*FSOUND_Sample_GetMode_Fn)(FSOUND_SAMPLE* sample);
 typedef int (*FSOUND_PlaySound_Fn)(int channel, FSOUND_SAMPLE* sample);
 typedef FMOD_BOOL (*FSOUND_StopSound_Fn)(int channel);
@@ -69,7 +75,8 @@ typedef FMOD_BOOL (*FSOUND_SetVolume_Fn)(int channel, int volume);
 typedef FMOD_BOOL (*FSOUND_SetPaused_Fn)(int channel, FMOD_BOOL paused);
 typedef FMOD_BOOL (*FSOUND_SetLoopMode_Fn)(int channel, unsigned int loopMode);
 typedef FMOD_BOOL (*FSOUND_IsPlaying_Fn)(int channel);
-typedef FSOUND_STREAM* (*FSOUND_Stream_OpenFile_Fn)(const char* fileName, unsigned int mode, int length);
+typedef FSOUND_STREAM* (*FSOUND_Stream_OpenFile_Fn)(const char* fileName, unsigned int mode,
+                                                    int length);
 typedef FMOD_BOOL (*FSOUND_Stream_Close_Fn)(FSOUND_STREAM* stream);
 typedef int (*FSOUND_Stream_Play_Fn)(int channel, FSOUND_STREAM* stream);
 typedef FMUSIC_MODULE* (*FMUSIC_LoadSong_Fn)(const char* name);

@@ -13,7 +13,7 @@
 namespace Vell {
 
 class SoundDecoder {
-public:
+  public:
     // No sound may decode to more PCM than this.
     static constexpr size_t kMaxPcmBytes = 64u << 20;
 
@@ -22,7 +22,8 @@ public:
 
     // RIFF WAVE with PCM data. A "dep " chunk makes the file valid only while the named
     // file's last-write time (through `fileTime`) equals the recorded one.
-    static std::optional<AudioClip> DecodeWav(const uint8_t* data, size_t size, const FileTimeLookup& fileTime);
+    static std::optional<AudioClip> DecodeWav(const uint8_t* data, size_t size,
+                                              const FileTimeLookup& fileTime);
     // Sun AU: µ-law (to 16-bit) or 8-bit linear.
     static std::optional<AudioClip> DecodeAu(const uint8_t* data, size_t size);
     // Ogg Vorbis through Tremor, to 16-bit PCM; only a completely decoded stream counts.

@@ -36,7 +36,8 @@ std::optional<int64_t> SoundLoader::FileWriteTime(const std::string& path) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
 }
 
-std::optional<std::vector<uint8_t>> SoundLoader::ReadFile(const std::string& path, size_t maxBytes) {
+std::optional<std::vector<uint8_t>> SoundLoader::ReadFile(const std::string& path,
+                                                          size_t maxBytes) {
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) return std::nullopt;
     in.seekg(0, std::ios::end);
@@ -48,7 +49,8 @@ std::optional<std::vector<uint8_t>> SoundLoader::ReadFile(const std::string& pat
     return bytes;
 }
 
-bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip, const std::string& sourcePath) {
+bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip,
+                             const std::string& sourcePath) {
     const std::optional<int64_t> time = FileWriteTime(sourcePath);
     if (!time) return false;
     const std::vector<uint8_t> bytes = SoundDecoder::EncodeCacheWav(clip, sourcePath, *time);
@@ -58,7 +60,8 @@ bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::remove(temporary.c_str());
@@ -72,35 +75,41 @@ bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip
     return true;
 }
 
-std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path, const Options& options) {
+std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path,
+                                                   const Options& options) {
     const std::string cacheName = CacheName(path);
     auto readWav = [](const std::string& file) -> std::optional<AudioClip> {
         const auto bytes = ReadFile(file, kMaxFileBytes);
         if (!bytes) return std::nullopt;
         return SoundDecoder::DecodeWav(bytes->data(), bytes->size(), FileWriteTime);
     };
-    auto decoded = [&](std::optional<AudioClip> clip, const std::string& source) -> std::shared_ptr<const AudioClip> {
+    auto decoded = [&](std::optional<AudioClip> clip,
+                       const std::string& source) -> std::shared_ptr<const AudioClip> {
         if (options.writeCache) WriteCache(cacheName, *clip, source);
         return std::make_shared<const AudioClip>(std::move(*clip));
     };
 
     if (auto clip = readWav(cacheName)) return std::make_shared<const AudioClip>(std::move(*clip));
-    if (auto clip = readWav(path + ".wav")) return std::make_shared<const AudioClip>(std::move(*clip));
+    if (auto clip = readWav(path + ".wav"))
+        return std::make_shared<const AudioClip>(std::move(*clip));
     if (options.mp3) {
         const std::string source = path + ".mp3";
         auto clip = options.mp3(NativePath(source));
-        if (clip && clip->format.IsValid() && !clip->bytes.empty() && clip->bytes.size() <= SoundDecoder::kMaxPcmBytes)
+        if (clip && clip->format.IsValid() && !clip->bytes.empty() &&
+            clip->bytes.size() <= SoundDecoder::kMaxPcmBytes)
             return decoded(std::move(clip), source);
     }
     {
         const std::string source = path + ".ogg";
         if (const auto bytes = ReadFile(source, kMaxFileBytes))
-            if (auto clip = SoundDecoder::DecodeOgg(bytes->data(), bytes->size())) return decoded(std::move(clip), source);
+            if (auto clip = SoundDecoder::DecodeOgg(bytes->data(), bytes->size()))
+                return decoded(std::move(clip), source);
     }
     {
         const std::string source = path + ".au";
         if (const auto bytes = ReadFile(source, kMaxFileBytes))
-            if (auto clip = SoundDecoder::DecodeAu(bytes->data(), bytes->size())) return decoded(std::move(clip), source);
+            if (auto clip = SoundDecoder::DecodeAu(bytes->data(), bytes->size()))
+                return decoded(std::move(clip), source);
     }
     return nullptr;
 }

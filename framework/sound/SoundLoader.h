@@ -14,7 +14,7 @@
 namespace Vell {
 
 class SoundLoader {
-public:
+  public:
     using Mp3Decoder = std::function<std::optional<AudioClip>(const std::string& fileName)>;
 
     struct Options {
@@ -32,7 +32,8 @@ public:
     // The whole file, or none when it is missing, unreadable or longer than maxBytes.
     static std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, size_t maxBytes);
     // Writes the cache file through a temporary name; false (and no file) on any failure.
-    static bool WriteCache(const std::string& cacheName, const AudioClip& clip, const std::string& sourcePath);
+    static bool WriteCache(const std::string& cacheName, const AudioClip& clip,
+                           const std::string& sourcePath);
 };
 
 } // namespace Vell

@@ -7,7 +7,7 @@ namespace Vell {
 class SoundInstance;
 
 class SoundManager {
-public:
+  public:
     static constexpr int kMaxSounds = 256;
     static constexpr int kMaxChannels = 32;
 

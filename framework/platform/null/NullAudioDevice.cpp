@@ -15,7 +15,7 @@ namespace {
 
 // Refuses every voice; keeps the master gain so that settings still read back.
 class SilentAudioDevice : public AudioDevice {
-public:
+  public:
     bool IsOpen() const override { return false; }
     int OpenVoice(std::shared_ptr<const AudioClip>) override { return -1; }
     void CloseVoice(int) override {}
@@ -32,12 +32,14 @@ public:
     double GetMasterGain() const override { return masterGain; }
     void SetMusicInput(AudioMusicInput*) override {}
 
-private:
+  private:
     double masterGain = 1.0;
 };
 
 } // namespace
 
-std::unique_ptr<AudioDevice> CreateSilentAudioDevice() { return std::make_unique<SilentAudioDevice>(); }
+std::unique_ptr<AudioDevice> CreateSilentAudioDevice() {
+    return std::make_unique<SilentAudioDevice>();
+}
 
 } // namespace Vell

@@ -8,7 +8,7 @@
 namespace Vell {
 
 class NullAudioDevice : public AudioMixer {
-public:
+  public:
     // Mixes the next `frames` stereo frames and returns them interleaved (left, right, ...).
     std::vector<int16_t> Pull(int frames);
 };

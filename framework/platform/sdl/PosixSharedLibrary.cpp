@@ -12,12 +12,12 @@ namespace Vell {
 namespace {
 
 class PosixSharedLibrary : public SharedLibrary {
-public:
+  public:
     explicit PosixSharedLibrary(void* handle) : handle(handle) {}
     ~PosixSharedLibrary() override { dlclose(handle); }
     void* Find(const char* name) const override { return dlsym(handle, name); }
 
-private:
+  private:
     void* handle;
 };
 

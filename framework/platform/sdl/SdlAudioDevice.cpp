@@ -12,7 +12,7 @@ namespace Vell {
 namespace {
 
 class SdlAudioDevice : public AudioMixer {
-public:
+  public:
     ~SdlAudioDevice() override {
         if (device != 0) SDL_CloseAudioDevice(device); // waits for a running callback
         if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -41,7 +41,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static void SDLCALL Callback(void* self, Uint8* stream, int len) {
         static_cast<SdlAudioDevice*>(self)->Mix(reinterpret_cast<int16_t*>(stream), len / 4);
     }

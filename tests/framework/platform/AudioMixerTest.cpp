@@ -9,7 +9,8 @@
 namespace Vell {
 namespace {
 
-std::shared_ptr<const AudioClip> Clip16(const std::vector<int16_t>& samples, int channels = 1, int rate = 44100) {
+std::shared_ptr<const AudioClip> Clip16(const std::vector<int16_t>& samples, int channels = 1,
+                                        int rate = 44100) {
     auto clip = std::make_shared<AudioClip>();
     clip->format = AudioFormat{channels, rate, 16};
     for (int16_t s : samples) {
@@ -21,17 +22,20 @@ std::shared_ptr<const AudioClip> Clip16(const std::vector<int16_t>& samples, int
 
 std::vector<int16_t> Left(const std::vector<int16_t>& stereo) {
     std::vector<int16_t> out;
-    for (size_t i = 0; i < stereo.size(); i += 2) out.push_back(stereo[i]);
+    for (size_t i = 0; i < stereo.size(); i += 2)
+        out.push_back(stereo[i]);
     return out;
 }
 std::vector<int16_t> Right(const std::vector<int16_t>& stereo) {
     std::vector<int16_t> out;
-    for (size_t i = 1; i < stereo.size(); i += 2) out.push_back(stereo[i]);
+    for (size_t i = 1; i < stereo.size(); i += 2)
+        out.push_back(stereo[i]);
     return out;
 }
 
 int16_t Scaled(int s, int hundredthsDb) {
-    return static_cast<int16_t>((static_cast<int64_t>(s) * AudioMixer::GainFromHundredthsDb(hundredthsDb)) >> 16);
+    return static_cast<int16_t>(
+        (static_cast<int64_t>(s) * AudioMixer::GainFromHundredthsDb(hundredthsDb)) >> 16);
 }
 
 const std::vector<int16_t> kRamp = {1000, -2000, 3000, -4000, 5000, -6000, 7000, -8000};
@@ -55,8 +59,8 @@ TEST(AudioMixerTest, VolumeAndPanAttenuateInHundredthsOfADecibel) {
         int volume, pan, leftDb, rightDb;
     };
     const Case cases[] = {
-        {-600, 0, -600, -600},    {0, -10000, 0, -10000}, {0, 10000, -10000, 0},
-        {0, -2000, 0, -2000},     {-1000, 3000, -4000, -1000}, {-10000, 0, -10000, -10000},
+        {-600, 0, -600, -600}, {0, -10000, 0, -10000},      {0, 10000, -10000, 0},
+        {0, -2000, 0, -2000},  {-1000, 3000, -4000, -1000}, {-10000, 0, -10000, -10000},
     };
     for (const Case& c : cases) {
         NullAudioDevice device;
@@ -80,7 +84,8 @@ TEST(AudioMixerTest, EightBitAndStereoClipsKeepTheirChannels) {
     eight->bytes = {128, 255, 0};
     const int a = device.OpenVoice(eight);
     device.PlayVoice(a, false);
-    EXPECT_EQ(device.Pull(3), (std::vector<int16_t>{0, 0, 127 * 256, 127 * 256, -128 * 256, -128 * 256}));
+    EXPECT_EQ(device.Pull(3),
+              (std::vector<int16_t>{0, 0, 127 * 256, 127 * 256, -128 * 256, -128 * 256}));
 
     const int b = device.OpenVoice(Clip16({100, -100, 200, -200}, 2));
     device.PlayVoice(b, false);
@@ -115,8 +120,10 @@ TEST(AudioMixerTest, ThirtyTwoVoicesAtMost) {
     NullAudioDevice device;
     auto clip = Clip16({1});
     std::vector<int> voices;
-    for (int i = 0; i < AudioDevice::kMaxVoices; ++i) voices.push_back(device.OpenVoice(clip));
-    for (int v : voices) EXPECT_GE(v, 0);
+    for (int i = 0; i < AudioDevice::kMaxVoices; ++i)
+        voices.push_back(device.OpenVoice(clip));
+    for (int v : voices)
+        EXPECT_GE(v, 0);
     EXPECT_EQ(device.OpenVoice(clip), -1);
     device.CloseVoice(voices[7]);
     EXPECT_EQ(device.OpenVoice(clip), voices[7]);
@@ -125,9 +132,10 @@ TEST(AudioMixerTest, ThirtyTwoVoicesAtMost) {
 }
 
 class FixedMusic : public AudioMusicInput {
-public:
+  public:
     void RenderMusic(int16_t* stereo, int frames) override {
-        for (int i = 0; i < frames * 2; ++i) stereo[i] = 10000;
+        for (int i = 0; i < frames * 2; ++i)
+            stereo[i] = 10000;
     }
 };
 

@@ -19,7 +19,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
-    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
 }
 
 // SDL's disk driver writes exactly what the device mixes into a file, so a sound

@@ -12,8 +12,12 @@ namespace {
 std::vector<std::string> calls;
 BASS_DWORD activeAnswer = 1;
 
-void Log(const std::string& text) { calls.push_back(text); }
-std::string S(long long v) { return std::to_string(v); }
+void Log(const std::string& text) {
+    calls.push_back(text);
+}
+std::string S(long long v) {
+    return std::to_string(v);
+}
 
 BASS_INSTANCE FakeTable(bool newer) {
     BASS_INSTANCE t;
@@ -26,20 +30,40 @@ BASS_INSTANCE FakeTable(bool newer) {
         Log("Init " + S(d) + " " + S(f) + " " + S(fl) + " none");
         return 1;
     };
-    t.BASS_Free = []() -> BASS_BOOL { Log("Free"); return 1; };
-    t.BASS_Start = []() -> BASS_BOOL { Log("Start"); return 1; };
-    t.BASS_Stop = []() -> BASS_BOOL { Log("Stop"); return 1; };
-    if (newer) t.BASS_SetConfig = [](BASS_DWORD o, BASS_DWORD v) -> BASS_DWORD { Log("SetConfig " + S(o) + " " + S(v)); return v; };
-    t.BASS_SetGlobalVolumes = [](int a, int b, int c) { Log("SetGlobalVolumes " + S(a) + " " + S(b) + " " + S(c)); };
-    t.BASS_MusicLoad_Old = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD, BASS_DWORD fl) -> BASS_HANDLE {
+    t.BASS_Free = []() -> BASS_BOOL {
+        Log("Free");
+        return 1;
+    };
+    t.BASS_Start = []() -> BASS_BOOL {
+        Log("Start");
+        return 1;
+    };
+    t.BASS_Stop = []() -> BASS_BOOL {
+        Log("Stop");
+        return 1;
+    };
+    if (newer)
+        t.BASS_SetConfig = [](BASS_DWORD o, BASS_DWORD v) -> BASS_DWORD {
+            Log("SetConfig " + S(o) + " " + S(v));
+            return v;
+        };
+    t.BASS_SetGlobalVolumes = [](int a, int b, int c) {
+        Log("SetGlobalVolumes " + S(a) + " " + S(b) + " " + S(c));
+    };
+    t.BASS_MusicLoad_Old = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD,
+                              BASS_DWORD fl) -> BASS_HANDLE {
         Log(std::string("MusicLoad ") + static_cast<const char*>(f) + " " + S(fl));
         return std::string(static_cast<const char*>(f)) == "bad.mod" ? 0 : 100;
     };
-    t.BASS_MusicLoad_New = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD, BASS_DWORD fl, BASS_DWORD fr) -> BASS_HANDLE {
+    t.BASS_MusicLoad_New = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD, BASS_DWORD fl,
+                              BASS_DWORD fr) -> BASS_HANDLE {
         Log(std::string("MusicLoad ") + static_cast<const char*>(f) + " " + S(fl) + " " + S(fr));
         return 100;
     };
-    t.BASS_MusicPlay = [](BASS_HANDLE h) -> BASS_BOOL { Log("MusicPlay " + S(h)); return 1; };
+    t.BASS_MusicPlay = [](BASS_HANDLE h) -> BASS_BOOL {
+        Log("MusicPlay " + S(h));
+        return 1;
+    };
     t.BASS_MusicPlayEx_Old = [](BASS_HANDLE h, BASS_DWORD p, int f, BASS_BOOL r) -> BASS_BOOL {
         Log("MusicPlayEx " + S(h) + " " + S(static_cast<int>(p)) + " " + S(f) + " " + S(r));
         return 1;
@@ -49,8 +73,12 @@ BASS_INSTANCE FakeTable(bool newer) {
         return 1;
     };
     t.BASS_MusicFree = [](BASS_HANDLE h) { Log("MusicFree " + S(h)); };
-    t.BASS_MusicSetAmplify = [](BASS_HANDLE h, BASS_DWORD a) -> BASS_BOOL { Log("MusicSetAmplify " + S(h) + " " + S(a)); return 1; };
-    t.BASS_StreamCreateFile = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD, BASS_DWORD) -> BASS_HANDLE {
+    t.BASS_MusicSetAmplify = [](BASS_HANDLE h, BASS_DWORD a) -> BASS_BOOL {
+        Log("MusicSetAmplify " + S(h) + " " + S(a));
+        return 1;
+    };
+    t.BASS_StreamCreateFile = [](BASS_BOOL, const void* f, BASS_DWORD, BASS_DWORD,
+                                 BASS_DWORD) -> BASS_HANDLE {
         Log(std::string("StreamCreateFile ") + static_cast<const char*>(f));
         return 200;
     };
@@ -59,9 +87,18 @@ BASS_INSTANCE FakeTable(bool newer) {
         return 1;
     };
     t.BASS_StreamFree = [](BASS_HANDLE h) { Log("StreamFree " + S(h)); };
-    t.BASS_ChannelStop = [](BASS_DWORD h) -> BASS_BOOL { Log("ChannelStop " + S(h)); return 1; };
-    t.BASS_ChannelPause = [](BASS_DWORD h) -> BASS_BOOL { Log("ChannelPause " + S(h)); return 1; };
-    t.BASS_ChannelResume = [](BASS_DWORD h) -> BASS_BOOL { Log("ChannelResume " + S(h)); return 1; };
+    t.BASS_ChannelStop = [](BASS_DWORD h) -> BASS_BOOL {
+        Log("ChannelStop " + S(h));
+        return 1;
+    };
+    t.BASS_ChannelPause = [](BASS_DWORD h) -> BASS_BOOL {
+        Log("ChannelPause " + S(h));
+        return 1;
+    };
+    t.BASS_ChannelResume = [](BASS_DWORD h) -> BASS_BOOL {
+        Log("ChannelResume " + S(h));
+        return 1;
+    };
     t.BASS_ChannelSetAttributes = [](BASS_DWORD h, int f, int v, int p) -> BASS_BOOL {
         Log("Attributes " + S(h) + " " + S(f) + " " + S(v) + " " + S(p));
         return 1;
@@ -73,7 +110,7 @@ BASS_INSTANCE FakeTable(bool newer) {
 using Calls = std::vector<std::string>;
 
 class BassMusicInterfaceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { calls.clear(); }
     BASS_INSTANCE newer = FakeTable(true);
     BASS_INSTANCE older = FakeTable(false);
@@ -94,7 +131,7 @@ TEST_F(BassMusicInterfaceTest, StartsEachGenerationWithItsOwnArguments) {
 
 TEST_F(BassMusicInterfaceTest, StartingKeepsTheMastersGain) {
     class GainOnly : public AudioDevice {
-    public:
+      public:
         bool IsOpen() const override { return true; }
         int OpenVoice(std::shared_ptr<const AudioClip>) override { return -1; }
         void CloseVoice(int) override {}
@@ -123,7 +160,8 @@ TEST_F(BassMusicInterfaceTest, LoadPicksStreamOrModuleByExtension) {
     EXPECT_TRUE(music.LoadMusic(1, "music/Theme.OGG"));
     EXPECT_TRUE(music.LoadMusic(2, "music/theme.it"));
     EXPECT_FALSE(music.LoadMusic(3, "bad.mod"));
-    EXPECT_EQ(calls, (Calls{"StreamCreateFile music/Theme.OGG", "MusicLoad music/theme.it 4", "MusicLoad bad.mod 4"}));
+    EXPECT_EQ(calls, (Calls{"StreamCreateFile music/Theme.OGG", "MusicLoad music/theme.it 4",
+                            "MusicLoad bad.mod 4"}));
     EXPECT_NE(music.GetSong(1), nullptr);
     EXPECT_EQ(music.GetSong(3), nullptr);
     EXPECT_DOUBLE_EQ(music.GetSong(1)->volume, 0.0);
@@ -141,13 +179,15 @@ TEST_F(BassMusicInterfaceTest, PlaySetsFullVolumeThenRestartsTheChannel) {
     calls.clear();
     older1.PlayMusic(1, 3, false);
     older1.PlayMusic(2, -1, true);
-    EXPECT_EQ(calls, (Calls{"Attributes 100 -1 100 -101", "ChannelStop 100", "MusicPlayEx 100 3 4 1",
-                            "Attributes 200 -1 100 -101", "ChannelStop 200", "StreamPlay 200 0 0"}));
+    EXPECT_EQ(calls,
+              (Calls{"Attributes 100 -1 100 -101", "ChannelStop 100", "MusicPlayEx 100 3 4 1",
+                     "Attributes 200 -1 100 -101", "ChannelStop 200", "StreamPlay 200 0 0"}));
     BassMusicInterface newer1(&newer, nullptr, nullptr);
     newer1.LoadMusic(1, "a.mod");
     calls.clear();
     newer1.PlayMusic(1, 0, true);
-    EXPECT_EQ(calls, (Calls{"Attributes 100 -1 100 -101", "ChannelStop 100", "MusicPlayEx 100 0 512"}));
+    EXPECT_EQ(calls,
+              (Calls{"Attributes 100 -1 100 -101", "ChannelStop 100", "MusicPlayEx 100 0 512"}));
 }
 
 TEST_F(BassMusicInterfaceTest, FadeOutReachesZeroAndStopsOnTheTickItWouldGoBelow) {
@@ -180,8 +220,10 @@ TEST_F(BassMusicInterfaceTest, FadeOutWithoutStopKeepsPlayingAndSilentSongStarts
     music.PlayMusic(1, 0, false);
     music.FadeOut(1, false, 0.5);
     calls.clear();
-    for (int i = 0; i < 3; ++i) music.Update();
-    EXPECT_EQ(calls, (Calls{"Attributes 100 -1 50 -101", "Attributes 100 -1 0 -101", "Attributes 100 -1 0 -101"}));
+    for (int i = 0; i < 3; ++i)
+        music.Update();
+    EXPECT_EQ(calls, (Calls{"Attributes 100 -1 50 -101", "Attributes 100 -1 0 -101",
+                            "Attributes 100 -1 0 -101"}));
 }
 
 TEST_F(BassMusicInterfaceTest, FadeInClimbsToTheCapFromTheCurrentVolume) {
@@ -199,7 +241,8 @@ TEST_F(BassMusicInterfaceTest, FadeInClimbsToTheCapFromTheCurrentVolume) {
     EXPECT_DOUBLE_EQ(music.GetSong(1)->volumeAdd, 0.0);
     calls.clear();
     music.FadeIn(1, 2, 0.1, true); // with an offset the module plays as PlayMusic would
-    EXPECT_EQ(calls, (Calls{"ChannelStop 100", "Attributes 100 -1 50 -101", "MusicPlayEx 100 2 0 1"}));
+    EXPECT_EQ(calls,
+              (Calls{"ChannelStop 100", "Attributes 100 -1 50 -101", "MusicPlayEx 100 2 0 1"}));
 }
 
 TEST_F(BassMusicInterfaceTest, MaxVolumeBelowTheCurrentOneLowersItAtOnce) {
@@ -246,8 +289,8 @@ TEST_F(BassMusicInterfaceTest, UnknownIdsDoNothingAndUnloadFreesByKind) {
     calls.clear();
     music.SetMusicAmplify(1, 0.5);
     music.UnloadAllMusic();
-    EXPECT_EQ(calls, (Calls{"MusicSetAmplify 100 50", "ChannelStop 100", "ChannelStop 200", "MusicFree 100",
-                            "StreamFree 200"}));
+    EXPECT_EQ(calls, (Calls{"MusicSetAmplify 100 50", "ChannelStop 100", "ChannelStop 200",
+                            "MusicFree 100", "StreamFree 200"}));
     EXPECT_EQ(music.GetSong(1), nullptr);
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace SoundTest;
 
 class DSoundManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = ScratchDir();
         manager = std::make_unique<DSoundManager>(&device, false, [this] { return tick; });
@@ -27,7 +27,8 @@ protected:
     }
 
     static int16_t Scaled(int s, int hundredthsDb) {
-        return static_cast<int16_t>((static_cast<int64_t>(s) * AudioMixer::GainFromHundredthsDb(hundredthsDb)) >> 16);
+        return static_cast<int16_t>(
+            (static_cast<int64_t>(s) * AudioMixer::GainFromHundredthsDb(hundredthsDb)) >> 16);
     }
 
     std::filesystem::path dir;
@@ -37,9 +38,11 @@ protected:
 };
 
 TEST_F(DSoundManagerTest, VolumeMapsToHundredthsOfADecibel) {
-    const std::pair<double, int> cases[] = {{1.0, 0},       {0.5, -605},      {0.1, -1682}, {0.05, -1956},
-                                            {0.04, -10000}, {0.0, -10000},    {2.0, 0},     {-1.0, -10000}};
-    for (const auto& [volume, level] : cases) EXPECT_EQ(DSoundInstance::VolumeToHundredthsDb(volume), level) << volume;
+    const std::pair<double, int> cases[] = {{1.0, 0},      {0.5, -605},    {0.1, -1682},
+                                            {0.05, -1956}, {0.04, -10000}, {0.0, -10000},
+                                            {2.0, 0},      {-1.0, -10000}};
+    for (const auto& [volume, level] : cases)
+        EXPECT_EQ(DSoundInstance::VolumeToHundredthsDb(volume), level) << volume;
 }
 
 TEST_F(DSoundManagerTest, VolumeAndPanChangeWhatComesOut) {
@@ -111,7 +114,8 @@ TEST_F(DSoundManagerTest, ThirtyThirdInstanceWaitsForAnAutoReleaseOneToFinish) {
 
 TEST_F(DSoundManagerTest, StopAllSoundsStillLetsAutoReleaseInstancesBeCollected) {
     LoadLevel(4, 100, 1000);
-    for (int i = 0; i < 32; ++i) manager->GetSoundInstance(4)->Play(true, true);
+    for (int i = 0; i < 32; ++i)
+        manager->GetSoundInstance(4)->Play(true, true);
     EXPECT_EQ(manager->GetSoundInstance(4), nullptr);
     manager->StopAllSounds();
     EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{0, 0}));
@@ -124,28 +128,37 @@ TEST_F(DSoundManagerTest, StopAllSoundsStillLetsAutoReleaseInstancesBeCollected)
         all.push_back(manager->GetSoundInstance(4));
         all.back()->Play(true, true);
     }
-    for (SoundInstance* s : all) s->Stop();
+    for (SoundInstance* s : all)
+        s->Stop();
     EXPECT_EQ(manager->GetSoundInstance(4), nullptr);
 }
 
 TEST_F(DSoundManagerTest, SweepOnceASecondCollectsFinishedInstances) {
     LoadLevel(1, 100, 1);
-    for (int i = 0; i < 32; ++i) manager->GetSoundInstance(1)->Play(false, true);
+    for (int i = 0; i < 32; ++i)
+        manager->GetSoundInstance(1)->Play(false, true);
     device.Pull(1);
-    // The sweep closes every finished voice, so the device has room for 31 more besides the new one.
+    // The sweep closes every finished voice, so the device has room for 31 more besides the new
+    // one.
     tick += 1001;
     ASSERT_TRUE(manager->GetSoundInstance(1));
     auto clip = std::make_shared<AudioClip>();
     clip->bytes = {0, 0};
     int opened = 0;
-    while (device.OpenVoice(clip) >= 0) ++opened;
+    while (device.OpenVoice(clip) >= 0)
+        ++opened;
     EXPECT_EQ(opened, 31);
 }
 
 TEST_F(DSoundManagerTest, PitchIsInSemitonesAndClamped) {
     LoadLevel(0, 100, 10);
     SoundInstance* s = manager->GetSoundInstance(0);
-    const std::pair<double, int> cases[] = {{12, 88200}, {-12, 22049} /* 2^-1 falls a hair short and truncates */, {0, 44100}, {-200, 100}, {200, 100000}};
+    const std::pair<double, int> cases[] = {
+        {12, 88200},
+        {-12, 22049} /* 2^-1 falls a hair short and truncates */,
+        {0, 44100},
+        {-200, 100},
+        {200, 100000}};
     for (const auto& [steps, hz] : cases) {
         s->AdjustPitch(steps);
         EXPECT_EQ(device.GetVoiceFrequency(0), hz) << steps;
@@ -186,6 +199,30 @@ TEST_F(DSoundManagerTest, MasterVolumeIsTheDevicesGain) {
     EXPECT_DOUBLE_EQ(manager->GetMasterVolume(), 0.5);
     manager->GetSoundInstance(0)->Play(false, true);
     EXPECT_EQ(device.Pull(1)[0], 5000);
+}
+
+TEST_F(DSoundManagerTest, ReleasingChannelsAndTheManagerGivesEveryVoiceBack) {
+    LoadLevel(0, 100, 10);
+    auto countFreeVoices = [this] {
+        auto clip = std::make_shared<AudioClip>();
+        clip->bytes = {0, 0};
+        std::vector<int> opened;
+        for (int v; (v = device.OpenVoice(clip)) >= 0;)
+            opened.push_back(v);
+        for (int v : opened)
+            device.CloseVoice(v);
+        return opened.size();
+    };
+    for (int i = 0; i < 20; ++i)
+        manager->GetSoundInstance(0)->Play(true, false);
+    EXPECT_EQ(countFreeVoices(), 12u);
+    manager->ReleaseChannels();
+    EXPECT_EQ(countFreeVoices(), 32u);
+    for (int i = 0; i < 5; ++i)
+        manager->GetSoundInstance(0)->Play(true, true);
+    manager.reset();
+    EXPECT_EQ(countFreeVoices(), 32u);
+    EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{0, 0}));
 }
 
 TEST(DSoundManagerSilentTest, WithoutADeviceLoadsFailAndInstancesAreSilent) {

@@ -9,8 +9,12 @@ namespace Vell {
 namespace {
 
 std::vector<std::string> calls;
-void Log(const std::string& text) { calls.push_back(text); }
-std::string S(long long v) { return std::to_string(v); }
+void Log(const std::string& text) {
+    calls.push_back(text);
+}
+std::string S(long long v) {
+    return std::to_string(v);
+}
 
 FMUSIC_MODULE* const kModule = reinterpret_cast<FMUSIC_MODULE*>(0x10);
 
@@ -20,12 +24,30 @@ FMOD_INSTANCE FakeTable() {
         Log(std::string("LoadSong ") + name);
         return std::string(name) == "bad.xm" ? nullptr : kModule;
     };
-    t.FMUSIC_PlaySong = [](FMUSIC_MODULE*) -> FMOD_BOOL { Log("PlaySong"); return 1; };
-    t.FMUSIC_StopSong = [](FMUSIC_MODULE*) -> FMOD_BOOL { Log("StopSong"); return 1; };
-    t.FMUSIC_SetLooping = [](FMUSIC_MODULE*, FMOD_BOOL l) -> FMOD_BOOL { Log("SetLooping " + S(l)); return 1; };
-    t.FMUSIC_SetOrder = [](FMUSIC_MODULE*, int o) -> FMOD_BOOL { Log("SetOrder " + S(o)); return 1; };
-    t.FMUSIC_SetPaused = [](FMUSIC_MODULE*, FMOD_BOOL p) -> FMOD_BOOL { Log("SetPaused " + S(p)); return 1; };
-    t.FMUSIC_SetMasterVolume = [](FMUSIC_MODULE*, int v) -> FMOD_BOOL { Log("MasterVolume " + S(v)); return 1; };
+    t.FMUSIC_PlaySong = [](FMUSIC_MODULE*) -> FMOD_BOOL {
+        Log("PlaySong");
+        return 1;
+    };
+    t.FMUSIC_StopSong = [](FMUSIC_MODULE*) -> FMOD_BOOL {
+        Log("StopSong");
+        return 1;
+    };
+    t.FMUSIC_SetLooping = [](FMUSIC_MODULE*, FMOD_BOOL l) -> FMOD_BOOL {
+        Log("SetLooping " + S(l));
+        return 1;
+    };
+    t.FMUSIC_SetOrder = [](FMUSIC_MODULE*, int o) -> FMOD_BOOL {
+        Log("SetOrder " + S(o));
+        return 1;
+    };
+    t.FMUSIC_SetPaused = [](FMUSIC_MODULE*, FMOD_BOOL p) -> FMOD_BOOL {
+        Log("SetPaused " + S(p));
+        return 1;
+    };
+    t.FMUSIC_SetMasterVolume = [](FMUSIC_MODULE*, int v) -> FMOD_BOOL {
+        Log("MasterVolume " + S(v));
+        return 1;
+    };
     t.FMUSIC_IsPlaying = [](FMUSIC_MODULE*) -> FMOD_BOOL { return 1; };
     return t;
 }
@@ -41,7 +63,8 @@ TEST(FModMusicInterfaceTest, ModuleSongsPlayFadeAndFollowThePlayerVolume) {
     calls.clear();
     music.SetVolume(0.5);
     music.PlayMusic(1, 4, true);
-    EXPECT_EQ(calls, (Calls{"MasterVolume 0", "MasterVolume 50", "SetLooping 0", "PlaySong", "SetOrder 4"}));
+    EXPECT_EQ(calls, (Calls{"MasterVolume 0", "MasterVolume 50", "SetLooping 0", "PlaySong",
+                            "SetOrder 4"}));
     EXPECT_TRUE(music.IsPlaying(1));
 
     music.FadeOut(1, true, 0.5);

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 int Peak(const std::vector<int16_t>& samples) {
     int peak = 0;
-    for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
     return peak;
 }
 
@@ -32,7 +33,7 @@ std::vector<uint8_t> MakeModule() {
         }
         mod.insert(mod.end(), header.begin(), header.end());
     }
-    mod.push_back(1);   // song length
+    mod.push_back(1); // song length
     mod.push_back(127);
     mod.insert(mod.end(), 128, 0);
     mod.insert(mod.end(), {'M', '.', 'K', '.'});
@@ -41,12 +42,13 @@ std::vector<uint8_t> MakeModule() {
     pattern[1] = 428 & 0xFF;
     pattern[2] = (1 & 0x0F) << 4;
     mod.insert(mod.end(), pattern.begin(), pattern.end());
-    for (int i = 0; i < 64; ++i) mod.push_back(i < 32 ? 100 : static_cast<uint8_t>(-100));
+    for (int i = 0; i < 64; ++i)
+        mod.push_back(i < 32 ? 100 : static_cast<uint8_t>(-100));
     return mod;
 }
 
 class MusicLibraryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = ScratchDir(); }
     fs::path dir;
     NullAudioDevice device;
@@ -68,7 +70,8 @@ TEST_F(MusicLibraryTest, BassStreamPlaysFadesOutAndStops) {
 
     music.SetSongVolume(1, 0.5);
     out = device.Pull(1);
-    EXPECT_EQ(out[0], static_cast<int16_t>((8000LL * AudioMixer::GainFromHundredthsDb(-602)) >> 16));
+    EXPECT_EQ(out[0],
+              static_cast<int16_t>((8000LL * AudioMixer::GainFromHundredthsDb(-602)) >> 16));
 
     music.FadeOut(1, true, 0.25);
     music.Update();
@@ -137,12 +140,12 @@ using MusicLibraryDeathTest = MusicLibraryTest;
 
 TEST_F(MusicLibraryDeathTest, MissingLibraryOrEntryPointEndsTheProgramWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(BassMusicInterface(nullptr, nullptr, {}, "libnothere.so"), ::testing::ExitedWithCode(1),
-                "Error: Can't find libnothere.so\\.");
+    EXPECT_EXIT(BassMusicInterface(nullptr, nullptr, {}, "libnothere.so"),
+                ::testing::ExitedWithCode(1), "Error: Can't find libnothere.so\\.");
     EXPECT_EXIT(FModMusicInterface(nullptr, {}, "libnothere.so"), ::testing::ExitedWithCode(1),
                 "Error: Can't find libnothere.so\\.");
-    EXPECT_EXIT(BassMusicInterface(nullptr, nullptr, {}, "libfmod.so"), ::testing::ExitedWithCode(1),
-                "Error: BASS_Init function not found in libfmod.so");
+    EXPECT_EXIT(BassMusicInterface(nullptr, nullptr, {}, "libfmod.so"),
+                ::testing::ExitedWithCode(1), "Error: BASS_Init function not found in libfmod.so");
     EXPECT_EXIT(FModMusicInterface(nullptr, {}, "libbass.so"), ::testing::ExitedWithCode(1),
                 "Error: FSOUND_SetBufferSize function not found in libbass.so");
 }

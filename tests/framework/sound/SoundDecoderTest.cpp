@@ -9,7 +9,8 @@ namespace {
 
 using namespace SoundTest;
 
-std::optional<AudioClip> Wav(const std::vector<uint8_t>& bytes, SoundDecoder::FileTimeLookup lookup = {}) {
+std::optional<AudioClip> Wav(const std::vector<uint8_t>& bytes,
+                             SoundDecoder::FileTimeLookup lookup = {}) {
     return SoundDecoder::DecodeWav(bytes.data(), bytes.size(), lookup);
 }
 
@@ -60,12 +61,17 @@ TEST(SoundDecoderTest, BadWavFilesFail) {
     std::vector<uint8_t> notRiff = MakeWav(WavSpec{});
     notRiff[0] = 'X';
     const Case cases[] = {
-        {"non-PCM", MakeWav(adpcm)},          {"no data chunk", MakeWav(noData)},
-        {"empty data", MakeWav(empty)},       {"three channels", MakeWav(threeChannels)},
-        {"12 bits", MakeWav(twelveBits)},     {"chunk past the end", MakeWav(hugeClaim)},
-        {"not RIFF", notRiff},                {"short", {'R', 'I', 'F', 'F'}},
+        {"non-PCM", MakeWav(adpcm)},
+        {"no data chunk", MakeWav(noData)},
+        {"empty data", MakeWav(empty)},
+        {"three channels", MakeWav(threeChannels)},
+        {"12 bits", MakeWav(twelveBits)},
+        {"chunk past the end", MakeWav(hugeClaim)},
+        {"not RIFF", notRiff},
+        {"short", {'R', 'I', 'F', 'F'}},
     };
-    for (const Case& c : cases) EXPECT_FALSE(Wav(c.bytes)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_FALSE(Wav(c.bytes)) << c.what;
 }
 
 TEST(SoundDecoderTest, WavDataSizeBeyondTheFileIsCutToWholeFrames) {
@@ -83,7 +89,8 @@ TEST(SoundDecoderTest, DepChunkMustMatchTheNamedFilesTime) {
     AudioClip source;
     source.format = AudioFormat{1, 11025, 8};
     source.bytes = {1, 2, 3};
-    const auto bytes = SoundDecoder::EncodeCacheWav(source, "sounds\\boom.ogg", 0x0123456789ABCDEFLL);
+    const auto bytes =
+        SoundDecoder::EncodeCacheWav(source, "sounds\\boom.ogg", 0x0123456789ABCDEFLL);
     ASSERT_EQ(bytes.size(), 62u + 15u + 3u);
     EXPECT_EQ(Le32Of(bytes, 4), bytes.size() - 8);
     EXPECT_EQ(Le32Of(bytes, 40), 25u);
@@ -111,12 +118,12 @@ TEST(SoundDecoderTest, MuLawFollowsItsSegments) {
         int value;
     };
     const Case cases[] = {
-        {0xFF, 0},      {0x7F, 0},      {0xF0, 120},    {0x70, -120},   {0xEF, 128},
-        {0xE0, 368},    {0xD0, 864},    {0xC0, 1856},   {0xB0, 3840},   {0xAF, 3968},
-        {0xA0, 7808},   {0x90, 15744},  {0x81, 30592},  {0x01, -30592}, {0x80, 31616},
-        {0x00, -31616},
+        {0xFF, 0},     {0x7F, 0},      {0xF0, 120},   {0x70, -120},   {0xEF, 128},  {0xE0, 368},
+        {0xD0, 864},   {0xC0, 1856},   {0xB0, 3840},  {0xAF, 3968},   {0xA0, 7808}, {0x90, 15744},
+        {0x81, 30592}, {0x01, -30592}, {0x80, 31616}, {0x00, -31616},
     };
-    for (const Case& c : cases) EXPECT_EQ(SoundDecoder::MuLawToLinear(c.byte), c.value) << int(c.byte);
+    for (const Case& c : cases)
+        EXPECT_EQ(SoundDecoder::MuLawToLinear(c.byte), c.value) << int(c.byte);
 }
 
 TEST(SoundDecoderTest, AuMuLawDoublesAndLinearEightBitBecomesUnsigned) {
@@ -181,14 +188,16 @@ TEST(SoundDecoderTest, OggDecodesTheWholeStream) {
         EXPECT_EQ(clip->Frames(), c.frames);
         int peak = 0;
         for (size_t i = 0; i + 1 < clip->bytes.size(); i += 2)
-            peak = std::max(peak, std::abs(int(int16_t(clip->bytes[i] | (clip->bytes[i + 1] << 8)))));
+            peak =
+                std::max(peak, std::abs(int(int16_t(clip->bytes[i] | (clip->bytes[i + 1] << 8)))));
         EXPECT_GT(peak, 8000) << c.file; // the 12000-amplitude tone survives the codec
     }
 }
 
 TEST(SoundDecoderTest, DamagedOggFails) {
     const auto whole = ReadFile(DataSound("tone_mono.ogg"));
-    const std::vector<uint8_t> truncated(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    const std::vector<uint8_t> truncated(whole.begin(),
+                                         whole.begin() + static_cast<long>(whole.size() / 2));
     std::vector<uint8_t> garbage(whole.size(), 0x5A);
     for (const auto& bytes : {truncated, garbage, std::vector<uint8_t>{}})
         EXPECT_FALSE(SoundDecoder::DecodeOgg(bytes.data(), bytes.size()));

@@ -19,14 +19,17 @@ TEST(SoundLoaderTest, CacheNameSplitsAtTheLastSeparatorOfEitherKind) {
         {"a\\b/boom", "a\\b/cached_boom.wav"},
         {"a/b\\boom", "a/b\\cached_boom.wav"},
     };
-    for (const auto& [path, cache] : cases) EXPECT_EQ(SoundLoader::CacheName(path), cache);
+    for (const auto& [path, cache] : cases)
+        EXPECT_EQ(SoundLoader::CacheName(path), cache);
 }
 
 class SoundLoaderFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = ScratchDir(); }
     std::string Path(const char* name) const { return (dir / name).string(); }
-    std::shared_ptr<const AudioClip> Load(const std::string& path) { return SoundLoader::Load(path, {}); }
+    std::shared_ptr<const AudioClip> Load(const std::string& path) {
+        return SoundLoader::Load(path, {});
+    }
     fs::path dir;
 };
 
@@ -60,7 +63,8 @@ TEST_F(SoundLoaderFiles, DecodedSoundIsCachedWithItsSourceAndTime) {
     AudioClip expected;
     expected.format = AudioFormat{1, 8000, 16};
     expected.bytes = Pcm16({120, -120});
-    EXPECT_EQ(cache, SoundDecoder::EncodeCacheWav(expected, path + ".au", *SoundLoader::FileWriteTime(path + ".au")));
+    EXPECT_EQ(cache, SoundDecoder::EncodeCacheWav(expected, path + ".au",
+                                                  *SoundLoader::FileWriteTime(path + ".au")));
     EXPECT_FALSE(fs::exists(dir / "cached_boom.wav.tmp"));
 }
 
@@ -85,8 +89,9 @@ TEST_F(SoundLoaderFiles, FreshCacheIsUsedAndStaleCacheIsRewritten) {
     const auto cache = ReadFile(dir / "cached_boom.wav");
     const std::string dep = Path("boom") + ".au";
     ASSERT_GE(cache.size(), 54 + dep.size());
-    const int64_t time = static_cast<int64_t>(Le32Of(cache, 46 + dep.size()) |
-                                              (static_cast<uint64_t>(Le32Of(cache, 50 + dep.size())) << 32));
+    const int64_t time =
+        static_cast<int64_t>(Le32Of(cache, 46 + dep.size()) |
+                             (static_cast<uint64_t>(Le32Of(cache, 50 + dep.size())) << 32));
     EXPECT_EQ(time, *SoundLoader::FileWriteTime(dep));
     clip = Load(Path("boom"));
     ASSERT_TRUE(clip);
@@ -130,7 +135,8 @@ TEST_F(SoundLoaderFiles, BackslashPathsReachTheFile) {
     const auto clip = Load(dir.string() + "/sounds\\boom");
     ASSERT_TRUE(clip);
     EXPECT_TRUE(fs::exists(dir / "sounds" / "cached_boom.wav"));
-    EXPECT_TRUE(Load(dir.string() + "/sounds\\boom")); // through the cache, dep path with a backslash
+    EXPECT_TRUE(
+        Load(dir.string() + "/sounds\\boom")); // through the cache, dep path with a backslash
 }
 
 TEST_F(SoundLoaderFiles, NothingLoadsWithoutAFileAndMp3NeedsADecoder) {

@@ -19,19 +19,23 @@ inline void Le32(std::vector<uint8_t>& out, uint32_t v) {
     Le16(out, v >> 16);
 }
 inline void Be32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
 }
 inline void Tag(std::vector<uint8_t>& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 inline uint32_t Le32Of(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+           (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
 inline std::vector<uint8_t> Pcm16(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out;
-    for (int16_t s : samples) Le16(out, static_cast<uint16_t>(s));
+    for (int16_t s : samples)
+        Le16(out, static_cast<uint16_t>(s));
     return out;
 }
 
@@ -63,7 +67,8 @@ inline std::vector<uint8_t> MakeWav(const WavSpec& spec) {
     body.insert(body.end(), spec.extraChunkBeforeData.begin(), spec.extraChunkBeforeData.end());
     if (spec.withData) {
         Tag(body, "data");
-        Le32(body, spec.dataSizeOverride ? spec.dataSizeOverride : static_cast<uint32_t>(spec.data.size()));
+        Le32(body, spec.dataSizeOverride ? spec.dataSizeOverride
+                                         : static_cast<uint32_t>(spec.data.size()));
         body.insert(body.end(), spec.data.begin(), spec.data.end());
     }
     std::vector<uint8_t> out;
@@ -73,8 +78,9 @@ inline std::vector<uint8_t> MakeWav(const WavSpec& spec) {
     return out;
 }
 
-inline std::vector<uint8_t> MakeAu(uint32_t encoding, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& data,
-                                   uint32_t offset = 24, uint32_t sizeField = 0xFFFFFFFEu) {
+inline std::vector<uint8_t> MakeAu(uint32_t encoding, uint32_t rate, uint32_t channels,
+                                   const std::vector<uint8_t>& data, uint32_t offset = 24,
+                                   uint32_t sizeField = 0xFFFFFFFEu) {
     std::vector<uint8_t> out;
     Tag(out, ".snd");
     Be32(out, offset);
@@ -82,14 +88,16 @@ inline std::vector<uint8_t> MakeAu(uint32_t encoding, uint32_t rate, uint32_t ch
     Be32(out, encoding);
     Be32(out, rate);
     Be32(out, channels);
-    while (out.size() < offset) out.push_back(0);
+    while (out.size() < offset)
+        out.push_back(0);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -100,13 +108,15 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 // An empty folder for the running test under the build's test output.
 inline std::filesystem::path ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir =
-        std::filesystem::path(VELL_TEST_OUT_DIR) / "sound" / (std::string(info->test_suite_name()) + "." + info->name());
+    const std::filesystem::path dir = std::filesystem::path(VELL_TEST_OUT_DIR) / "sound" /
+                                      (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-inline std::string DataSound(const char* name) { return std::string(VELL_TEST_DATA_DIR) + "/sounds/" + name; }
+inline std::string DataSound(const char* name) {
+    return std::string(VELL_TEST_DATA_DIR) + "/sounds/" + name;
+}
 
 } // namespace Vell::SoundTest
