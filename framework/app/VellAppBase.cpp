@@ -20,13 +20,16 @@ namespace Vell {
 VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::move(platformIn)) {
     if (!platform) platform = CreateSdlPlatform();
     startTickCount = Now();
+    // Compared with the clock as signed distances, so it must start on it.
+    nextPresentAllowed = startTickCount;
     // Seam: the product version comes from the program's version data (system
     // services work); an empty text until then.
     productVersion = ReadProductVersion(platform->GetProgramFolder());
     strings["DIALOG_BUTTON_OK"] = "OK";
     strings["DIALOG_BUTTON_CANCEL"] = "CANCEL";
     strings["UPDATE_CHECK_TITLE"] = "Update Check";
-    strings["UPDATE_CHECK_BODY"] = "Checking if there are any updates available for this product ...";
+    strings["UPDATE_CHECK_BODY"] =
+        "Checking if there are any updates available for this product ...";
     strings["UP_TO_DATE_TITLE"] = "Up to Date";
     strings["UP_TO_DATE_BODY"] = "There are no updates available for this product at this time.";
     strings["NEW_VERSION_TITLE"] = "New Version";
@@ -206,7 +209,8 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
     if (modalDialogId != -1 && !GetDialog(modalDialogId)) return;
     while (!shuttingDown) {
         WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m)) WindowProc(m);
+        while (!shuttingDown && platform->PollMessage(&m))
+            WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
         // A killed dialog leaves the map, so a vanished dialog ends the wait.
@@ -220,7 +224,8 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
 bool VellAppBase::RunFrameStep(bool allowSleep) {
     double T, F;
     if (vsyncPacing) {
-        T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) / static_cast<float>(updateSpeed));
+        T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) /
+                               static_cast<float>(updateSpeed));
         F = 1000.0f / static_cast<float>(frameTimeMs * refreshRate);
     } else {
         T = frameTimeMs / updateSpeed;
@@ -352,7 +357,9 @@ void VellAppBase::AccumulateElapsedTime() {
     uint32_t elapsed = now - lastAccumulateTime;
     timeAccumulator = std::min(timeAccumulator + elapsed, 1000.0);
     lastAccumulateTime = now;
-    if (noCatchUpMs > 0) noCatchUpMs = std::max(0, noCatchUpMs - static_cast<int>(std::min<uint32_t>(elapsed, 1000000)));
+    if (noCatchUpMs > 0)
+        noCatchUpMs =
+            std::max(0, noCatchUpMs - static_cast<int>(std::min<uint32_t>(elapsed, 1000000)));
 }
 
 // ---------------------------------------------------------------------------
@@ -390,7 +397,8 @@ void VellAppBase::DrawFpsOverlay() {
     // it; a box of one fixed width for both modes always covers its previous
     // text. (Seam: the demo clock goes above it during playback, demo work.)
     int boxW = std::max({fpsFont->StringWidth("FPS: 9999"), fpsFont->StringWidth("-9999,-9999"),
-                         fpsFont->StringWidth(text)}) + 4;
+                         fpsFont->StringWidth(text)}) +
+               4;
     int boxH = fpsFont->GetHeight() + 2;
     int x = width - boxW - 10, y = height - boxH - 10;
     Graphics g(screenImage.get());
@@ -446,7 +454,8 @@ bool VellAppBase::DrawFrame() {
     if (loadingThreadStarted && !loadingThreadDone) {
         int frame = static_cast<int>(presentEnd - drawStart);
         nextPresentAllowed += static_cast<uint32_t>(std::max(frame, 15) + 35);
-        if (static_cast<int32_t>(nextPresentAllowed - presentEnd) <= 0) nextPresentAllowed = presentEnd;
+        if (static_cast<int32_t>(nextPresentAllowed - presentEnd) <= 0)
+            nextPresentAllowed = presentEnd;
     } else {
         nextPresentAllowed = presentEnd;
     }
@@ -493,7 +502,8 @@ void VellAppBase::CursorThreadProc() {
     // not be advanced from here) until Shutdown.
     std::unique_lock<std::mutex> lock(cursorMutex);
     while (!shuttingDown) {
-        cursorWake.wait_for(lock, std::chrono::milliseconds(10), [this] { return shuttingDown.load(); });
+        cursorWake.wait_for(lock, std::chrono::milliseconds(10),
+                            [this] { return shuttingDown.load(); });
         if (shuttingDown) break;
         MouseState m = platform->GetMouseState();
         Point pos(m.x, m.y);
@@ -550,9 +560,9 @@ void VellAppBase::Shutdown() {
 }
 
 void VellAppBase::HideAndSilence() {
+    // Seam: the music stops here (music work).
     hidden = true;
     platform->ShowMainWindow(false);
-    Mute(true);
 }
 
 void VellAppBase::ExitApp(int code) {
@@ -618,7 +628,9 @@ bool VellAppBase::OpenUrl(const std::string& url, bool quitAfter) {
     return false;
 }
 
-void VellAppBase::OnUrlOpenFailed(const std::string&) { urlOpenPending = false; }
+void VellAppBase::OnUrlOpenFailed(const std::string&) {
+    urlOpenPending = false;
+}
 
 void VellAppBase::OnUrlOpened(const std::string&) {
     urlOpenPending = false;
@@ -674,7 +686,9 @@ void VellAppBase::SwitchScreenMode(bool wantWindowed, bool) {
     RestoreImageSurfaces();
 }
 
-void VellAppBase::SwitchScreenMode(bool wantWindowed) { SwitchScreenMode(wantWindowed, false); }
+void VellAppBase::SwitchScreenMode(bool wantWindowed) {
+    SwitchScreenMode(wantWindowed, false);
+}
 
 
 } // namespace Vell

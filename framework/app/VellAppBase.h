@@ -40,8 +40,15 @@ class WidgetManager;
 
 // Cursor kinds asked of the application: 0 arrow, 1 hand, 2 drag, 3 I-beam,
 // 4 not allowed, 5 none.
-enum : int { CURSOR_POINTER = 0, CURSOR_HAND = 1, CURSOR_DRAGGING = 2, CURSOR_TEXT = 3,
-             CURSOR_CIRCLE_SLASH = 4, CURSOR_NONE = 5, NUM_CURSORS = 6 };
+enum : int {
+    CURSOR_POINTER = 0,
+    CURSOR_HAND = 1,
+    CURSOR_DRAGGING = 2,
+    CURSOR_TEXT = 3,
+    CURSOR_CIRCLE_SLASH = 4,
+    CURSOR_NONE = 5,
+    NUM_CURSORS = 6
+};
 
 constexpr uint32_t kMainWindowHandle = 1;
 constexpr uint32_t kHiddenWindowHandle = 2;
@@ -49,7 +56,7 @@ constexpr uint32_t kWindowTimerId = 100;
 
 // The application listens to buttons itself (all seven operations empty here).
 class VellAppBase : public ButtonListener {
-public:
+  public:
     // Without a platform the SDL one is made.
     explicit VellAppBase(std::unique_ptr<Platform> platform = nullptr);
     VellAppBase(const VellAppBase&) = delete;
@@ -62,8 +69,8 @@ public:
     virtual void PerformSmoothUpdate(float fraction);
     virtual void CreateMainWindow();
     virtual void RefreshCursor();
-    virtual void RestoreImageSurfaces() {}  // Seam: display images (display work)
-    virtual void ReleaseImageSurfaces() {}  // Seam: display images (display work)
+    virtual void RestoreImageSurfaces() {} // Seam: display images (display work)
+    virtual void ReleaseImageSurfaces() {} // Seam: display images (display work)
     virtual void OnLoadingComplete() {}
     ~VellAppBase() override;
     virtual MusicInterface* CreateMusicPlayer() { return nullptr; } // Seam: music work
@@ -73,8 +80,7 @@ public:
     virtual void SaveSettings();
     virtual void LoadSettings();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
-                               const std::string& lines, const std::string& footer,
-                               int buttonMode);
+                               const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
     virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();
@@ -87,7 +93,7 @@ public:
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText() { return {}; }        // Seam: crash reporter
+    virtual std::string GetCrashInfoText() { return {}; } // Seam: crash reporter
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
@@ -97,8 +103,10 @@ public:
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
     virtual bool ChangeDirHook(const std::string&) { return false; }
-    virtual void PlaySample(int, int) {}         // Seam: sound manager (sound work)
-    virtual void PlaySample(int) {}              // Seam: sound manager (sound work)
+    virtual void PlaySample(int, int) {} // Seam: sound manager (sound work)
+    virtual void PlaySample(int) {}      // Seam: sound manager (sound work)
+    // Seam: the system mixer through the sound manager (sound control work);
+    // until then the last value given to SetMasterVolume.
     virtual double GetMasterVolume() { return sfxVolume; }
     virtual double GetMusicVolume() { return musicVolume; }
     virtual double GetSfxVolume() { return sfxVolume; }
@@ -113,10 +121,9 @@ public:
     virtual MemoryImage* LoadImageFromFile(const std::string& path);
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
-    virtual void SetVideoOnlyDraw(bool) {}       // Seam: display modes (display work)
+    virtual void SetVideoOnlyDraw(bool) {} // Seam: display modes (display work)
     virtual Dialog* ShowDialog(int id, bool isModal, const std::string& header,
-                               const std::string& lines, const std::string& footer,
-                               int buttonMode);
+                               const std::string& lines, const std::string& footer, int buttonMode);
     virtual Dialog* GetDialog(int id);
     virtual void AddDialog(int id, Dialog* dialog);
     virtual bool KillDialog(int id);
@@ -136,7 +143,9 @@ public:
     // --- non-virtual operations -------------------------------------------
     // Window procedure: answers at once or queues; returns the message result.
     int64_t WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
-    int64_t WindowProc(const WindowMessage& m) { return WindowProc(m.window, m.message, m.wParam, m.lParam); }
+    int64_t WindowProc(const WindowMessage& m) {
+        return WindowProc(m.window, m.message, m.wParam, m.lParam);
+    }
     void ProcessQueuedMessages();
     void UpdateFocusState();
     // Inline so that widget code can ask for cursors without linking the application.
@@ -252,7 +261,7 @@ public:
     uint32_t lastPresentTime = 0, nextPresentAllowed = 0;
     bool inDraw = false, cursorDirty = false, showFps = false;
     int fpsMode = 0;
-    int fpsValue = 0;      // the overlay's figure, 0 until a second has been measured
+    int fpsValue = 0; // the overlay's figure, 0 until a second has been measured
     bool displayLost = false;
 
     // Focus and visibility.
@@ -316,7 +325,7 @@ public:
     std::map<std::string, std::string> strings;
     std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
-protected:
+  protected:
     // One group of logic ticks (vsync pacing may make it several).
     void DoTickGroup(double ticksPerStep);
     void PlayDueDemoEvents() { PlayDemoEvents(); }
@@ -352,7 +361,7 @@ protected:
     std::unique_ptr<Font> fpsFont;      // made when the overlay is first shown
     int fpsFrames = 0;
 
-private:
+  private:
     void ApplyVolumes();
 
     std::thread loadingThread;

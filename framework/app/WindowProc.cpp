@@ -41,24 +41,36 @@ bool IsQueuedMessage(uint32_t m) {
 // Click code of a press or release message, 0 for plain moves.
 int ClickCodeOf(uint32_t m) {
     switch (m) {
-    case WM_LBUTTONDOWN: return 1;
-    case WM_LBUTTONDBLCLK: return 2;
-    case WM_RBUTTONDOWN: return -1;
-    case WM_RBUTTONDBLCLK: return -2;
+    case WM_LBUTTONDOWN:
+        return 1;
+    case WM_LBUTTONDBLCLK:
+        return 2;
+    case WM_RBUTTONDOWN:
+        return -1;
+    case WM_RBUTTONDBLCLK:
+        return -2;
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK: return 3;
-    case WM_LBUTTONUP: return 1;
-    case WM_RBUTTONUP: return -1;
-    case WM_MBUTTONUP: return 3;
-    default: return 0;
+    case WM_MBUTTONDBLCLK:
+        return 3;
+    case WM_LBUTTONUP:
+        return 1;
+    case WM_RBUTTONUP:
+        return -1;
+    case WM_MBUTTONUP:
+        return 3;
+    default:
+        return 0;
     }
 }
 
-bool IsButtonRelease(uint32_t m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP; }
+bool IsButtonRelease(uint32_t m) {
+    return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
+}
 
 } // namespace
 
-int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam,
+                                uint32_t lParam) {
     // Seam: the screensaver filter would see every message first; screensaver
     // mode is not used on this platform.
     auto defaultProc = [&]() -> int64_t {
@@ -181,11 +193,14 @@ void VellAppBase::ProcessQueuedMessages() {
                 if (now - lastTimerTick > 500) activityStart = now;
                 lastTimerTick = now;
                 if (urlOpenPending && now - activityStart > 5000) {
-                    if (now - urlOpenTime > 8000 && !active) OnUrlOpened(lastUrl);
-                    else if (now - urlOpenTime > 12000 && active) OnUrlOpenFailed(lastUrl);
+                    if (now - urlOpenTime > 8000 && !active)
+                        OnUrlOpened(lastUrl);
+                    else if (now - urlOpenTime > 12000 && active)
+                        OnUrlOpenFailed(lastUrl);
                 }
                 MouseState ms = platform->GetMouseState();
-                bool inside = ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
+                bool inside =
+                    ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
                 if (inside != mouseInWindow) {
                     if (recordingDemo && !shuttingDown)
                         RecordDemoCommand(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT);
@@ -260,12 +275,24 @@ void VellAppBase::RefreshCursor() {
         system = overrideCursor;
     } else {
         switch (cursorType) {
-        case CURSOR_HAND: system = CursorKind::Hand; break;
-        case CURSOR_DRAGGING: system = CursorKind::Drag; break;
-        case CURSOR_TEXT: system = CursorKind::IBeam; break;
-        case CURSOR_CIRCLE_SLASH: system = CursorKind::NotAllowed; break;
-        case CURSOR_NONE: system = CursorKind::None; break;
-        default: system = CursorKind::Arrow; break;
+        case CURSOR_HAND:
+            system = CursorKind::Hand;
+            break;
+        case CURSOR_DRAGGING:
+            system = CursorKind::Drag;
+            break;
+        case CURSOR_TEXT:
+            system = CursorKind::IBeam;
+            break;
+        case CURSOR_CIRCLE_SLASH:
+            system = CursorKind::NotAllowed;
+            break;
+        case CURSOR_NONE:
+            system = CursorKind::None;
+            break;
+        default:
+            system = CursorKind::Arrow;
+            break;
         }
     }
     // Seam: the display draws softwareCursorImage over the screen (display work).
@@ -281,7 +308,9 @@ void VellAppBase::SetCustomCursors(bool on) {
     RefreshCursor();
 }
 
-bool VellAppBase::IsSysCharConsumed(char c) { return c == 'r' || c == 'R'; }
+bool VellAppBase::IsSysCharConsumed(char c) {
+    return c == 'r' || c == 'R';
+}
 
 bool VellAppBase::DebugKeyDown(int virtualKey) {
     switch (virtualKey) {
@@ -332,8 +361,10 @@ std::string VellAppBase::TakeScreenshot() {
     std::string file;
     if (bits && shot) {
         uint32_t* out = shot->GetBits();
-        for (size_t i = 0; i < shot->PixelCount(); ++i) out[i] = bits[i] | 0xFF000000u;
-        file = (fs::path(screenshotFolder) / ("image" + std::to_string(highest + 1) + ".png")).string();
+        for (size_t i = 0; i < shot->PixelCount(); ++i)
+            out[i] = bits[i] | 0xFF000000u;
+        file = (fs::path(screenshotFolder) / ("image" + std::to_string(highest + 1) + ".png"))
+                   .string();
         if (!ImageLib::SavePNG(file, *shot)) file.clear();
     }
     ResetUpdateTimer(false);

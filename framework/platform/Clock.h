@@ -6,7 +6,7 @@
 namespace Vell {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary start; wraps like a 32-bit tick count.
     virtual uint32_t NowMs() = 0;
@@ -14,11 +14,17 @@ public:
     virtual void SleepMs(int ms) = 0;
 };
 
-// The real clock: steady_clock milliseconds, sleeping with 1 ms resolution.
+// The real clock: steady_clock milliseconds counted from the clock's creation
+// (so a long machine uptime never puts the first values near the wrap), sleeping
+// with 1 ms resolution.
 class SystemClock final : public Clock {
-public:
+  public:
+    SystemClock();
     uint32_t NowMs() override;
     void SleepMs(int ms) override;
+
+  private:
+    int64_t startMs;
 };
 
 } // namespace Vell

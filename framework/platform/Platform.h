@@ -18,12 +18,19 @@ namespace Vell {
 enum class CursorKind { Arrow, Hand, Drag, IBeam, NotAllowed, None };
 
 // Message box buttons and icons, and the answers, with the classic numbers.
-enum : int { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONERROR = 0x10,
-             MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40 };
+enum : int {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40
+};
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 struct DisplayInfo {
-    int refreshRate = 60;                   // Hz of the current mode; 60 when unknown
+    int refreshRate = 60;                    // Hz of the current mode; 60 when unknown
     int desktopWidth = 0, desktopHeight = 0; // the whole desktop
     int workX = 0, workY = 0, workWidth = 0, workHeight = 0; // usable area (no panels)
 };
@@ -36,38 +43,55 @@ struct MouseState {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
-    // Time.
-    virtual Clock& GetClock() = 0;                                    // the loop's clock
+    // --- Time
+    // The loop's clock.
+    virtual Clock& GetClock() = 0;
 
-    // Display and main window.
-    virtual bool InitVideo(std::string* error) = 0;                   // false: no display at all
-    virtual bool CreateMainWindow(const std::string& title, int width, int height,
-                                  bool windowed, int x, int y) = 0;   // (re)create; x,y -1: centred
-    virtual void DestroyMainWindow() = 0;                             // no-op without a window
+    // --- Display and main window
+    // False when there is no display at all (error says why).
+    virtual bool InitVideo(std::string* error) = 0;
+    // Creates the window, or switches the existing one; x, y of -1 centre it.
+    virtual bool CreateMainWindow(const std::string& title, int width, int height, bool windowed,
+                                  int x, int y) = 0;
+    // Destroys the window; nothing without one.
+    virtual void DestroyMainWindow() = 0;
     virtual bool HasMainWindow() const = 0;
-    virtual void ShowMainWindow(bool show) = 0;                       // show and focus, or hide
-    virtual void RaiseMainWindow() = 0;                               // restore if minimised, bring to front
+    // Shows the window and gives it the keyboard focus, or hides it.
+    virtual void ShowMainWindow(bool show) = 0;
+    // Restores a minimised window and brings it to the front.
+    virtual void RaiseMainWindow() = 0;
     virtual void SetWindowTitle(const std::string& title) = 0;
-    virtual DisplayInfo GetDisplayInfo() = 0;                         // mode of the window's display
-    virtual bool Present(const uint32_t* pixels, int width, int height) = 0; // 0xAARRGGBB rows, letterboxed
-    virtual void SetTimer(int periodMs) = 0;                          // WM_TIMER id 100 every periodMs; 0 stops
+    // Mode and work area of the window's display.
+    virtual DisplayInfo GetDisplayInfo() = 0;
+    // Shows 0xAARRGGBB rows (alpha ignored), scaled into the window with bars.
+    virtual bool Present(const uint32_t* pixels, int width, int height) = 0;
+    // WM_TIMER with id 100 every periodMs; 0 stops it.
+    virtual void SetTimer(int periodMs) = 0;
 
-    // Input.
-    virtual bool PollMessage(WindowMessage* out) = 0;                 // next pending message, false when none
-    virtual MouseState GetMouseState() = 0;                           // any thread
-    virtual void SetMouseCapture(bool capture) = 0;                   // keep mouse messages while a button is held
-    virtual void SetCursor(CursorKind kind) = 0;                      // system cursor over the window
+    // --- Input
+    // The next pending message; false when none waits.
+    virtual bool PollMessage(WindowMessage* out) = 0;
+    // Pointer position and whether it is over the window; any thread.
+    virtual MouseState GetMouseState() = 0;
+    // Keeps mouse messages coming while a button is held outside the window.
+    virtual void SetMouseCapture(bool capture) = 0;
+    // The system cursor shown over the window.
+    virtual void SetCursor(CursorKind kind) = 0;
 
-    // Desktop services.
-    virtual int ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0; // IDOK..
+    // --- Desktop services
+    // A modal box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO.
+    virtual int ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
-    virtual bool OpenUrl(const std::string& url) = 0;                 // hand to the desktop's browser
-    virtual std::string GetProgramFolder() = 0;                       // folder of the running program, "" unknown
-    virtual bool SetCurrentFolder(const std::string& folder) = 0;     // chdir
+    // Hands the address to the desktop's browser.
+    virtual bool OpenUrl(const std::string& url) = 0;
+    // Folder of the running program; empty when unknown.
+    virtual std::string GetProgramFolder() = 0;
+    // Makes folder the current one.
+    virtual bool SetCurrentFolder(const std::string& folder) = 0;
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs

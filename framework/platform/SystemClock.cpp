@@ -6,10 +6,17 @@
 
 namespace Vell {
 
-uint32_t SystemClock::NowMs() {
+namespace {
+int64_t SteadyMs() {
     using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+SystemClock::SystemClock() : startMs(SteadyMs()) {}
+
+uint32_t SystemClock::NowMs() {
+    return static_cast<uint32_t>(SteadyMs() - startMs);
 }
 
 void SystemClock::SleepMs(int ms) {

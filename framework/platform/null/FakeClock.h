@@ -9,7 +9,7 @@
 namespace Vell {
 
 class FakeClock final : public Clock {
-public:
+  public:
     // Starts at 1: several timers treat a stored 0 as "never".
     explicit FakeClock(uint32_t start = 1) : now(start) {}
     uint32_t NowMs() override { return now.load(); }
@@ -20,7 +20,7 @@ public:
     std::atomic<int> sleepCalls{0};
     std::atomic<long long> sleptMs{0};
 
-private:
+  private:
     std::atomic<uint32_t> now;
 };
 

@@ -70,9 +70,12 @@ bool NullPlatform::AcquireInstanceLock(const std::string& productName) {
     return true;
 }
 
-void NullPlatform::NotifyFirstInstance(const std::string& productName) { notifiedName = productName; }
+void NullPlatform::NotifyFirstInstance(const std::string& productName) {
+    notifiedName = productName;
+}
 
-void NullPlatform::PushMessage(uint32_t message, uint32_t wParam, uint32_t lParam, uint32_t window) {
+void NullPlatform::PushMessage(uint32_t message, uint32_t wParam, uint32_t lParam,
+                               uint32_t window) {
     script.push_back(WindowMessage{window, message, wParam, lParam});
 }
 

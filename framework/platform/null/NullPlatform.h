@@ -20,7 +20,7 @@
 namespace Vell {
 
 class NullPlatform final : public Platform {
-public:
+  public:
     struct Box {
         std::string title, text;
         int flags = 0;
@@ -43,11 +43,17 @@ public:
     void SetMouseCapture(bool capture) override { mouseCaptured = capture; }
     void SetCursor(CursorKind kind) override { cursor = kind; }
     int ShowMessageBox(const std::string& title, const std::string& text, int flags) override;
-    bool SetClipboardText(const std::string& text) override { clipboard = text; return true; }
+    bool SetClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
     std::string GetClipboardText() override { return clipboard; }
     bool OpenUrl(const std::string& url) override;
     std::string GetProgramFolder() override { return programFolder; }
-    bool SetCurrentFolder(const std::string& folder) override { currentFolder = folder; return true; }
+    bool SetCurrentFolder(const std::string& folder) override {
+        currentFolder = folder;
+        return true;
+    }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
     Joysticks* GetJoysticks() override { return &joysticks; }
@@ -56,7 +62,8 @@ public:
     std::string GetCommandLine() override { return commandLine; }
 
     // Script.
-    void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0, uint32_t window = 1);
+    void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0,
+                     uint32_t window = 1);
     void SetMouseState(const MouseState& m);
 
     FakeClock clock;
@@ -70,7 +77,7 @@ public:
     int windowWidth = 0, windowHeight = 0, windowX = -1, windowY = -1;
     int createWindowCount = 0, raiseCount = 0, timerPeriod = 0;
 
-    int presentCostMs = 0;        // the fake clock advances this much per present
+    int presentCostMs = 0; // the fake clock advances this much per present
     bool presentResult = true;
     int presentCount = 0;
     int lastPresentWidth = 0, lastPresentHeight = 0;
@@ -79,7 +86,7 @@ public:
     bool mouseCaptured = false;
     CursorKind cursor = CursorKind::Arrow;
     std::vector<Box> boxes;
-    int messageBoxAnswer = 0;     // 0: the box's default button
+    int messageBoxAnswer = 0; // 0: the box's default button
     std::string clipboard;
     std::vector<std::string> openedUrls;
     bool openUrlResult = true;

@@ -65,7 +65,8 @@ bool InstanceLock::PollNotify() {
     char buf[64];
     bool rang = false;
     ssize_t n;
-    while ((n = read(fifoFd, buf, sizeof buf)) > 0) rang = true;
+    while ((n = read(fifoFd, buf, sizeof buf)) > 0)
+        rang = true;
     return rang;
 }
 

@@ -9,7 +9,7 @@
 namespace Vell {
 
 class InstanceLock {
-public:
+  public:
     InstanceLock() = default;
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -27,7 +27,7 @@ public:
     // "$XDG_RUNTIME_DIR/<name>" or "/tmp/<name>-<uid>", name reduced to [A-Za-z0-9_-].
     static std::string BasePath(const std::string& productName);
 
-private:
+  private:
     int lockFd = -1;
     int fifoFd = -1;
     std::string fifoPath;

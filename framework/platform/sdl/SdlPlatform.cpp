@@ -17,13 +17,16 @@ constexpr uint32_t kTimerId = 100;
 uint32_t KeyLParam(const SDL_KeyboardEvent& k, bool alt) {
     uint32_t lp = 1u | ((static_cast<uint32_t>(k.keysym.scancode) & 0xFFu) << 16);
     if (alt) lp |= 1u << 29;
-    if (k.type == SDL_KEYUP) lp |= (1u << 30) | (1u << 31);
-    else if (k.repeat) lp |= 1u << 30;
+    if (k.type == SDL_KEYUP)
+        lp |= (1u << 30) | (1u << 31);
+    else if (k.repeat)
+        lp |= 1u << 30;
     return lp;
 }
 
 // The drag cursor: an open hand, drawn at half size ('X' outline, '.' fill)
 // and doubled to 32 by 32 with its hot spot at 15, 10.
+// clang-format off
 constexpr const char* kOpenHand[16] = {
     "       XX       ",
     "   XX X..XXX    ",
@@ -41,6 +44,7 @@ constexpr const char* kOpenHand[16] = {
     "    X.......X   ",
     "     X......X   ",
     "     X......X   "};
+// clang-format on
 
 SDL_Cursor* MakeOpenHandCursor() {
     Uint8 data[32 * 4] = {}, mask[32 * 4] = {};
@@ -58,7 +62,9 @@ SDL_Cursor* MakeOpenHandCursor() {
 
 } // namespace
 
-std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+std::unique_ptr<Platform> CreateSdlPlatform() {
+    return std::make_unique<SdlPlatform>();
+}
 
 SdlPlatform::~SdlPlatform() {
     DestroyMainWindow();
@@ -173,8 +179,8 @@ bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
     if (!renderer || !pixels || width <= 0 || height <= 0) return false;
     if (!texture || textureWidth != width || textureHeight != height) {
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, width, height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
         if (!texture) return false;
         // The screen is opaque whatever its alpha bytes say.
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -227,13 +233,15 @@ bool SdlPlatform::PollMessage(WindowMessage* out) {
         if (static_cast<int32_t>(now - nextTimer) >= 0) {
             // After a long stall one tick is owed, not a burst of them.
             nextTimer += static_cast<uint32_t>(timerPeriod);
-            if (static_cast<int32_t>(now - nextTimer) >= 0) nextTimer = now + static_cast<uint32_t>(timerPeriod);
+            if (static_cast<int32_t>(now - nextTimer) >= 0)
+                nextTimer = now + static_cast<uint32_t>(timerPeriod);
             Queue(WM_TIMER, kTimerId, 0);
         }
     }
     if (pending.empty() && instanceLock.PollNotify()) Queue(WM_APP_NOTIFY, 0, 0);
     SDL_Event e;
-    while (pending.empty() && videoReady && SDL_PollEvent(&e)) Translate(e);
+    while (pending.empty() && videoReady && SDL_PollEvent(&e))
+        Translate(e);
     if (pending.empty()) return false;
     *out = pending.front();
     pending.pop_front();
@@ -248,22 +256,39 @@ void SdlPlatform::Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (!window || e.window.windowID != SDL_GetWindowID(window)) break;
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(WM_ACTIVATEAPP, 1, 0); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Queue(WM_ACTIVATEAPP, 0, 0); break;
-        case SDL_WINDOWEVENT_MINIMIZED: Queue(WM_SIZE, SIZE_MINIMIZED, 0); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Queue(WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Queue(WM_ACTIVATEAPP, 1, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Queue(WM_ACTIVATEAPP, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            Queue(WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
         case SDL_WINDOWEVENT_MAXIMIZED:
             Queue(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(logicalWidth, logicalHeight));
             break;
         case SDL_WINDOWEVENT_RESTORED:
             Queue(WM_SIZE, SIZE_RESTORED, MakeLParam(logicalWidth, logicalHeight));
             break;
-        case SDL_WINDOWEVENT_MOVED: Queue(WM_MOVE, 0, MakeLParam(e.window.data1, e.window.data2)); break;
+        case SDL_WINDOWEVENT_MOVED:
+            Queue(WM_MOVE, 0, MakeLParam(e.window.data1, e.window.data2));
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: Queue(WM_PAINT, 0, 0); break;
-        case SDL_WINDOWEVENT_ENTER: mouseOver = true; break;
-        case SDL_WINDOWEVENT_LEAVE: mouseOver = false; break;
-        default: break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Queue(WM_PAINT, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            mouseOver = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            mouseOver = false;
+            break;
+        default:
+            break;
         }
         break;
     case SDL_KEYDOWN:
@@ -293,13 +318,26 @@ void SdlPlatform::Translate(const SDL_Event& e) {
         while (*s) {
             uint32_t cp;
             int len;
-            if (*s < 0x80) { cp = *s; len = 1; }
-            else if ((*s & 0xE0) == 0xC0) { cp = *s & 0x1F; len = 2; }
-            else if ((*s & 0xF0) == 0xE0) { cp = *s & 0x0F; len = 3; }
-            else { cp = *s & 0x07; len = 4; }
+            if (*s < 0x80) {
+                cp = *s;
+                len = 1;
+            } else if ((*s & 0xE0) == 0xC0) {
+                cp = *s & 0x1F;
+                len = 2;
+            } else if ((*s & 0xF0) == 0xE0) {
+                cp = *s & 0x0F;
+                len = 3;
+            } else {
+                cp = *s & 0x07;
+                len = 4;
+            }
             int i = 1;
-            for (; i < len && (s[i] & 0xC0) == 0x80; ++i) cp = (cp << 6) | (s[i] & 0x3F);
-            if (i < len) { cp = 0xFFFD; len = i; }
+            for (; i < len && (s[i] & 0xC0) == 0x80; ++i)
+                cp = (cp << 6) | (s[i] & 0x3F);
+            if (i < len) {
+                cp = 0xFFFD;
+                len = i;
+            }
             s += len;
             if (cp >= 1 && cp <= 255) Queue(sys ? WM_SYSCHAR : WM_CHAR, cp, 1);
         }
@@ -321,10 +359,17 @@ void SdlPlatform::Translate(const SDL_Event& e) {
         bool dbl = down && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
         uint32_t msg;
         switch (e.button.button) {
-        case SDL_BUTTON_LEFT: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
-        default: return;
+        case SDL_BUTTON_LEFT:
+            msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP;
+            break;
+        default:
+            return;
         }
         Queue(msg, MouseKeyMask(), MakeLParam(p.x, p.y));
         break;
@@ -364,8 +409,8 @@ void SdlPlatform::SetCursor(CursorKind kind) {
         return;
     }
     static constexpr SDL_SystemCursor kSystem[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND,
-                                                   SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_IBEAM,
-                                                   SDL_SYSTEM_CURSOR_NO};
+                                                   SDL_SYSTEM_CURSOR_SIZEALL,
+                                                   SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_NO};
     if (index < 0 || index >= 5) return;
     if (!cursors[index] && kind == CursorKind::Drag) cursors[index] = MakeOpenHandCursor();
     if (!cursors[index]) cursors[index] = SDL_CreateSystemCursor(kSystem[index]);
@@ -388,15 +433,18 @@ int SdlPlatform::ShowMessageBox(const std::string& title, const std::string& tex
         count = 2;
         defaultAnswer = IDOK;
     } else {
-        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                          SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                       IDOK, "OK"};
         count = 1;
         defaultAnswer = IDOK;
     }
     Uint32 boxFlags = SDL_MESSAGEBOX_INFORMATION;
     int icon = flags & 0xF0;
-    if (icon == MB_ICONERROR) boxFlags = SDL_MESSAGEBOX_ERROR;
-    else if (icon == MB_ICONWARNING) boxFlags = SDL_MESSAGEBOX_WARNING;
+    if (icon == MB_ICONERROR)
+        boxFlags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MB_ICONWARNING)
+        boxFlags = SDL_MESSAGEBOX_WARNING;
     SDL_MessageBoxData data{boxFlags, window, title.c_str(), text.c_str(), count, buttons, nullptr};
     int answer = 0;
     if (SDL_ShowMessageBox(&data, &answer) == 0 && answer > 0) return answer;
@@ -417,7 +465,9 @@ std::string SdlPlatform::GetClipboardText() {
     return result;
 }
 
-bool SdlPlatform::OpenUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+bool SdlPlatform::OpenUrl(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
 
 std::string SdlPlatform::GetProgramFolder() {
     char path[4096];

@@ -9,9 +9,9 @@
 // priorities, mixer and joystick access (other parts of the layer). The hand
 // cursor is the system's pointing hand; the drag cursor an open hand of our own.
 // Limits: one window; presents block for the refresh only where the driver
-// supports vsync (the loop's fast-run detector copes when they do not); WM_TIMER is generated while polling, so it only arrives
-// as often as the loop polls; mouse coordinates are logical client pixels,
-// also for WM_MOUSEWHEEL (Windows used screen coordinates there).
+// supports vsync (the loop's fast-run detector copes when they do not); WM_TIMER is generated while
+// polling, so it only arrives as often as the loop polls; mouse coordinates are logical client
+// pixels, also for WM_MOUSEWHEEL (Windows used screen coordinates there).
 #include <atomic>
 #include <deque>
 
@@ -29,7 +29,7 @@ union SDL_Event;
 namespace Vell {
 
 class SdlPlatform final : public Platform {
-public:
+  public:
     SdlPlatform() = default;
     ~SdlPlatform() override;
 
@@ -59,7 +59,7 @@ public:
     void NotifyFirstInstance(const std::string& productName) override;
     Joysticks* GetJoysticks() override { return &joysticks; }
 
-private:
+  private:
     void Translate(const SDL_Event& e);
     void Queue(uint32_t message, uint32_t wParam, uint32_t lParam);
     Point ToLogical(int windowX, int windowY);

@@ -93,7 +93,9 @@ TEST(AppLifecycleDeathTest, NoDisplayShowsTheFatalErrorAndExitsNonZero) {
             np->videoAvailable = false;
             app->Init();
         },
-        ::testing::ExitedWithCode(1), "FATAL ERROR: Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL No available video device");
+        ::testing::ExitedWithCode(1),
+        "FATAL ERROR: Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL No available video "
+        "device");
 }
 
 TEST(AppLifecycleDeathTest, NoDisplayOnTheSdlBackendExitsNonZero) {
@@ -140,7 +142,7 @@ TEST(AppLifecycle, ShutdownIsIdempotentAndHidesTheWindow) {
 
 // Asks for the quit after a number of ticks, from inside an update.
 class Quitter : public LogWidget {
-public:
+  public:
     Quitter(VellAppBase* a, int after) : app(a), quitAfter(after) {}
     void Update() override {
         LogWidget::Update();
@@ -168,9 +170,10 @@ TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatistics) {
     EXPECT_GE(app->updateCount, 50);
     EXPECT_LE(app->updateCount, 51);
     EXPECT_THAT(err, ::testing::ContainsRegex("Resource Loading Time: [0-9]+\n"));
-    EXPECT_THAT(err, ::testing::ContainsRegex(
-                         "Seconds       = 0\\.[0-9]+\nSleep Count   = [0-9]+\nUpdate Count  = 5[01]\n"
-                         "Draw Count    = [0-9]+\nDraw Time     = 0\nScreen Blt    = [0-9]+\n"));
+    EXPECT_THAT(err,
+                ::testing::ContainsRegex(
+                    "Seconds       = 0\\.[0-9]+\nSleep Count   = [0-9]+\nUpdate Count  = 5[01]\n"
+                    "Draw Count    = [0-9]+\nDraw Time     = 0\nScreen Blt    = [0-9]+\n"));
     EXPECT_EQ(err.find('\r'), std::string::npos);
 }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/VellAppBase.h"
@@ -17,7 +17,7 @@ namespace Vell::apptest {
 
 // Records every event as a short text ("down 10,20 -2", "key 81", "lost").
 class LogWidget : public Widget {
-public:
+  public:
     explicit LogWidget(std::vector<std::string>* sharedLog = nullptr)
         : log(sharedLog ? sharedLog : &ownLog) {
         Resize(0, 0, 640, 480);
@@ -62,7 +62,7 @@ public:
 };
 
 class TestApp : public VellAppBase {
-public:
+  public:
     explicit TestApp(std::unique_ptr<NullPlatform> p) : VellAppBase(std::move(p)) {}
     NullPlatform& Null() { return static_cast<NullPlatform&>(GetPlatform()); }
 
@@ -71,7 +71,10 @@ public:
         VellAppBase::PresentScreen(r);
     }
     void OnGotFocus() override { events.push_back("app got"); }
-    void OnLostFocus() override { events.push_back("app lost"); if (logTo) logTo->push_back("app lost"); }
+    void OnLostFocus() override {
+        events.push_back("app lost");
+        if (logTo) logTo->push_back("app lost");
+    }
     void OnLoadingComplete() override {
         ++loadingCompleteCalls;
         loadingCompleteOnMain = std::this_thread::get_id() == primaryThreadId;
@@ -95,7 +98,7 @@ public:
 
 // An initialised application with one focused LogWidget covering the screen.
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto p = std::make_unique<NullPlatform>();
         platform = p.get();
@@ -114,7 +117,8 @@ protected:
     // One pass of the message part of the main loop.
     void Pump() {
         WindowMessage m;
-        while (platform->PollMessage(&m)) app->WindowProc(m);
+        while (platform->PollMessage(&m))
+            app->WindowProc(m);
         app->ProcessQueuedMessages();
     }
 

@@ -47,7 +47,8 @@ TEST_F(MainLoopTest, AfterAFiveSecondStallAtMostHundredTicksAreCaughtUp) {
     size_t presents0 = app->ticksAtPresent.size();
     platform->clock.Advance(5000);
     // Step until the next present: everything owed is ticked first.
-    while (app->ticksAtPresent.size() == presents0) app->RunFrameStep(true);
+    while (app->ticksAtPresent.size() == presents0)
+        app->RunFrameStep(true);
     int caughtUp = app->updateCount - ticks0;
     EXPECT_LE(caughtUp, 101);
     EXPECT_GE(caughtUp, 99);
@@ -197,11 +198,13 @@ TEST_F(MainLoopTest, WithoutPermissionToSleepTheStepReturnsFalse) {
     widget->dirtyEveryTick = false;
     RunFor(100);
     // Drawn and nothing owed: the step would have to sleep.
-    for (int i = 0; i < 3; ++i) app->RunFrameStep(true);
+    for (int i = 0; i < 3; ++i)
+        app->RunFrameStep(true);
     int sleeps = app->sleepCount;
     uint32_t now = platform->clock.NowMs();
     bool result = true;
-    for (int i = 0; i < 5 && result; ++i) result = app->RunFrameStep(false);
+    for (int i = 0; i < 5 && result; ++i)
+        result = app->RunFrameStep(false);
     EXPECT_FALSE(result);
     EXPECT_EQ(app->sleepCount, sleeps);
     EXPECT_EQ(platform->clock.NowMs(), now);
@@ -213,7 +216,8 @@ TEST_F(MainLoopTest, PresentsAreThrottledWhileLoading) {
         using TestApp::TestApp;
         std::atomic<bool> release{false};
         void LoadContent() override {
-            while (!release) std::this_thread::yield();
+            while (!release)
+                std::this_thread::yield();
         }
     };
     auto p = std::make_unique<NullPlatform>();
@@ -225,7 +229,8 @@ TEST_F(MainLoopTest, PresentsAreThrottledWhileLoading) {
     np->presentCostMs = 5;
     slow.StartLoadingThread();
     uint32_t start = np->clock.NowMs();
-    while (np->clock.NowMs() - start < 2000) slow.RunFrameStep(true);
+    while (np->clock.NowMs() - start < 2000)
+        slow.RunFrameStep(true);
     // Presents at least 50 ms apart (every other one may follow at once).
     EXPECT_LE(slow.drawCount, 2000 / 50 + 2);
     EXPECT_GE(slow.drawCount, 2000 / 100);
@@ -314,6 +319,37 @@ TEST_F(MainLoopTest, FailedPresentMarksTheDisplayLostAndRetries) {
     EXPECT_FALSE(app->displayLost);
     EXPECT_EQ(platform->presentCount, 1);
 }
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+// The millisecond clock is 32 bits wide: the loop must run the same at any
+// reading, including across the wrap.
+class ClockReadingTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ClockReadingTest, LoopKeepsTimeAtAnyClockReading) {
+    auto p = std::make_unique<NullPlatform>();
+    NullPlatform* np = p.get();
+    np->clock.Set(GetParam());
+    np->presentCostMs = 5;
+    TestApp app(std::move(p));
+    app.Init();
+    LogWidget w;
+    app.widgetManager->AddWidget(&w);
+    uint32_t start = np->clock.NowMs();
+    while (np->clock.NowMs() - start < 3000)
+        app.RunFrameStep(true);
+    EXPECT_GE(app.updateCount, 297);
+    EXPECT_LE(app.updateCount, 303);
+    EXPECT_GE(app.drawCount, 250);
+    app.widgetManager->RemoveWidget(&w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, ClockReadingTest,
+                         ::testing::Values(1u, 0x7FFFFF00u, 0x90000000u, 0xFFFFF000u));
 
 } // namespace
 } // namespace Vell::apptest

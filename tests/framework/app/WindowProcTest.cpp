@@ -16,7 +16,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 class WindowProcTest : public AppFixture {
-protected:
+  protected:
     void Push(uint32_t msg, uint32_t wParam = 0, uint32_t lParam = 0) {
         platform->PushMessage(msg, wParam, lParam);
     }
@@ -111,10 +111,12 @@ TEST_F(WindowProcTest, WheelNotches) {
         int delta;
         const char* expect;
     };
-    const Case cases[] = {{-WHEEL_DELTA, "wheel -1"}, {WHEEL_DELTA, "wheel 1"}, {3 * WHEEL_DELTA, "wheel 3"}};
+    const Case cases[] = {
+        {-WHEEL_DELTA, "wheel -1"}, {WHEEL_DELTA, "wheel 1"}, {3 * WHEEL_DELTA, "wheel 3"}};
     for (const Case& c : cases) {
         widget->ownLog.clear();
-        uint32_t wParam = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(c.delta))) << 16;
+        uint32_t wParam =
+            static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(c.delta))) << 16;
         Push(WM_MOUSEWHEEL, wParam, MakeLParam(10, 10));
         Pump();
         EXPECT_EQ(widget->ownLog, (Log{c.expect}));
@@ -247,7 +249,7 @@ TEST_F(WindowProcTest, TimerWatchesTheMouseLeavingAndSetsTheCursor) {
 
 TEST_F(WindowProcTest, CursorKindsByType) {
     app->mouseInWindow = true;
-    const CursorKind expected[] = {CursorKind::Arrow, CursorKind::Hand, CursorKind::Drag,
+    const CursorKind expected[] = {CursorKind::Arrow, CursorKind::Hand,       CursorKind::Drag,
                                    CursorKind::IBeam, CursorKind::NotAllowed, CursorKind::None};
     for (int type = 0; type < NUM_CURSORS; ++type) {
         app->SetCursorType(type);
@@ -291,7 +293,8 @@ TEST_F(WindowProcTest, F10WritesTheNextNumberedScreenshot) {
     fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "screenshots-f10";
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* name : {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
+    for (const char* name :
+         {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
         std::ofstream(dir / name) << "x";
     app->screenshotFolder = dir.string();
     app->screenImage->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
@@ -346,6 +349,57 @@ TEST_F(WindowProcTest, FrameRateOverlaySitsInTheBottomRightCorner) {
     ASSERT_TRUE(app->DrawFrame());
     EXPECT_EQ(at(640 - 11, 480 - 11), 0xFF0000FFu);
     app->widgetManager->RemoveWidget(&fill);
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+class UrlWatchTest : public WindowProcTest {
+  protected:
+    // Timer messages every 10 ms for ms milliseconds of fake time.
+    void Timers(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            platform->clock.Advance(10);
+            Push(WM_TIMER, kWindowTimerId);
+            Pump();
+        }
+    }
+};
+
+TEST_F(UrlWatchTest, BrowserTakingTheFocusCountsAsOpenedWithinEightSeconds) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    app->active = false; // focus went without a message reaching us
+    Timers(7900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_TRUE(app->shuttingDown); // quitAfter
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, FocusLossMessageCountsAsOpenedAtOnce) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", false));
+    Push(WM_ACTIVATEAPP, 0);
+    Pump();
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
+}
+
+TEST_F(UrlWatchTest, StillActiveAfterTwelveSecondsCountsAsFailed) {
+    app->running = true;
+    ASSERT_TRUE(app->OpenUrl("https://example.org/", true));
+    Timers(11900);
+    EXPECT_TRUE(app->urlOpenPending);
+    Timers(300);
+    EXPECT_FALSE(app->urlOpenPending);
+    EXPECT_FALSE(app->shuttingDown);
+    app->running = false;
 }
 
 } // namespace

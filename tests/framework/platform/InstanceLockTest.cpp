@@ -11,7 +11,7 @@ namespace Vell {
 namespace {
 
 class InstanceLockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("vell-lock-test-" + std::to_string(getpid()) + "-" +
@@ -23,8 +23,10 @@ protected:
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
     void TearDown() override {
-        if (hadOld) setenv("XDG_RUNTIME_DIR", oldValue.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
+        if (hadOld)
+            setenv("XDG_RUNTIME_DIR", oldValue.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir;

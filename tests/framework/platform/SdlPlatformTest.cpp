@@ -13,7 +13,7 @@ namespace Vell {
 namespace {
 
 class SdlPlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         std::string error;
@@ -28,7 +28,8 @@ protected:
     std::vector<WindowMessage> Drain() {
         std::vector<WindowMessage> out;
         WindowMessage m;
-        while (platform.PollMessage(&m)) out.push_back(m);
+        while (platform.PollMessage(&m))
+            out.push_back(m);
         return out;
     }
 
@@ -86,18 +87,20 @@ TEST_F(SdlPlatformTest, KeysBecomeKeyMessagesAndAltMakesThemSystemKeys) {
 TEST_F(SdlPlatformTest, KeyFlagsInLParam) {
     auto down = Key(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LALT);
     ASSERT_EQ(down.size(), 1u);
-    EXPECT_EQ(down[0].lParam & 0xFFFF, 1u);       // repeat count
-    EXPECT_TRUE(down[0].lParam & (1u << 29));     // Alt held
+    EXPECT_EQ(down[0].lParam & 0xFFFF, 1u);   // repeat count
+    EXPECT_TRUE(down[0].lParam & (1u << 29)); // Alt held
     EXPECT_FALSE(down[0].lParam & (1u << 31));
     auto repeat = Key(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_NONE, true);
-    EXPECT_TRUE(repeat[0].lParam & (1u << 30));   // was already down
+    EXPECT_TRUE(repeat[0].lParam & (1u << 30)); // was already down
     auto up = Key(SDL_KEYUP, SDL_SCANCODE_A, KMOD_NONE);
-    EXPECT_TRUE(up[0].lParam & (1u << 31));       // released
+    EXPECT_TRUE(up[0].lParam & (1u << 31)); // released
 }
 
 TEST_F(SdlPlatformTest, EditingKeysAlsoMakeCharacters) {
-    for (auto [sc, ch] : {std::pair{SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_BACKSPACE, 8},
-                          {SDL_SCANCODE_TAB, 9}, {SDL_SCANCODE_ESCAPE, 27}}) {
+    for (auto [sc, ch] : {std::pair{SDL_SCANCODE_RETURN, 13},
+                          {SDL_SCANCODE_BACKSPACE, 8},
+                          {SDL_SCANCODE_TAB, 9},
+                          {SDL_SCANCODE_ESCAPE, 27}}) {
         auto msgs = Key(SDL_KEYDOWN, sc, KMOD_NONE);
         ASSERT_EQ(msgs.size(), 2u);
         EXPECT_EQ(msgs[1].message, WM_CHAR);
@@ -115,7 +118,8 @@ TEST_F(SdlPlatformTest, TextInputBecomesLatin1Characters) {
     EXPECT_EQ(msgs[0].wParam, static_cast<uint32_t>('a'));
     EXPECT_EQ(msgs[1].wParam, 0xE9u);
     EXPECT_EQ(msgs[2].wParam, static_cast<uint32_t>('!'));
-    for (const auto& m : msgs) EXPECT_EQ(m.message, WM_CHAR);
+    for (const auto& m : msgs)
+        EXPECT_EQ(m.message, WM_CHAR);
 }
 
 TEST_F(SdlPlatformTest, TruncatedUtf8IsDroppedNotOverread) {
@@ -194,9 +198,12 @@ TEST_F(SdlPlatformTest, WindowEventsBecomeFocusSizeAndCloseMessages) {
         uint32_t message, wParam;
     };
     const Case cases[] = {
-        {SDL_WINDOWEVENT_FOCUS_LOST, WM_ACTIVATEAPP, 0},   {SDL_WINDOWEVENT_FOCUS_GAINED, WM_ACTIVATEAPP, 1},
-        {SDL_WINDOWEVENT_MINIMIZED, WM_SIZE, SIZE_MINIMIZED}, {SDL_WINDOWEVENT_RESTORED, WM_SIZE, SIZE_RESTORED},
-        {SDL_WINDOWEVENT_CLOSE, WM_CLOSE, 0},              {SDL_WINDOWEVENT_EXPOSED, WM_PAINT, 0},
+        {SDL_WINDOWEVENT_FOCUS_LOST, WM_ACTIVATEAPP, 0},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, WM_ACTIVATEAPP, 1},
+        {SDL_WINDOWEVENT_MINIMIZED, WM_SIZE, SIZE_MINIMIZED},
+        {SDL_WINDOWEVENT_RESTORED, WM_SIZE, SIZE_RESTORED},
+        {SDL_WINDOWEVENT_CLOSE, WM_CLOSE, 0},
+        {SDL_WINDOWEVENT_EXPOSED, WM_PAINT, 0},
     };
     for (const Case& c : cases) {
         SDL_Event e{};
@@ -247,8 +254,9 @@ TEST_F(SdlPlatformTest, PresentsAScreenImageAndKnowsTheRefreshRate) {
 
 TEST_F(SdlPlatformTest, EveryCursorKindCanBeSetRepeatedly) {
     for (int round = 0; round < 2; ++round)
-        for (CursorKind k : {CursorKind::Arrow, CursorKind::Hand, CursorKind::Drag, CursorKind::IBeam,
-                             CursorKind::NotAllowed, CursorKind::None, CursorKind::Arrow})
+        for (CursorKind k :
+             {CursorKind::Arrow, CursorKind::Hand, CursorKind::Drag, CursorKind::IBeam,
+              CursorKind::NotAllowed, CursorKind::None, CursorKind::Arrow})
             platform.SetCursor(k);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
