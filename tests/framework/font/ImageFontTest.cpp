@@ -315,3 +315,28 @@ TEST(ImageFont, AbsurdSizesStayBounded) {
     font.SetScale(std::nan(""));
     EXPECT_EQ(font.StringWidth("AV"), 0);
 }
+
+TEST(ImageFont, MetricsCombineAcrossLayers) {
+    // Ascent and height take the largest layer value, the ascent padding the
+    // smallest and the line spacing offset the largest, each scaled first.
+    const std::string text =
+        "CreateLayer A; LayerSetAscent A 10; LayerSetAscentPadding A 3; LayerSetLineSpacingOffset A -2;"
+        "LayerSetImage A 'g.png'; LayerSetImageMap A ('x') ((0 0 1 12));"
+        "CreateLayer B; LayerSetAscent B 14; LayerSetAscentPadding B 5; LayerSetLineSpacingOffset B -4;"
+        "LayerSetPointSize B 20; SetDefaultPointSize 10;";
+    ImageFont font(LoadData(text));
+    ASSERT_TRUE(font.fontData->initialized) << font.fontData->GetErrorText();
+    // Layer B is drawn at half size: ascent 7, padding 2, offset -2.
+    EXPECT_EQ(font.GetAscent(), 10);
+    EXPECT_EQ(font.GetHeight(), 12);
+    EXPECT_EQ(font.GetAscentPadding(), 2);
+    EXPECT_EQ(font.GetLineSpacingOffset(), -2);
+    EXPECT_EQ(font.GetLineSpacing(), 10);
+    EXPECT_EQ(font.GetDescent(), 2);
+
+    // Only the first used layer: its own values, even when negative.
+    ImageFont single(LoadData("CreateLayer A; LayerSetAscentPadding A -3; LayerSetLineSpacingOffset A -6;"));
+    EXPECT_EQ(single.GetAscentPadding(), -3);
+    EXPECT_EQ(single.GetLineSpacingOffset(), -6);
+    EXPECT_EQ(single.GetAscent(), 0);
+}

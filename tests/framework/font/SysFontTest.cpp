@@ -10,6 +10,10 @@
 
 using namespace Vell;
 
+// Fontconfig leaks a block while parsing its own configuration files; that is
+// the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
