@@ -37,8 +37,8 @@ using Vell::Rect;
 constexpr int kW = 640, kH = 480;
 
 uint32_t Argb(int a, int r, int g, int b) {
-    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-           static_cast<uint32_t>(b);
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+           (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
 }
 
 // A soft round blot of ink: opaque core, alpha falling off to 0 towards the
@@ -51,7 +51,8 @@ void DrawBlot(std::vector<uint32_t>& px, int stride, int x0, int y0, int size, V
             const double d = std::hypot(x - c, y - c) + (rng.NextWord() % 100) / 60.0;
             const double t = (radius - d) / (size * 0.12);
             const int a = t >= 1 ? 255 : t <= 0 ? 0 : static_cast<int>(t * 255);
-            px[static_cast<size_t>((y0 + y) * stride + x0 + x)] = Argb(a, 40 + x % 7, 20, 90 + y % 11);
+            px[static_cast<size_t>((y0 + y) * stride + x0 + x)] =
+                Argb(a, 40 + x % 7, 20, 90 + y % 11);
         }
 }
 
@@ -71,21 +72,26 @@ struct Scene {
         spritePx.assign(64 * 64, 0);
         DrawBlot(spritePx, 64, 0, 0, 64, rng);
         opaquePx.resize(static_cast<size_t>(kW) * kH);
-        for (auto& p : opaquePx) p = 0xFF000000u | (rng.NextWord() & 0xFFFFFF);
+        for (auto& p : opaquePx)
+            p = 0xFF000000u | (rng.NextWord() & 0xFFFFFF);
         // A full frame of soft blots over a translucent wash.
         fullAlphaPx.assign(static_cast<size_t>(kW) * kH, 0);
         for (int y = 0; y + 64 <= kH; y += 64)
-            for (int x = 0; x + 64 <= kW; x += 64) DrawBlot(fullAlphaPx, kW, x, y, 64, rng);
+            for (int x = 0; x + 64 <= kW; x += 64)
+                DrawBlot(fullAlphaPx, kW, x, y, 64, rng);
         for (size_t i = 0; i < fullAlphaPx.size(); ++i)
-            if ((fullAlphaPx[i] >> 24) == 0) fullAlphaPx[i] = Argb(static_cast<int>(i % 97), 200, 180, 20);
+            if ((fullAlphaPx[i] >> 24) == 0)
+                fullAlphaPx[i] = Argb(static_cast<int>(i % 97), 200, 180, 20);
         dripPx.assign(static_cast<size_t>(64 * kDripCols) * 64 * kDripRows, 0);
         for (int r = 0; r < kDripRows; ++r)
-            for (int c = 0; c < kDripCols; ++c) DrawBlot(dripPx, 64 * kDripCols, c * 64, r * 64, 64, rng);
+            for (int c = 0; c < kDripCols; ++c)
+                DrawBlot(dripPx, 64 * kDripCols, c * 64, r * 64, 64, rng);
         // The target mask: opaque black star arms on opaque white.
         targetPx.assign(static_cast<size_t>(kW) * kH, 0xFFFFFFFFu);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                if (std::abs(x - kW / 2) < 60 || std::abs(y - kH / 2) < 50 || std::abs((x - kW / 2) - (y - kH / 2)) < 40)
+                if (std::abs(x - kW / 2) < 60 || std::abs(y - kH / 2) < 50 ||
+                    std::abs((x - kW / 2) - (y - kH / 2)) < 40)
                     targetPx[static_cast<size_t>(y * kW + x)] = 0xFF000000u;
         sprite = FromPixels(spritePx, 64, 64);
         opaque = FromPixels(opaquePx, kW, kH);
@@ -126,7 +132,8 @@ pixman_color_t PixmanColor(int r, int g, int b, int a) {
 }
 
 void SetCounters(benchmark::State& state, double pixelsPerIteration) {
-    state.counters["MP/s"] = benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---- single operations ----
@@ -136,8 +143,8 @@ void Ours_AlphaBlitSprite(benchmark::State& state) {
     auto dst = FromPixels(s.opaquePx, kW, kH);
     int i = 0;
     for (auto _ : state) {
-        dst->Blt(s.sprite.get(), 100 + (i & 63), 100 + ((i >> 6) & 63), Rect(0, 0, 64, 64), Color::White,
-                 Vell::DRAWMODE_NORMAL);
+        dst->Blt(s.sprite.get(), 100 + (i & 63), 100 + ((i >> 6) & 63), Rect(0, 0, 64, 64),
+                 Color::White, Vell::DRAWMODE_NORMAL);
         ++i;
     }
     SetCounters(state, 64 * 64);
@@ -147,8 +154,8 @@ void Pixman_AlphaBlitSprite(benchmark::State& state) {
     PixmanImage src(s.spritePx, 64, 64), dst(s.opaquePx, kW, kH);
     int i = 0;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src.img, nullptr, dst.img, 0, 0, 0, 0, 100 + (i & 63),
-                                 100 + ((i >> 6) & 63), 64, 64);
+        pixman_image_composite32(PIXMAN_OP_OVER, src.img, nullptr, dst.img, 0, 0, 0, 0,
+                                 100 + (i & 63), 100 + ((i >> 6) & 63), 64, 64);
         ++i;
     }
     SetCounters(state, 64 * 64);
@@ -164,7 +171,9 @@ void Ours_AlphaBlitFullFrame(benchmark::State& state) {
 void Pixman_AlphaBlitFullFrame(benchmark::State& state) {
     Scene& s = TheScene();
     PixmanImage src(s.fullAlphaPx, kW, kH), dst(s.opaquePx, kW, kH);
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, src.img, nullptr, dst.img, 0, 0, 0, 0, 0, 0, kW, kH);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.img, nullptr, dst.img, 0, 0, 0, 0, 0, 0, kW,
+                                 kH);
     SetCounters(state, kW * kH);
 }
 
@@ -172,39 +181,68 @@ void Ours_AdditiveFullFrame(benchmark::State& state) {
     Scene& s = TheScene();
     auto dst = FromPixels(s.opaquePx, kW, kH);
     for (auto _ : state)
-        dst->Blt(s.fullAlpha.get(), 0, 0, Rect(0, 0, kW, kH), Color::White, Vell::DRAWMODE_ADDITIVE);
+        dst->Blt(s.fullAlpha.get(), 0, 0, Rect(0, 0, kW, kH), Color::White,
+                 Vell::DRAWMODE_ADDITIVE);
     SetCounters(state, kW * kH);
 }
 void Pixman_AdditiveFullFrame(benchmark::State& state) {
     Scene& s = TheScene();
     PixmanImage src(s.fullAlphaPx, kW, kH), dst(s.opaquePx, kW, kH);
-    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_ADD, src.img, nullptr, dst.img, 0, 0, 0, 0, 0, 0, kW, kH);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_ADD, src.img, nullptr, dst.img, 0, 0, 0, 0, 0, 0, kW,
+                                 kH);
+    SetCounters(state, kW * kH);
+}
+
+// The playfield draws its target tinted at alpha 16 over the whole screen
+// every frame.
+void Ours_TintedFullFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    auto dst = FromPixels(s.opaquePx, kW, kH);
+    for (auto _ : state)
+        dst->Blt(s.target.get(), 0, 0, Rect(0, 0, kW, kH), Color(255, 255, 255, 16),
+                 Vell::DRAWMODE_NORMAL);
+    SetCounters(state, kW * kH);
+}
+void Pixman_TintedFullFrame(benchmark::State& state) {
+    Scene& s = TheScene();
+    PixmanImage src(s.targetPx, kW, kH), dst(s.opaquePx, kW, kH);
+    const pixman_color_t tint = PixmanColor(255, 255, 255, 16);
+    pixman_image_t* mask = pixman_image_create_solid_fill(&tint);
+    pixman_image_set_component_alpha(mask, 1);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.img, mask, dst.img, 0, 0, 0, 0, 0, 0, kW, kH);
+    pixman_image_unref(mask);
     SetCounters(state, kW * kH);
 }
 
 void Ours_FillRectTranslucent(benchmark::State& state) {
     auto dst = FromPixels(TheScene().opaquePx, kW, kH);
-    for (auto _ : state) dst->FillRect(Rect(200, 150, 100, 100), Color(30, 60, 200, 100), Vell::DRAWMODE_NORMAL);
+    for (auto _ : state)
+        dst->FillRect(Rect(200, 150, 100, 100), Color(30, 60, 200, 100), Vell::DRAWMODE_NORMAL);
     SetCounters(state, 100 * 100);
 }
 void Pixman_FillRectTranslucent(benchmark::State& state) {
     PixmanImage dst(TheScene().opaquePx, kW, kH);
     const pixman_color_t c = PixmanColor(30, 60, 200, 100);
     const pixman_rectangle16_t r{200, 150, 100, 100};
-    for (auto _ : state) pixman_image_fill_rectangles(PIXMAN_OP_OVER, dst.img, &c, 1, &r);
+    for (auto _ : state)
+        pixman_image_fill_rectangles(PIXMAN_OP_OVER, dst.img, &c, 1, &r);
     SetCounters(state, 100 * 100);
 }
 
 void Ours_FillRectOpaque(benchmark::State& state) {
     auto dst = FromPixels(TheScene().opaquePx, kW, kH);
-    for (auto _ : state) dst->FillRect(Rect(200, 150, 100, 100), Color(30, 60, 200), Vell::DRAWMODE_NORMAL);
+    for (auto _ : state)
+        dst->FillRect(Rect(200, 150, 100, 100), Color(30, 60, 200), Vell::DRAWMODE_NORMAL);
     SetCounters(state, 100 * 100);
 }
 void Pixman_FillRectOpaque(benchmark::State& state) {
     PixmanImage dst(TheScene().opaquePx, kW, kH);
     const pixman_color_t c = PixmanColor(30, 60, 200, 255);
     const pixman_rectangle16_t r{200, 150, 100, 100};
-    for (auto _ : state) pixman_image_fill_rectangles(PIXMAN_OP_SRC, dst.img, &c, 1, &r);
+    for (auto _ : state)
+        pixman_image_fill_rectangles(PIXMAN_OP_SRC, dst.img, &c, 1, &r);
     SetCounters(state, 100 * 100);
 }
 
@@ -216,8 +254,8 @@ void Ours_Stretch64To160(benchmark::State& state) {
     auto dst = FromPixels(s.opaquePx, kW, kH);
     for (auto _ : state) {
         src->BitsChanged();
-        dst->StretchBlt(src.get(), Rect(200, 150, 160, 160), Rect(0, 0, 64, 64), Rect(0, 0, kW, kH), Color::White,
-                        Vell::DRAWMODE_NORMAL, false);
+        dst->StretchBlt(src.get(), Rect(200, 150, 160, 160), Rect(0, 0, 64, 64), Rect(0, 0, kW, kH),
+                        Color::White, Vell::DRAWMODE_NORMAL, false);
     }
     SetCounters(state, 160 * 160);
 }
@@ -226,26 +264,28 @@ void Ours_Stretch64To160Repeated(benchmark::State& state) {
     Scene& s = TheScene();
     auto dst = FromPixels(s.opaquePx, kW, kH);
     for (auto _ : state)
-        dst->StretchBlt(s.sprite.get(), Rect(200, 150, 160, 160), Rect(0, 0, 64, 64), Rect(0, 0, kW, kH),
-                        Color::White, Vell::DRAWMODE_NORMAL, false);
+        dst->StretchBlt(s.sprite.get(), Rect(200, 150, 160, 160), Rect(0, 0, 64, 64),
+                        Rect(0, 0, kW, kH), Color::White, Vell::DRAWMODE_NORMAL, false);
     SetCounters(state, 160 * 160);
 }
 
-void PixmanStretch(pixman_image_t* src, pixman_image_t* dst, int srcX, int srcY, int srcSize, int x, int y, int size) {
+void PixmanStretch(pixman_image_t* src, pixman_image_t* dst, int srcX, int srcY, int srcSize, int x,
+                   int y, int size) {
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(srcSize) / size),
                                 pixman_double_to_fixed(static_cast<double>(srcSize) / size));
     pixman_image_set_transform(src, &t);
     // The source coordinates of the composite are in destination scale.
-    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, srcX * size / srcSize, srcY * size / srcSize, 0, 0, x,
-                             y, size, size);
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, srcX * size / srcSize,
+                             srcY * size / srcSize, 0, 0, x, y, size, size);
 }
 
 void Pixman_Stretch64To160(benchmark::State& state) {
     Scene& s = TheScene();
     PixmanImage src(s.spritePx, 64, 64), dst(s.opaquePx, kW, kH);
     pixman_image_set_filter(src.img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    for (auto _ : state) PixmanStretch(src.img, dst.img, 0, 0, 64, 200, 150, 160);
+    for (auto _ : state)
+        PixmanStretch(src.img, dst.img, 0, 0, 64, 200, 150, 160);
     SetCounters(state, 160 * 160);
 }
 
@@ -280,7 +320,8 @@ Rect GrowAndPlace(Blot& b) {
 }
 
 void InkPass(uint32_t* p, int n) {
-    for (int i = 0; i < n; ++i) p[i] = (p[i] & 0xFF) >= 240 ? 0u : (~p[i]) << 24;
+    for (int i = 0; i < n; ++i)
+        p[i] = (p[i] & 0xFF) >= 240 ? 0u : (~p[i]) << 24;
 }
 
 void OursInk(benchmark::State& state, bool cold) {
@@ -296,18 +337,23 @@ void OursInk(benchmark::State& state, bool cold) {
         for (auto& b : blots) {
             const Rect dest = GrowAndPlace(b);
             pixels += static_cast<int64_t>(dest.width) * dest.height;
-            ink.StretchBlt(s.drip.get(), dest, s.drip->GetCelRect(b.col, b.row), whole, Color::White,
-                           Vell::DRAWMODE_NORMAL, false);
+            ink.StretchBlt(s.drip.get(), dest, s.drip->GetCelRect(b.col, b.row), whole,
+                           Color::White, Vell::DRAWMODE_NORMAL, false);
         }
         ink.Blt(s.target.get(), 0, 0, whole, Color(255, 255, 255, 96), Vell::DRAWMODE_ADDITIVE);
         InkPass(ink.GetBits(), kW * kH);
         ink.BitsChanged();
     }
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6 + 3.0 * kW * kH * state.iterations() / 1e6,
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6 +
+                                                    3.0 * kW * kH * state.iterations() / 1e6,
                                                 benchmark::Counter::kIsRate);
 }
-void Ours_InkRebuild(benchmark::State& state) { OursInk(state, false); }
-void Ours_InkRebuildCold(benchmark::State& state) { OursInk(state, true); }
+void Ours_InkRebuild(benchmark::State& state) {
+    OursInk(state, false);
+}
+void Ours_InkRebuildCold(benchmark::State& state) {
+    OursInk(state, true);
+}
 
 void Pixman_InkRebuild(benchmark::State& state) {
     Scene& s = TheScene();
@@ -326,13 +372,16 @@ void Pixman_InkRebuild(benchmark::State& state) {
         for (auto& b : blots) {
             const Rect dest = GrowAndPlace(b);
             pixels += static_cast<int64_t>(dest.width) * dest.height;
-            PixmanStretch(drip.img, ink.img, b.col * 64, b.row * 64, 64, dest.x, dest.y, dest.width);
+            PixmanStretch(drip.img, ink.img, b.col * 64, b.row * 64, 64, dest.x, dest.y,
+                          dest.width);
         }
-        pixman_image_composite32(PIXMAN_OP_ADD, target.img, mask, ink.img, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_ADD, target.img, mask, ink.img, 0, 0, 0, 0, 0, 0, kW,
+                                 kH);
         InkPass(ink.px.data(), kW * kH);
     }
     pixman_image_unref(mask);
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6 + 3.0 * kW * kH * state.iterations() / 1e6,
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6 +
+                                                    3.0 * kW * kH * state.iterations() / 1e6,
                                                 benchmark::Counter::kIsRate);
 }
 
@@ -342,6 +391,8 @@ BENCHMARK(Ours_AlphaBlitFullFrame);
 BENCHMARK(Pixman_AlphaBlitFullFrame);
 BENCHMARK(Ours_AdditiveFullFrame);
 BENCHMARK(Pixman_AdditiveFullFrame);
+BENCHMARK(Ours_TintedFullFrame);
+BENCHMARK(Pixman_TintedFullFrame);
 BENCHMARK(Ours_FillRectTranslucent);
 BENCHMARK(Pixman_FillRectTranslucent);
 BENCHMARK(Ours_FillRectOpaque);
@@ -350,15 +401,21 @@ BENCHMARK(Ours_Stretch64To160);
 BENCHMARK(Ours_Stretch64To160Repeated);
 BENCHMARK(Pixman_Stretch64To160);
 BENCHMARK(Ours_InkRebuild)->Arg(50)->Arg(200)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_InkRebuildCold)->Arg(50)->Arg(200)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_InkRebuildCold)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Pixman_InkRebuild)->Arg(50)->Arg(200)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // Console output plus a closing table that pairs Ours/X with Pixman/X.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
+            if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
+                continue;
             const std::string name = run.benchmark_name();
             const size_t cut = name.find('_');
             if (cut == std::string::npos) continue;
@@ -389,13 +446,13 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-30s %12s %13s %11s %11s %7s\n", "operation", "ours cpu us", "pixman cpu us", "ours MP/s",
-                    "pixman MP/s", "ratio");
+        std::printf("\n%-30s %12s %13s %11s %11s %7s\n", "operation", "ours cpu us",
+                    "pixman cpu us", "ours MP/s", "pixman MP/s", "ratio");
         for (const auto& [name, e] : table) {
             auto row = [&](const std::string& label, double seconds, double rate) {
                 if (seconds <= 0) return;
-                std::printf("%-30s %12.1f %13.1f %11.1f %11.1f %7.2f\n", label.c_str(), seconds * 1e6,
-                            e.pixmanSeconds * 1e6, rate, e.pixmanRate,
+                std::printf("%-30s %12.1f %13.1f %11.1f %11.1f %7.2f\n", label.c_str(),
+                            seconds * 1e6, e.pixmanSeconds * 1e6, rate, e.pixmanRate,
                             e.pixmanSeconds > 0 ? seconds / e.pixmanSeconds : 0.0);
             };
             row(name, e.oursSeconds, e.oursRate);
@@ -403,9 +460,10 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
-        double oursSeconds = 0, altSeconds = 0, pixmanSeconds = 0, oursRate = 0, altRate = 0, pixmanRate = 0;
+        double oursSeconds = 0, altSeconds = 0, pixmanSeconds = 0, oursRate = 0, altRate = 0,
+               pixmanRate = 0;
         std::string altName;
     };
     std::map<std::string, Entry> table;

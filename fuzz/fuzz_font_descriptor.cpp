@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         auto img = std::make_unique<MemoryImage>();
         img->Create(48, 16);
         if (uint32_t* bits = img->GetBits())
-            for (int i = 0; i < 48 * 16; ++i) bits[i] = (i % 3) ? 0xFFFFFFFFu : 0x80FF0000u;
+            for (int i = 0; i < 48 * 16; ++i)
+                bits[i] = (i % 3) ? 0xFFFFFFFFu : 0x80FF0000u;
         img->BitsChanged();
         return img;
     };

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/font/SysFont.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
@@ -360,6 +362,32 @@ void VellAppBase::UpdateFpsFigure() {
     }
 }
 
+void VellAppBase::DrawFpsOverlay() {
+    if (!screenImage) return;
+    if (!fpsFont) fpsFont = std::make_unique<SysFont>("Tahoma", 9);
+    char text[32];
+    if (fpsMode == 0) {
+        std::snprintf(text, sizeof text, "FPS: %d", fpsValue);
+    } else {
+        int mx = widgetManager ? widgetManager->lastMouseX : 0;
+        int my = widgetManager ? widgetManager->lastMouseY : 0;
+        std::snprintf(text, sizeof text, "%d,%d", mx, my);
+    }
+    // The overlay is painted over the finished screen, where no widget repaints
+    // it; a box of one fixed width for both modes always covers its previous
+    // text. (Seam: the demo clock goes above it during playback, demo work.)
+    int boxW = std::max({fpsFont->StringWidth("FPS: 9999"), fpsFont->StringWidth("-9999,-9999"),
+                         fpsFont->StringWidth(text)}) + 4;
+    int boxH = fpsFont->GetHeight() + 2;
+    int x = width - boxW - 10, y = height - boxH - 10;
+    Graphics g(screenImage.get());
+    g.SetColor(Color(0, 0, 0));
+    g.FillRect(x, y, boxW, boxH);
+    g.SetFont(fpsFont.get());
+    g.SetColor(Color(255, 255, 255));
+    g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
+}
+
 bool VellAppBase::DrawFrame() {
     if (displayLost) {
         PresentScreen(nullptr);
@@ -387,9 +415,7 @@ bool VellAppBase::DrawFrame() {
     lastDrawSkipped = false;
     drawTimeMs += static_cast<int>(drawEnd - drawStart);
 
-    // Seam: the frame-rate overlay ("FPS: %d", or the mouse position "%d,%d" in
-    // mode 1) is blitted here once the system font exists (font work); fpsValue
-    // already holds the figure.
+    if (showFps) DrawFpsOverlay();
 
     if (waitForVSync && physWindowed && sleepForVSyncInWindow && refreshRate > 0) {
         int period = 1000 / refreshRate;

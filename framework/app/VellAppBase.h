@@ -27,6 +27,7 @@ namespace Vell {
 
 class DDImage;
 class Dialog;
+class Font;
 class Image;
 class MemoryImage;
 class MusicInterface;
@@ -146,6 +147,9 @@ public:
     void WaitForLoadingThread();
     [[noreturn]] void ExitApp(int code);
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    // F10: the screen image as the next "imageN.png" in screenshotFolder; the
+    // file name, or empty when nothing could be written.
+    std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
 
@@ -243,6 +247,7 @@ public:
     std::unique_ptr<WidgetManager> widgetManager;
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
+    std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
 protected:
     // One group of logic ticks (vsync pacing may make it several).
@@ -251,6 +256,7 @@ protected:
     void PlayDueDemoEvents() {}
     void RecordDemoMessage(const WindowMessage&) {}
     void UpdateFpsFigure();
+    void DrawFpsOverlay();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
@@ -262,6 +268,7 @@ protected:
     uint32_t startTime = 0;
     uint32_t fpsWindowStart = 0;
     std::atomic<bool> drawnOnce{false}; // read by the cursor thread
+    std::unique_ptr<Font> fpsFont;      // made when the overlay is first shown
     int fpsFrames = 0;
 
 private:

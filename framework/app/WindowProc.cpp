@@ -6,8 +6,13 @@
 // and input can be recorded and replayed.
 #include "framework/app/VellAppBase.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
@@ -290,11 +295,45 @@ bool VellAppBase::DebugKeyDown(int virtualKey) {
             if (widgetManager) widgetManager->MarkAllDirty();
         }
         return false;
+    case VK_F10:
+        TakeScreenshot();
+        return true;
     default:
-        // Seam: F10 takes a screenshot once image writing exists (image work);
-        // F2, F8, F9, F11 have no facility here. Unused keys are not consumed.
+        // F2, F8, F9 and F11 have no facility here; unused keys are not consumed.
         return false;
     }
+}
+
+std::string VellAppBase::TakeScreenshot() {
+    if (!screenImage) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(screenshotFolder, ec);
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator(screenshotFolder, ec)) {
+        std::string name = entry.path().filename().string();
+        // "image" + decimal number + ".png"; numbers too long to count are skipped.
+        if (name.size() < 10 || name.compare(0, 5, "image") != 0 ||
+            name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        std::string digits = name.substr(5, name.size() - 9);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        highest = std::max(highest, std::stoi(digits));
+    }
+    // Seam: the display detaches its software cursor for the copy (display work).
+    const uint32_t* bits = screenImage->GetBits();
+    auto shot = ImageLib::Image::Create(screenImage->width, screenImage->height);
+    std::string file;
+    if (bits && shot) {
+        uint32_t* out = shot->GetBits();
+        for (size_t i = 0; i < shot->PixelCount(); ++i) out[i] = bits[i] | 0xFF000000u;
+        file = (fs::path(screenshotFolder) / ("image" + std::to_string(highest + 1) + ".png")).string();
+        if (!ImageLib::SavePNG(file, *shot)) file.clear();
+    }
+    ResetUpdateTimer(false);
+    return file;
 }
 
 } // namespace Vell

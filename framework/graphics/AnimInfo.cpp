@@ -6,7 +6,9 @@
 
 namespace Vell {
 
-void AnimInfo::ComputeAnim() { ComputeAnim(numCels, 0, 0); }
+void AnimInfo::ComputeAnim() {
+    ComputeAnim(numCels, 0, 0);
+}
 
 void AnimInfo::SetCelDelay(int step, int delay) {
     // Steps past the animation's own length are refused, so a stray call
@@ -24,8 +26,10 @@ void AnimInfo::ComputeAnim(int cels, int beginDelay, int endDelay) {
 
     if (animType == AnimPingPong && numCels > 1) {
         frameMap.clear();
-        for (int i = 0; i < numCels; ++i) frameMap.push_back(i);
-        for (int i = numCels - 2; i >= 1; --i) frameMap.push_back(i);
+        for (int i = 0; i < numCels; ++i)
+            frameMap.push_back(i);
+        for (int i = numCels - 2; i >= 1; --i)
+            frameMap.push_back(i);
     }
     if (!frameMap.empty()) numCels = static_cast<int>(frameMap.size());
 

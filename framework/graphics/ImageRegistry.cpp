@@ -29,7 +29,8 @@ size_t ImageRegistry::Count() {
 
 void ImageRegistry::ForEach(const std::function<void(MemoryImage*)>& fn) {
     std::lock_guard lock(mutex);
-    for (MemoryImage* image : images) fn(image);
+    for (MemoryImage* image : images)
+        fn(image);
 }
 
 void ImageRegistry::SetTextureHook(TextureHook hook) {

@@ -15,7 +15,7 @@ namespace Vell {
 class MemoryImage;
 
 class ImageRegistry {
-public:
+  public:
     using TextureHook = std::function<void(MemoryImage*)>;
 
     static ImageRegistry& Instance();
@@ -38,7 +38,7 @@ public:
     // Asks the display, if any, to drop the texture made for this image.
     void DropTexture(MemoryImage* image);
 
-private:
+  private:
     ImageRegistry() = default;
 
     std::recursive_mutex mutex;

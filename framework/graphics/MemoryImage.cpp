@@ -22,7 +22,8 @@ std::unique_ptr<uint32_t[]> AllocPixels(int64_t count) {
 
 std::unique_ptr<uint8_t[]> AllocBytes(int64_t count) {
     if (count < 0 || count > MemoryImage::kMaxPixels) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(count, 1))]);
+    return std::unique_ptr<uint8_t[]>(
+        new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(count, 1))]);
 }
 
 uint32_t ToNative(uint32_t argb, const PixelFormat& f) {
@@ -39,8 +40,7 @@ uint32_t ToNative(uint32_t argb, const PixelFormat& f) {
 
 // Fills one row of run lengths: each entry is the number of pixels left in the
 // run of equal class from there on, capped at 255.
-template <typename ClassOf>
-void BuildRuns(uint8_t* out, int w, ClassOf classOf) {
+template <typename ClassOf> void BuildRuns(uint8_t* out, int w, ClassOf classOf) {
     if (w <= 0) return;
     int prev = classOf(w - 1);
     out[w - 1] = 1;
@@ -58,11 +58,14 @@ int AlphaClass(uint32_t p) {
 
 } // namespace
 
-MemoryImage::MemoryImage() { ImageRegistry::Instance().Add(this); }
+MemoryImage::MemoryImage() {
+    ImageRegistry::Instance().Add(this);
+}
 
 MemoryImage::MemoryImage(const MemoryImage& other)
-    : Image(other), forcedMode(other.forcedMode), hasTrans(other.hasTrans), hasAlpha(other.hasAlpha),
-      keepBits(other.keepBits), bitsChanged(other.bitsChanged), nativeFormat(other.nativeFormat) {
+    : Image(other), forcedMode(other.forcedMode), hasTrans(other.hasTrans),
+      hasAlpha(other.hasAlpha), keepBits(other.keepBits), bitsChanged(other.bitsChanged),
+      nativeFormat(other.nativeFormat) {
     const int64_t n = PixelCount();
     if (other.bits) {
         bits = AllocPixels(n);
@@ -91,7 +94,8 @@ MemoryImage::MemoryImage(const MemoryImage& other)
         const int64_t count = other.palette ? 256 : n;
         nativeAlphaData = AllocPixels(count);
         if (nativeAlphaData)
-            std::memcpy(nativeAlphaData.get(), other.nativeAlphaData.get(), static_cast<size_t>(count) * 4);
+            std::memcpy(nativeAlphaData.get(), other.nativeAlphaData.get(),
+                        static_cast<size_t>(count) * 4);
     }
     ImageRegistry::Instance().Add(this);
 }
@@ -136,14 +140,18 @@ void MemoryImage::BitsChanged() {
     FreeDerived();
 }
 
-void MemoryImage::PurgeBits() { FreeDerived(); }
+void MemoryImage::PurgeBits() {
+    FreeDerived();
+}
 
 void MemoryImage::PurgeNativeData() {
     nativeAlphaData.reset();
     rlAdditiveData.reset();
 }
 
-void MemoryImage::DeleteExtraBuffers() { ImageRegistry::Instance().DropTexture(this); }
+void MemoryImage::DeleteExtraBuffers() {
+    ImageRegistry::Instance().DropTexture(this);
+}
 
 void MemoryImage::ReleaseAll() {
     PurgeBits();
@@ -190,7 +198,8 @@ uint32_t* MemoryImage::GetBits() {
     auto fresh = AllocPixels(n);
     if (!fresh) return nullptr;
     if (palette && colorIndices) {
-        for (int64_t i = 0; i < n; ++i) fresh[static_cast<size_t>(i)] = palette[colorIndices[static_cast<size_t>(i)]];
+        for (int64_t i = 0; i < n; ++i)
+            fresh[static_cast<size_t>(i)] = palette[colorIndices[static_cast<size_t>(i)]];
         palette.reset();
         colorIndices.reset();
         nativeAlphaData.reset();
@@ -236,7 +245,9 @@ void MemoryImage::SetImageMode(bool trans, bool alpha) {
     hasAlpha = alpha;
 }
 
-void MemoryImage::SetKeepBits(bool keep) { keepBits = keep; }
+void MemoryImage::SetKeepBits(bool keep) {
+    keepBits = keep;
+}
 
 bool MemoryImage::Palettize() {
     if (palette) return true;
@@ -268,7 +279,8 @@ bool MemoryImage::Palettize() {
         indices[static_cast<size_t>(i)] = static_cast<uint8_t>(count);
         ++count;
     }
-    for (int i = count; i < 256; ++i) pal[static_cast<size_t>(i)] = 0;
+    for (int i = count; i < 256; ++i)
+        pal[static_cast<size_t>(i)] = 0;
     palette = std::move(pal);
     colorIndices = std::move(indices);
     bits.reset();
@@ -277,10 +289,12 @@ bool MemoryImage::Palettize() {
 }
 
 const uint32_t* MemoryImage::SourceRow(int y, uint32_t* scratch, int x0, int count) const {
-    const size_t start = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
+    const size_t start =
+        static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x0);
     if (bits) return bits.get() + start;
     const uint8_t* idx = colorIndices.get() + start;
-    for (int i = 0; i < count; ++i) scratch[i] = palette[idx[i]];
+    for (int i = 0; i < count; ++i)
+        scratch[i] = palette[idx[i]];
     return scratch;
 }
 
@@ -314,7 +328,8 @@ const uint32_t* MemoryImage::GetNativeAlphaData(const PixelFormat& format) {
     auto table = AllocPixels(n);
     if (!table) return nullptr;
     const uint32_t* from = paletted ? palette.get() : bits.get();
-    for (int64_t i = 0; i < n; ++i) table[static_cast<size_t>(i)] = ToNative(from[i], format);
+    for (int64_t i = 0; i < n; ++i)
+        table[static_cast<size_t>(i)] = ToNative(from[i], format);
     nativeAlphaData = std::move(table);
     nativeFormat = format;
     return nativeAlphaData.get();
@@ -330,10 +345,12 @@ const uint8_t* MemoryImage::GetRLAdditiveData(const PixelFormat& format) {
     for (int y = 0; y < height; ++y) {
         const size_t base = static_cast<size_t>(y) * static_cast<size_t>(width);
         if (bits) {
-            BuildRuns(table.get() + base, width, [&](int x) { return (native[base + x] & mask) == 0 ? 0 : 1; });
+            BuildRuns(table.get() + base, width,
+                      [&](int x) { return (native[base + x] & mask) == 0 ? 0 : 1; });
         } else {
             const uint8_t* idx = colorIndices.get() + base;
-            BuildRuns(table.get() + base, width, [&](int x) { return (native[idx[x]] & mask) == 0 ? 0 : 1; });
+            BuildRuns(table.get() + base, width,
+                      [&](int x) { return (native[idx[x]] & mask) == 0 ? 0 : 1; });
         }
     }
     rlAdditiveData = std::move(table);

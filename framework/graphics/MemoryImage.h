@@ -15,19 +15,19 @@ namespace Vell {
 class StretchCache;
 
 class MemoryImage : public Image {
-public:
+  public:
     // Written after the last pixel; any drawing that overruns the pixels shows here.
     static constexpr uint32_t kGuardWord = 0x4BEEFADE;
     // Images whose pixel count (plus the guard word) does not fit an int are refused.
     static constexpr int64_t kMaxPixels = 0x7FFFFFFE;
 
-    std::unique_ptr<uint32_t[]> bits;  // width*height pixels + guard word, or null
+    std::unique_ptr<uint32_t[]> bits; // width*height pixels + guard word, or null
     int bitsChangedCount = 0;
-    std::unique_ptr<uint32_t[]> palette;      // 256 ARGB entries, palettized form only
-    std::unique_ptr<uint8_t[]> colorIndices;  // width*height indices, palettized form only
+    std::unique_ptr<uint32_t[]> palette;     // 256 ARGB entries, palettized form only
+    std::unique_ptr<uint8_t[]> colorIndices; // width*height indices, palettized form only
     bool forcedMode = false;
-    bool hasTrans = false;  // some pixel has alpha 0
-    bool hasAlpha = false;  // some pixel has alpha 1..254
+    bool hasTrans = false; // some pixel has alpha 0
+    bool hasAlpha = false; // some pixel has alpha 1..254
     bool keepBits = false;
     std::unique_ptr<uint32_t[]> nativeAlphaData;
     std::unique_ptr<uint8_t[]> rlAlphaData;
@@ -42,9 +42,10 @@ public:
     // Image operations for a memory destination.
     void FillRect(const Rect& rect, const Color& color, int drawMode) override;
     void ClearRect(const Rect& rect) override;
-    void Blt(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode) override;
-    void BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-              int drawMode) override;
+    void Blt(Image* src, int x, int y, const Rect& srcRect, const Color& color,
+             int drawMode) override;
+    void BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+              const Color& color, int drawMode) override;
     void BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
                     const Color& color, int drawMode, double angle, float centerX,
                     float centerY) override;
@@ -81,22 +82,24 @@ public:
     bool EnsurePixels();
     int64_t PixelCount() const { return static_cast<int64_t>(width) * height; }
 
-private:
+  private:
     void FreeDerived();
     // Source pixels x0..x0+count of row y as 32-bit words, expanded into
     // scratch when the image is palettized.
     const uint32_t* SourceRow(int y, uint32_t* scratch, int x0, int count) const;
     void NormalBlt(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
     void AdditiveBlt(MemoryImage* src, int x, int y, const Rect& srcRect, const Color& color);
-    void FilteredStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip);
-    void NearestStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect, const Rect& clip);
+    void FilteredStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect,
+                         const Rect& clip);
+    void NearestStretch(MemoryImage* src, const Rect& destRect, const Rect& srcRect,
+                        const Rect& clip);
 
     // What this image adds per pixel when drawn additively with one colour
     // and alpha variant; made on the second additive draw with the same key,
     // so that a source drawn every frame is added with one saturating add.
     const uint32_t* AdditiveAmountsFor(uint32_t key, int variant, int kr, int kg, int kb);
 
-    PixelFormat nativeFormat;  // the format nativeAlphaData / rlAdditiveData were built for
+    PixelFormat nativeFormat; // the format nativeAlphaData / rlAdditiveData were built for
     std::unique_ptr<StretchCache> stretchCache;
     std::unique_ptr<uint32_t[]> additiveAmounts;
     uint32_t additiveKey = 0;

@@ -13,7 +13,9 @@ using PixelKernels::Rgba;
 
 namespace {
 
-int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int Clamp255(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // Colours are meant to be 0..255 per component; anything else is pinned
 // there so that no formula can carry into a neighbouring channel.
@@ -27,7 +29,9 @@ Rgba ScaledByAlpha(const Color& c) {
 
 // The interval of k in [0, count) with 0 <= u0 + k*du < limit (one linear run).
 void SpanWithin(int64_t u0, int64_t du, int64_t limit, int count, int& k0, int& k1) {
-    auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    auto floorDiv = [](int64_t a, int64_t b) {
+        return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+    };
     auto ceilDiv = [&](int64_t a, int64_t b) { return -floorDiv(-a, b); };
     int64_t lo = 0, hi = count;
     if (du == 0) {
@@ -70,28 +74,33 @@ void MemoryImage::ClearRect(const Rect& rect) {
     uint32_t* p = GetBits();
     if (!p) return;
     for (int y = r.y; y < r.y + r.height; ++y)
-        PixelKernels::FillOpaque(p + static_cast<size_t>(y) * static_cast<size_t>(width) + r.x, r.width, 0);
+        PixelKernels::FillOpaque(p + static_cast<size_t>(y) * static_cast<size_t>(width) + r.x,
+                                 r.width, 0);
     BitsChanged();
 }
 
-void MemoryImage::Blt(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color, int drawMode) {
+void MemoryImage::Blt(Image* srcImage, int x, int y, const Rect& srcRect, const Color& color,
+                      int drawMode) {
     auto* src = dynamic_cast<MemoryImage*>(srcImage);
     if (!src || (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE)) return;
     // The caller clipped already; clipping again here only protects memory.
     Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     const Rect dr = Rect(x + sr.x - srcRect.x, y + sr.y - srcRect.y, sr.width, sr.height)
                         .Intersection(Rect(0, 0, width, height));
-    sr = Rect(sr.x + dr.x - (x + sr.x - srcRect.x), sr.y + dr.y - (y + sr.y - srcRect.y), dr.width, dr.height);
+    sr = Rect(sr.x + dr.x - (x + sr.x - srcRect.x), sr.y + dr.y - (y + sr.y - srcRect.y), dr.width,
+              dr.height);
     if (sr.width > 0 && sr.height > 0) {
         if (src == this) {
             // Drawing an image onto itself reads a copy, never pixels already written.
             MemoryImage copy;
-            std::vector<uint32_t> pixels(static_cast<size_t>(sr.width) * static_cast<size_t>(sr.height));
+            std::vector<uint32_t> pixels(static_cast<size_t>(sr.width) *
+                                         static_cast<size_t>(sr.height));
             std::vector<uint32_t> scratch(static_cast<size_t>(sr.width));
             if (!EnsurePixels()) return;
             for (int j = 0; j < sr.height; ++j) {
                 const uint32_t* row = SourceRow(sr.y + j, scratch.data(), sr.x, sr.width);
-                std::copy(row, row + sr.width, pixels.begin() + static_cast<ptrdiff_t>(j) * sr.width);
+                std::copy(row, row + sr.width,
+                          pixels.begin() + static_cast<ptrdiff_t>(j) * sr.width);
             }
             copy.SetBits(pixels.data(), sr.width, sr.height);
             copy.forcedMode = forcedMode;
@@ -137,12 +146,16 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& sr, co
     const Rgba k = ScaledByAlpha(color);
     const int variant = white ? (srcAlpha ? 1 : 0) : (srcAlpha ? 3 : 2);
     if (variant != 0) {
-        const uint32_t key = (static_cast<uint32_t>(variant) << 24) | (static_cast<uint32_t>(k.r) << 16) |
+        const uint32_t key = (static_cast<uint32_t>(variant) << 24) |
+                             (static_cast<uint32_t>(k.r) << 16) |
                              (static_cast<uint32_t>(k.g) << 8) | static_cast<uint32_t>(k.b);
         if (const uint32_t* amounts = src->AdditiveAmountsFor(key, variant, k.r, k.g, k.b)) {
             for (int j = 0; j < sr.height; ++j) {
-                const uint32_t* s = amounts + static_cast<size_t>(sr.y + j) * static_cast<size_t>(src->width) + sr.x;
-                PixelKernels::AddPlain(dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x, s, sr.width);
+                const uint32_t* s =
+                    amounts + static_cast<size_t>(sr.y + j) * static_cast<size_t>(src->width) +
+                    sr.x;
+                PixelKernels::AddPlain(
+                    dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x, s, sr.width);
             }
             return;
         }
@@ -162,18 +175,19 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& sr, co
     }
 }
 
-void MemoryImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, const Color& color,
-                       int drawMode) {
+void MemoryImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
+                       const Color& color, int drawMode) {
     BltRotated(src, x, y, srcRect, clip, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcRect, const Rect& clip,
-                             const Color& colorIn, int drawMode, double angle, float cx, float cy) {
+void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcRect,
+                             const Rect& clip, const Color& colorIn, int drawMode, double angle,
+                             float cx, float cy) {
     auto* src = dynamic_cast<MemoryImage*>(srcImage);
     if (!src || (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE)) return;
     const Color color = Clamped(colorIn);
     const bool white = color == Color::White;
-    if (drawMode == DRAWMODE_NORMAL && !white) return;  // a tinted normal rotation draws nothing
+    if (drawMode == DRAWMODE_NORMAL && !white) return; // a tinted normal rotation draws nothing
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     uint32_t* dst = GetBits();
     if (!dst || !src->EnsurePixels()) return;
@@ -213,7 +227,8 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
     const auto& add = kAddSaturation;
 
     auto pixelAt = [src, &sr](int px, int py) -> uint32_t {
-        const size_t i = static_cast<size_t>(sr.y + py) * static_cast<size_t>(src->width) + (sr.x + px);
+        const size_t i =
+            static_cast<size_t>(sr.y + py) * static_cast<size_t>(src->width) + (sr.x + px);
         return src->bits ? src->bits[i] : src->palette[src->colorIndices[i]];
     };
 
@@ -240,8 +255,9 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
             const uint32_t a11 = (fx * fy >> 16) * (p11 >> 24) >> 16;
             const int a = static_cast<int>(a00 + a10 + a01 + a11);
             auto sum = [&](int shift) {
-                return static_cast<int>(a00 * ((p00 >> shift) & 0xFF) + a10 * ((p10 >> shift) & 0xFF) +
-                                        a01 * ((p01 >> shift) & 0xFF) + a11 * ((p11 >> shift) & 0xFF));
+                return static_cast<int>(
+                    a00 * ((p00 >> shift) & 0xFF) + a10 * ((p10 >> shift) & 0xFF) +
+                    a01 * ((p01 >> shift) & 0xFF) + a11 * ((p11 >> shift) & 0xFF));
             };
             const int sR = sum(16), sG = sum(8), sB = sum(0);
             uint32_t& d = row[kk];
@@ -252,14 +268,16 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
                     g = g * k.g >> 8;
                     b = b * k.b >> 8;
                 }
-                d = (d & 0xFF000000u) | PixelKernels::Pack(0, add[static_cast<size_t>(PixelKernels::R(d) + r)],
-                                                           add[static_cast<size_t>(PixelKernels::G(d) + g)],
-                                                           add[static_cast<size_t>(PixelKernels::B(d) + b)]);
+                d = (d & 0xFF000000u) |
+                    PixelKernels::Pack(0, add[static_cast<size_t>(PixelKernels::R(d) + r)],
+                                       add[static_cast<size_t>(PixelKernels::G(d) + g)],
+                                       add[static_cast<size_t>(PixelKernels::B(d) + b)]);
                 continue;
             }
             if (a == 0) continue;
             if (a >= 251) {
-                d = PixelKernels::Pack(255, std::min(sR >> 8, 255), std::min(sG >> 8, 255), std::min(sB >> 8, 255));
+                d = PixelKernels::Pack(255, std::min(sR >> 8, 255), std::min(sG >> 8, 255),
+                                       std::min(sB >> 8, 255));
                 continue;
             }
             const int dA = PixelKernels::A(d);
@@ -268,7 +286,8 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
             auto channel = [&](int dX, int sX) {
                 return std::min((((dX * dA) >> 8) * (256 - a) + (sX & ~0xFF)) / den, 255);
             };
-            d = PixelKernels::Pack(255 - kk2, channel(PixelKernels::R(d), sR), channel(PixelKernels::G(d), sG),
+            d = PixelKernels::Pack(255 - kk2, channel(PixelKernels::R(d), sR),
+                                   channel(PixelKernels::G(d), sG),
                                    channel(PixelKernels::B(d), sB));
         }
     }

@@ -36,7 +36,7 @@ struct PixelFormat {
 
     friend constexpr bool operator==(const PixelFormat&, const PixelFormat&) = default;
 
-private:
+  private:
     static constexpr int LowBit(uint32_t m) {
         if (m == 0) return 0;
         int s = 0;
@@ -48,7 +48,8 @@ private:
     }
     static constexpr int BitCount(uint32_t m) {
         int n = 0;
-        for (; m; m &= m - 1) ++n;
+        for (; m; m &= m - 1)
+            ++n;
         return n;
     }
 };

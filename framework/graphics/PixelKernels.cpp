@@ -14,14 +14,17 @@ struct Sse2 {
     using R = __m128i;
     static constexpr int kPixels = 4;
     static constexpr int kAllMask = 0xFFFF;
-    static R Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static R Load(const uint32_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
     static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static R Zero() { return _mm_setzero_si128(); }
     static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static R Set16x4(int b, int g, int r, int a) {
-        return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
-                             static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+        return _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
+                             static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
+                             static_cast<short>(g), static_cast<short>(b));
     }
     static R And(R a, R b) { return _mm_and_si128(a, b); }
     static R Or(R a, R b) { return _mm_or_si128(a, b); }
@@ -37,6 +40,9 @@ struct Sse2 {
     static R Unpacklo8(R a, R b) { return _mm_unpacklo_epi8(a, b); }
     static R Unpackhi8(R a, R b) { return _mm_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R Slli16(R a, int n) { return _mm_slli_epi16(a, n); }
+    static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
+    static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
     static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
@@ -44,7 +50,8 @@ struct Sse2 {
     static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
     static R PackPixels16(R a, R b) { return _mm_packus_epi16(a, b); }
     static R BroadcastAlpha(R a) {
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)),
+                                   _MM_SHUFFLE(3, 3, 3, 3));
     }
 };
 
@@ -75,7 +82,7 @@ void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
     avx2Enabled ? Avx2::BlendWhite(d, s, n) : W::BlendWhite(d, s, n);
 }
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
-    for (int i = 0; i < n; ++i) d[i] = BlendColorizedPixel(d[i], s[i], c);
+    avx2Enabled ? Avx2::BlendColorized(d, s, n, c) : W::BlendColorized(d, s, n, c);
 }
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
     avx2Enabled ? Avx2::BlendOpaqueDest(d, s, n) : W::BlendOpaqueDest(d, s, n);
@@ -99,7 +106,8 @@ void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const
     avx2Enabled ? Avx2::Amounts(out, s, n, variant, k) : W::Amounts(out, s, n, variant, k);
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
-    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out) : W::VerticalRow(rows, weight, taps, n, out);
+    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out)
+                : W::VerticalRow(rows, weight, taps, n, out);
 }
 
 } // namespace Vell::PixelKernels

@@ -12,10 +12,18 @@ struct Rgba {
     int r, g, b, a;
 };
 
-inline int A(uint32_t p) { return static_cast<int>(p >> 24); }
-inline int R(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int G(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int B(uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int A(uint32_t p) {
+    return static_cast<int>(p >> 24);
+}
+inline int R(uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int G(uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int B(uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
 inline uint32_t Pack(int a, int r, int g, int b) {
     return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
            (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
@@ -73,15 +81,17 @@ inline uint32_t BlendStretchPixel(uint32_t d, uint32_t s) {
     return Pack(newA, r, g, b);
 }
 
-inline int Sat(int v) { return v > 255 ? 255 : v; }
+inline int Sat(int v) {
+    return v > 255 ? 255 : v;
+}
 
 inline uint32_t AddPlainPixel(uint32_t d, uint32_t s) {
     return (d & 0xFF000000u) | Pack(0, Sat(R(d) + R(s)), Sat(G(d) + G(s)), Sat(B(d) + B(s)));
 }
 inline uint32_t AddAlphaPixel(uint32_t d, uint32_t s) {
     const int a = A(s);
-    return (d & 0xFF000000u) |
-           Pack(0, Sat(R(d) + (R(s) * a >> 8)), Sat(G(d) + (G(s) * a >> 8)), Sat(B(d) + B(s) * a / 256));
+    return (d & 0xFF000000u) | Pack(0, Sat(R(d) + (R(s) * a >> 8)), Sat(G(d) + (G(s) * a >> 8)),
+                                    Sat(B(d) + B(s) * a / 256));
 }
 // k holds the colour channels pre-scaled by its alpha (c * cA / 255).
 inline uint32_t AddColorPlainPixel(uint32_t d, uint32_t s, const Rgba& k) {
@@ -90,13 +100,14 @@ inline uint32_t AddColorPlainPixel(uint32_t d, uint32_t s, const Rgba& k) {
 }
 inline uint32_t AddColorAlphaPixel(uint32_t d, uint32_t s, const Rgba& k) {
     const int a = A(s);
-    return (d & 0xFF000000u) | Pack(0, Sat(R(d) + (k.r * R(s) * a >> 16)), Sat(G(d) + (k.g * G(s) * a >> 16)),
-                                    Sat(B(d) + (a * (k.b * B(s) >> 8) >> 8)));
+    return (d & 0xFF000000u) |
+           Pack(0, Sat(R(d) + (k.r * R(s) * a >> 16)), Sat(G(d) + (k.g * G(s) * a >> 16)),
+                Sat(B(d) + (a * (k.b * B(s) >> 8) >> 8)));
 }
 
 // Row loops.
 void FillOpaque(uint32_t* d, int n, uint32_t color);
-void FillBlend(uint32_t* d, int n, uint32_t color);  // color alpha 1..254
+void FillBlend(uint32_t* d, int n, uint32_t color); // color alpha 1..254
 void BlendWhite(uint32_t* d, const uint32_t* s, int n);
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n);

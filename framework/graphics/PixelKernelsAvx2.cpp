@@ -27,14 +27,16 @@ struct Avx2Regs {
     using R = __m256i;
     static constexpr int kPixels = 8;
     static constexpr int kAllMask = -1;
-    static R Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static R Load(const uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
     static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static R Zero() { return _mm256_setzero_si256(); }
     static R Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     static R Set16x4(int b, int g, int r, int a) {
-        const short sb = static_cast<short>(b), sg = static_cast<short>(g), sr = static_cast<short>(r),
-                    sa = static_cast<short>(a);
+        const short sb = static_cast<short>(b), sg = static_cast<short>(g),
+                    sr = static_cast<short>(r), sa = static_cast<short>(a);
         return _mm256_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb, sa, sr, sg, sb);
     }
     static R And(R a, R b) { return _mm256_and_si256(a, b); }
@@ -54,15 +56,21 @@ struct Avx2Regs {
     static R Unpackhi8(R a, R b) { return _mm256_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     // Reorders 64-bit quarters so that the unpacked halves hold pixels 0..3 and 4..7.
+    static R Slli16(R a, int n) { return _mm256_slli_epi16(a, n); }
+    static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
+    static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm256_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
     static R Unpackhi16(R a, R b) { return _mm256_unpackhi_epi16(a, b); }
     static R Packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
     // Packs two registers of 16-bit channels (pixels 0..3 and 4..7) to bytes in pixel order.
-    static R PackPixels16(R a, R b) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8); }
+    static R PackPixels16(R a, R b) {
+        return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    }
     static R BroadcastAlpha(R a) {
-        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)),
+                                      _MM_SHUFFLE(3, 3, 3, 3));
     }
 };
 
@@ -74,14 +82,33 @@ namespace Vell::PixelKernels::Avx2 {
 
 using W = Wide<Avx2Regs>;
 
-void FillOpaque(uint32_t* d, int n, uint32_t color) { W::FillOpaque(d, n, color); }
-void FillBlend(uint32_t* d, int n, uint32_t color) { W::FillBlend(d, n, color); }
-void BlendWhite(uint32_t* d, const uint32_t* s, int n) { W::BlendWhite(d, s, n); }
-void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) { W::BlendOpaqueDest(d, s, n); }
-void BlendStretch(uint32_t* d, const uint32_t* s, int n) { W::BlendStretch(d, s, n); }
-void AddPlain(uint32_t* d, const uint32_t* s, int n) { W::AddPlain(d, s, n); }
-void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k) { W::AddAmounts(d, s, n, variant, k); }
-void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) { W::Amounts(out, s, n, variant, k); }
+void FillOpaque(uint32_t* d, int n, uint32_t color) {
+    W::FillOpaque(d, n, color);
+}
+void FillBlend(uint32_t* d, int n, uint32_t color) {
+    W::FillBlend(d, n, color);
+}
+void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
+    W::BlendWhite(d, s, n);
+}
+void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    W::BlendColorized(d, s, n, c);
+}
+void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
+    W::BlendOpaqueDest(d, s, n);
+}
+void BlendStretch(uint32_t* d, const uint32_t* s, int n) {
+    W::BlendStretch(d, s, n);
+}
+void AddPlain(uint32_t* d, const uint32_t* s, int n) {
+    W::AddPlain(d, s, n);
+}
+void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k) {
+    W::AddAmounts(d, s, n, variant, k);
+}
+void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) {
+    W::Amounts(out, s, n, variant, k);
+}
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
     W::VerticalRow(rows, weight, taps, n, out);
 }

@@ -12,6 +12,7 @@ bool Available();
 void FillOpaque(uint32_t* d, int n, uint32_t color);
 void FillBlend(uint32_t* d, int n, uint32_t color);
 void BlendWhite(uint32_t* d, const uint32_t* s, int n);
+void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n);
 void BlendStretch(uint32_t* d, const uint32_t* s, int n);
 void AddPlain(uint32_t* d, const uint32_t* s, int n);

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <typename V>
-struct Wide {
+template <typename V> struct Wide {
     using R = typename V::R;
 
     static R BlueLanes() { return V::Set16x4(-1, 0, 0, 0); }
@@ -35,14 +34,35 @@ struct Wide {
         return V::Srli16(V::Add16(x, V::And(V::Mullo16(s16, a16), V::Set16(0xFF00))), 8);
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
-    static bool AllOpaque(R d) { return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask; }
-    static bool AllClear(R s) { return V::MoveMask(V::CmpEq32(AlphaOf(s), V::Zero())) == V::kAllMask; }
+    static bool AllOpaque(R d) {
+        return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask;
+    }
+    static bool AllClear(R s) {
+        return V::MoveMask(V::CmpEq32(AlphaOf(s), V::Zero())) == V::kAllMask;
+    }
+
+    // The last n < kPixels pixels: run the wide loop once on a padded copy
+    // (opaque black destination, transparent source in the padding; lanes
+    // never affect each other) and copy the real pixels back.
+    template <typename Loop>
+    static void PaddedTail(uint32_t* d, const uint32_t* s, int n, Loop loop) {
+        alignas(32) uint32_t td[V::kPixels], ts[V::kPixels];
+        for (int k = 0; k < V::kPixels; ++k) {
+            td[k] = k < n ? d[k] : 0xFF000000u;
+            ts[k] = s && k < n ? s[k] : 0u;
+        }
+        loop(td, ts, V::kPixels);
+        for (int k = 0; k < n; ++k)
+            d[k] = td[k];
+    }
 
     static void FillOpaque(uint32_t* d, int n, uint32_t color) {
         const R c = V::Set32(color);
         int i = 0;
-        for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, c);
-        for (; i < n; ++i) d[i] = color;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, c);
+        for (; i < n; ++i)
+            d[i] = color;
     }
 
     static void FillBlend(uint32_t* d, int n, uint32_t color) {
@@ -58,10 +78,13 @@ struct Wide {
                 const R hi = BlendLanes(V::Unpackhi8(dv, z), s16, a16);
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
-                for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], color);
+                for (int k = 0; k < V::kPixels; ++k)
+                    d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], color);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendWhitePixel(d[i], color);
+        if (i < n)
+            PaddedTail(d + i, nullptr, n - i,
+                       [color](uint32_t* dd, const uint32_t*, int m) { FillBlend(dd, m, color); });
     }
 
     static void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
@@ -75,10 +98,66 @@ struct Wide {
                 // the pixel as it was, so no selection is needed.
                 V::Store(d + i, OverOpaque(dv, sv));
             } else {
-                for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], s[i + k]);
+                for (int k = 0; k < V::kPixels; ++k)
+                    d[i + k] = Vell::PixelKernels::BlendWhitePixel(d[i + k], s[i + k]);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendWhitePixel(d[i], s[i]);
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i,
+                       [](uint32_t* dd, const uint32_t* ss, int m) { BlendWhite(dd, ss, m); });
+    }
+
+    // Tinted blend over opaque destination pixels, where the new alpha is 255
+    // and the weight w is u = cA*sA/255 (exact as (x + 1 + (x >> 8)) >> 8 for
+    // x <= 65025). With t = s*c per channel and q = d*(256-w), red
+    // (t*w + 256*q) >> 16 and green ((t*w >> 8) + q) >> 8 are the same number
+    // (a floor inside a floor by a whole divisor can be dropped): with t*w
+    // split into 16-bit halves it is hi + (q >> 8) plus the carry of
+    // lo + ((q & 255) << 8). Blue, (t*w >> 16) + (q >> 8), has no carry.
+    static R TintWeight(R s16, R cA16) {
+        const R x = V::Mullo16(V::BroadcastAlpha(s16), cA16);
+        return V::Srli16(V::Add16(V::Add16(x, V::Set16(1)), V::Srli16(x, 8)), 8);
+    }
+    static R ColorizedLanes(R d16, R s16, R c16, R w) {
+        const R t = V::Mullo16(s16, c16);
+        const R lo = V::Mullo16(t, w), hi = V::Mulhi16u(t, w);
+        const R q = V::Mullo16(d16, V::Sub16(V::Set16(256), w));
+        const R base = V::Add16(hi, V::Srli16(q, 8));
+        const R sum = V::Add16(lo, V::Slli16(q, 8));
+        const R flip = V::Set16(-32768);
+        const R carry =
+            V::CmpGt16(V::Xor(lo, flip), V::Xor(sum, flip)); // lo > sum: the add wrapped
+        return V::Sub16(base, V::AndNot(V::Set16x4(-1, 0, 0, 0), carry));
+    }
+
+    static void BlendColorized(uint32_t* d, const uint32_t* s, int n,
+                               const Vell::PixelKernels::Rgba& c) {
+        const R z = V::Zero();
+        const R c16 = V::Set16x4(c.b, c.g, c.r, c.a);
+        const R cA16 = V::Set16(c.a);
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R sv = V::Load(s + i);
+            if (AllClear(sv)) continue;
+            const R dv = V::Load(d + i);
+            if (AllOpaque(dv)) {
+                const R slo = V::Unpacklo8(sv, z), shi = V::Unpackhi8(sv, z);
+                // An opaque source gives the weight cA * 255 / 255 = cA everywhere.
+                const bool solid = AllOpaque(sv);
+                const R lo = ColorizedLanes(V::Unpacklo8(dv, z), slo, c16,
+                                            solid ? cA16 : TintWeight(slo, cA16));
+                const R hi = ColorizedLanes(V::Unpackhi8(dv, z), shi, c16,
+                                            solid ? cA16 : TintWeight(shi, cA16));
+                V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
+            } else {
+                for (int k = 0; k < V::kPixels; ++k)
+                    d[i + k] = Vell::PixelKernels::BlendColorizedPixel(d[i + k], s[i + k], c);
+            }
+        }
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i, [&](uint32_t* dd, const uint32_t* ss, int m) {
+                BlendColorized(dd, ss, m, c);
+            });
     }
 
     static void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
@@ -101,7 +180,9 @@ struct Wide {
             out = V::Or(V::And(clearMask, dv), V::AndNot(clearMask, out));
             V::Store(d + i, out);
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendOpaqueDestPixel(d[i], s[i]);
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i,
+                       [](uint32_t* dd, const uint32_t* ss, int m) { BlendOpaqueDest(dd, ss, m); });
     }
 
     static void BlendStretch(uint32_t* d, const uint32_t* s, int n) {
@@ -117,17 +198,23 @@ struct Wide {
                 const R hi = StretchLanes(V::Unpackhi8(dv, z), shi, V::BroadcastAlpha(shi));
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
-                for (int k = 0; k < V::kPixels; ++k) d[i + k] = Vell::PixelKernels::BlendStretchPixel(d[i + k], s[i + k]);
+                for (int k = 0; k < V::kPixels; ++k)
+                    d[i + k] = Vell::PixelKernels::BlendStretchPixel(d[i + k], s[i + k]);
             }
         }
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::BlendStretchPixel(d[i], s[i]);
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i,
+                       [](uint32_t* dd, const uint32_t* ss, int m) { BlendStretch(dd, ss, m); });
     }
 
     static void AddPlain(uint32_t* d, const uint32_t* s, int n) {
         const R rgb = V::Set32(0x00FFFFFFu);
         int i = 0;
-        for (; i + V::kPixels <= n; i += V::kPixels) V::Store(d + i, V::AddsU8(V::Load(d + i), V::And(V::Load(s + i), rgb)));
-        for (; i < n; ++i) d[i] = Vell::PixelKernels::AddPlainPixel(d[i], s[i]);
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::AddsU8(V::Load(d + i), V::And(V::Load(s + i), rgb)));
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i,
+                       [](uint32_t* dd, const uint32_t* ss, int m) { AddPlain(dd, ss, m); });
     }
 
     // The per-pixel amount an additive blit adds, in 16-bit lanes (alpha lane 0).
@@ -145,7 +232,8 @@ struct Wide {
 
     // Writes the amounts for n source pixels (variant 1 alpha, 2 colour, 3
     // colour with alpha) as packed pixels with alpha 0.
-    static void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Vell::PixelKernels::Rgba& k) {
+    static void Amounts(uint32_t* out, const uint32_t* s, int n, int variant,
+                        const Vell::PixelKernels::Rgba& k) {
         const R z = V::Zero();
         const R k16 = V::Set16x4(k.b, k.g, k.r, 0);
         const R rgb = V::Set32(0x00FFFFFFu);
@@ -162,16 +250,14 @@ struct Wide {
                 packed = V::Packus16(ColorAlphaAmount(lo, k16), ColorAlphaAmount(hi, k16));
             V::Store(out + i, V::And(packed, rgb));
         }
-        for (; i < n; ++i) {
-            const uint32_t p = s[i];
-            const uint32_t v = variant == 1   ? Vell::PixelKernels::AddAlphaPixel(0, p)
-                               : variant == 2 ? Vell::PixelKernels::AddColorPlainPixel(0, p, k)
-                                              : Vell::PixelKernels::AddColorAlphaPixel(0, p, k);
-            out[i] = v & 0x00FFFFFFu;
-        }
+        if (i < n)
+            PaddedTail(out + i, s + i, n - i, [&](uint32_t* dd, const uint32_t* ss, int m) {
+                Amounts(dd, ss, m, variant, k);
+            });
     }
 
-    static void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Vell::PixelKernels::Rgba& k) {
+    static void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant,
+                           const Vell::PixelKernels::Rgba& k) {
         const R z = V::Zero();
         const R k16 = V::Set16x4(k.b, k.g, k.r, 0);
         const R rgb = V::Set32(0x00FFFFFFu);
@@ -188,18 +274,17 @@ struct Wide {
                 packed = V::Packus16(ColorAlphaAmount(lo, k16), ColorAlphaAmount(hi, k16));
             V::Store(d + i, V::AddsU8(V::Load(d + i), V::And(packed, rgb)));
         }
-        for (; i < n; ++i) {
-            const uint32_t p = s[i];
-            d[i] = variant == 1   ? Vell::PixelKernels::AddAlphaPixel(d[i], p)
-                   : variant == 2 ? Vell::PixelKernels::AddColorPlainPixel(d[i], p, k)
-                                  : Vell::PixelKernels::AddColorAlphaPixel(d[i], p, k);
-        }
+        if (i < n)
+            PaddedTail(d + i, s + i, n - i, [&](uint32_t* dd, const uint32_t* ss, int m) {
+                AddAmounts(dd, ss, m, variant, k);
+            });
     }
 
     // One output row of the filtered stretch: out[j] = (sum over taps of
     // weight[t] * rows[t][j]) >> 16 per channel, rows holding 16-bit channel
     // sums (blue first) of the horizontal pass. Products need 32 bits.
-    static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
+    static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n,
+                            uint32_t* out) {
         int j = 0;
         for (; j + V::kPixels <= n; j += V::kPixels) {
             R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
@@ -222,7 +307,8 @@ struct Wide {
             uint32_t px = 0;
             for (int q = 0; q < 4; ++q) {
                 uint32_t acc = 0;
-                for (int t = 0; t < taps; ++t) acc += static_cast<uint32_t>(weight[t]) * rows[t][j * 4 + q];
+                for (int t = 0; t < taps; ++t)
+                    acc += static_cast<uint32_t>(weight[t]) * rows[t][j * 4 + q];
                 px |= (acc >> 16 > 255 ? 255u : acc >> 16) << (8 * q);
             }
             out[j] = px;

@@ -9,7 +9,8 @@ namespace Vell {
 
 inline constexpr std::array<uint8_t, 512> kAddSaturation = [] {
     std::array<uint8_t, 512> t{};
-    for (int i = 0; i < 512; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i < 256 ? i : 255);
+    for (int i = 0; i < 512; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint8_t>(i < 256 ? i : 255);
     return t;
 }();
 

@@ -5,27 +5,29 @@
 namespace Vell {
 
 size_t StretchCache::KeyHash::operator()(const StretchKey& k) const {
-    const int v[10] = {k.srcRect.x, k.srcRect.y, k.srcRect.width, k.srcRect.height, k.destWidth,
-                       k.destHeight, k.clipped.x, k.clipped.y, k.clipped.width, k.clipped.height};
+    const int v[10] = {k.srcRect.x,     k.srcRect.y,     k.srcRect.width, k.srcRect.height,
+                       k.destWidth,     k.destHeight,    k.clipped.x,     k.clipped.y,
+                       k.clipped.width, k.clipped.height};
     uint64_t h = 1469598103934665603ull;
-    for (int x : v) h = (h ^ static_cast<uint32_t>(x)) * 1099511628211ull;
+    for (int x : v)
+        h = (h ^ static_cast<uint32_t>(x)) * 1099511628211ull;
     return static_cast<size_t>(h);
 }
 
-const StretchResult* StretchCache::Find(const StretchKey& key) {
+StretchResult* StretchCache::Find(const StretchKey& key) {
     auto it = entries.find(key);
     if (it == entries.end()) return nullptr;
     it->second->lastUse = ++clock;
     return it->second.get();
 }
 
-const StretchResult* StretchCache::Insert(const StretchKey& key, std::unique_ptr<StretchResult> result) {
+StretchResult* StretchCache::Insert(const StretchKey& key, std::unique_ptr<StretchResult> result) {
     result->lastUse = ++clock;
     if (auto old = entries.find(key); old != entries.end()) bytes -= old->second->Bytes();
     bytes += result->Bytes();
     auto [it, inserted] = entries.insert_or_assign(key, std::move(result));
     (void)inserted;
-    const StretchResult* kept = it->second.get();
+    StretchResult* kept = it->second.get();
     if (bytes > kBudgetBytes) Evict();
     return entries.count(key) ? kept : nullptr;
 }
@@ -33,8 +35,10 @@ const StretchResult* StretchCache::Insert(const StretchKey& key, std::unique_ptr
 void StretchCache::Evict() {
     std::vector<std::pair<uint64_t, StretchKey>> byAge;
     byAge.reserve(entries.size());
-    for (const auto& [key, result] : entries) byAge.emplace_back(result->lastUse, key);
-    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, result] : entries)
+        byAge.emplace_back(result->lastUse, key);
+    std::sort(byAge.begin(), byAge.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     // Down to half the budget, so that eviction stays rare; the newest entry stays.
     for (size_t i = 0; i + 1 < byAge.size() && bytes > kBudgetBytes / 2; ++i) {
         auto it = entries.find(byAge[i].second);

@@ -18,31 +18,38 @@ namespace Vell {
 struct StretchKey {
     Rect srcRect;
     int destWidth = 0, destHeight = 0;
-    Rect clipped;  // the drawn part of the destination, relative to its corner
+    Rect clipped; // the drawn part of the destination, relative to its corner
     friend bool operator==(const StretchKey&, const StretchKey&) = default;
 };
 
 // The filtered pixels of the clipped destination (straight ARGB, width*height)
-// and, per row, the half-open range of columns whose alpha is not 0.
+// and, per row, the half-open range of columns whose alpha is not 0. Inside
+// it, the longest run of opaque pixels [opaqueStart, opaqueEnd) holds final
+// pixels instead: an opaque filtered pixel blends to (255, c*255 >> 8 per
+// channel) whatever lies beneath it, so that run is simply copied.
 struct StretchResult {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    std::vector<int> spanStart, spanEnd;
+    std::unique_ptr<uint32_t[]> pixels; // every pixel is written by the filter
+    std::vector<int> spanStart, spanEnd, opaqueStart, opaqueEnd;
+    bool opaqueRunsFound = false; // looked for when the result is first reused
     uint64_t lastUse = 0;
-    size_t Bytes() const { return pixels.size() * 4 + spanStart.size() * 8 + 64; }
+    size_t Bytes() const {
+        return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 +
+               spanStart.size() * 16 + 64;
+    }
 };
 
 class StretchCache {
-public:
+  public:
     // Results are kept up to this many bytes per source image; the least
     // recently used go first.
     static constexpr size_t kBudgetBytes = 24u << 20;
 
-    const StretchResult* Find(const StretchKey& key);
-    const StretchResult* Insert(const StretchKey& key, std::unique_ptr<StretchResult> result);
+    StretchResult* Find(const StretchKey& key);
+    StretchResult* Insert(const StretchKey& key, std::unique_ptr<StretchResult> result);
     size_t Size() const { return entries.size(); }
 
-private:
+  private:
     struct KeyHash {
         size_t operator()(const StretchKey& k) const;
     };

@@ -11,7 +11,8 @@ namespace Vell {
 
 bool ComputeStretchGeometry(const Rect& dest, const Rect& srcRect, const Rect& clip, int srcWidth,
                             int srcHeight, StretchGeometry& out) {
-    if (dest.width <= 0 || dest.height <= 0 || srcRect.width <= 0 || srcRect.height <= 0) return false;
+    if (dest.width <= 0 || dest.height <= 0 || srcRect.width <= 0 || srcRect.height <= 0)
+        return false;
     const Rect cd = dest.Intersection(clip);
     if (cd.width <= 0 || cd.height <= 0) return false;
     const double sx = static_cast<double>(srcRect.width) / dest.width;
@@ -34,6 +35,7 @@ FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int
     t.first.assign(static_cast<size_t>(outCount), a);
     t.count.assign(static_cast<size_t>(outCount), 0);
     t.offset.assign(static_cast<size_t>(outCount), 0);
+    t.weight.reserve(static_cast<size_t>(std::max(b - a, outCount)) * 2 + 2);
     auto add = [&](int out, int src, int w) {
         // Output column out - 1 of the margin-padded accumulator row; the
         // margins themselves are not drawn.
@@ -95,8 +97,13 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
 
     // Horizontal taps in pairs of neighbouring source pixels, each pair with
     // its weights laid out for one 16-bit multiply of two widened pixels.
-    std::vector<int> pairFirst(static_cast<size_t>(cw) + 1, 0), pairSrc;
-    std::vector<uint16_t> pairWeight;
+    // Scratch kept per thread between calls: a stretch allocates nothing
+    // once the buffers have grown.
+    thread_local std::vector<int> pairFirst, pairSrc;
+    thread_local std::vector<uint16_t> pairWeight;
+    pairFirst.assign(static_cast<size_t>(cw) + 1, 0);
+    pairSrc.clear();
+    pairWeight.clear();
     for (int j = 0; j < cw; ++j) {
         const size_t sj = static_cast<size_t>(j);
         pairFirst[sj] = static_cast<int>(pairSrc.size());
@@ -106,10 +113,13 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         }
         for (int t = 0; t < ht.count[sj]; t += 2) {
             const int w0 = ht.weight[static_cast<size_t>(ht.offset[sj] + t)];
-            const int w1 = t + 1 < ht.count[sj] ? ht.weight[static_cast<size_t>(ht.offset[sj] + t + 1)] : 0;
+            const int w1 =
+                t + 1 < ht.count[sj] ? ht.weight[static_cast<size_t>(ht.offset[sj] + t + 1)] : 0;
             pairSrc.push_back(ht.first[sj] + t - g.xa);
-            for (int q = 0; q < 4; ++q) pairWeight.push_back(static_cast<uint16_t>(w0));
-            for (int q = 0; q < 4; ++q) pairWeight.push_back(static_cast<uint16_t>(w1));
+            for (int q = 0; q < 4; ++q)
+                pairWeight.push_back(static_cast<uint16_t>(w0));
+            for (int q = 0; q < 4; ++q)
+                pairWeight.push_back(static_cast<uint16_t>(w1));
         }
     }
     pairFirst[static_cast<size_t>(cw)] = static_cast<int>(pairSrc.size());
@@ -120,7 +130,8 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
 
     // Only source rows some output row reads are filtered.
-    std::vector<char> used(static_cast<size_t>(ny), 0);
+    thread_local std::vector<char> used;
+    used.assign(static_cast<size_t>(ny), 0);
     for (int k = 0; k < ch; ++k)
         for (int t = 0; t < vt.count[static_cast<size_t>(k)]; ++t)
             if (vt.weight[static_cast<size_t>(vt.offset[static_cast<size_t>(k)] + t)] != 0)
@@ -131,8 +142,12 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     // copied with one spare transparent pixel so that pairs never read past
     // the window.
     const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
-    std::vector<uint16_t> hsum(hStride * static_cast<size_t>(ny), 0);
-    std::vector<uint32_t> padded(static_cast<size_t>(nx) + 2, 0);
+    // Rows nobody reads are never written nor read, so no clearing is needed.
+    thread_local std::vector<uint16_t> hsum;
+    thread_local std::vector<uint32_t> padded;
+    if (hsum.size() < hStride * static_cast<size_t>(ny))
+        hsum.resize(hStride * static_cast<size_t>(ny));
+    padded.assign(static_cast<size_t>(nx) + 2, 0);
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < ny; ++r) {
         if (!used[static_cast<size_t>(r)]) continue;
@@ -144,37 +159,48 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
             // columns per register.
             int j = 0;
             for (; j + 2 <= cw; j += 2) {
-                const __m128i px = _mm_unpacklo_epi64(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)])),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j) + 1])));
-                const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(j) * 8);
+                const __m128i px =
+                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                           src + pairSrc[static_cast<size_t>(j)])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                           src + pairSrc[static_cast<size_t>(j) + 1])));
+                const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight.data() +
+                                                                    static_cast<size_t>(j) * 8);
                 const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
-                const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
+                const __m128i b =
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
                                  _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
             }
             for (; j < cw; ++j) {
-                const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(j) * 8));
+                const __m128i px = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    pairWeight.data() + static_cast<size_t>(j) * 8));
                 const __m128i acc = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4), _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
+                                 _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
             }
             continue;
         }
         for (int j = 0; j < cw; ++j) {
             __m128i acc = zero;
-            for (int p = pairFirst[static_cast<size_t>(j)]; p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
-                const __m128i px = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(p)]));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeight.data() + static_cast<size_t>(p) * 8));
+            for (int p = pairFirst[static_cast<size_t>(j)];
+                 p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
+                const __m128i px = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(p)]));
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                    pairWeight.data() + static_cast<size_t>(p) * 8));
                 acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w));
             }
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4), _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
+                             _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
         }
     }
 
     // Vertical pass per output row.
-    std::vector<const uint16_t*> tapRows;
-    std::vector<int> tapWeights;
+    thread_local std::vector<const uint16_t*> tapRows;
+    thread_local std::vector<int> tapWeights;
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
         tapRows.clear();
@@ -185,7 +211,8 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
             tapRows.push_back(hsum.data() + hStride * static_cast<size_t>(vt.first[sk] + t - g.ya));
             tapWeights.push_back(w);
         }
-        PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(), static_cast<int>(tapRows.size()), cw,
+        PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(),
+                                  static_cast<int>(tapRows.size()), cw,
                                   out + sk * static_cast<size_t>(cw));
     }
 }

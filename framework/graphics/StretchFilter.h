@@ -15,10 +15,10 @@
 namespace Vell {
 
 struct StretchGeometry {
-    Rect clipped;           // destination part drawn (dest intersected with clip)
+    Rect clipped; // destination part drawn (dest intersected with clip)
     double srcX0 = 0, srcY0 = 0, su = 0, sv = 0;
-    int xa = 0, xb = 0;     // source window columns [xa, xb), inside the source image
-    int ya = 0, yb = 0;     // source window rows [ya, yb)
+    int xa = 0, xb = 0; // source window columns [xa, xb), inside the source image
+    int ya = 0, yb = 0; // source window rows [ya, yb)
 };
 
 // False when nothing is drawn (empty clip, empty source extent or window).

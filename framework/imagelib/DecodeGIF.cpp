@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxCodes = 4096; // 12-bit codes
 
 class GifReader {
-public:
+  public:
     explicit GifReader(std::FILE* f) : file(f) {}
 
     int Byte() { return std::getc(file); } // EOF at the end
@@ -33,8 +33,8 @@ public:
             static_cast<std::size_t>(entries))
             return false;
         for (int i = 0; i < entries; ++i)
-            table[i] = 0xFF000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) |
-                       rgb[i * 3 + 2];
+            table[i] = 0xFF000000u | (uint32_t(rgb[i * 3]) << 16) |
+                       (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
         return true;
     }
 
@@ -77,7 +77,7 @@ public:
         return code;
     }
 
-private:
+  private:
     std::FILE* file;
     uint32_t bitBuffer = 0;
     int bitCount = 0;
@@ -86,7 +86,7 @@ private:
 
 // Walks the pixel positions in file order, interlaced or not.
 class RowWriter {
-public:
+  public:
     RowWriter(Image& img, bool interlaced) : image(img), interlace(interlaced) {}
 
     bool Done() const { return y >= image.height; }
@@ -101,10 +101,11 @@ public:
         }
         static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         y += kStep[pass];
-        while (y >= image.height && pass < 3) y = kStart[++pass];
+        while (y >= image.height && pass < 3)
+            y = kStart[++pass];
     }
 
-private:
+  private:
     Image& image;
     bool interlace;
     int pass = 0;
@@ -174,7 +175,8 @@ void DecodeLZW(GifReader& in, int minCodeSize, const uint32_t* colors, int color
         }
         prev = code;
 
-        while (sp > 0 && !out.Done()) emit(stack[--sp]);
+        while (sp > 0 && !out.Done())
+            emit(stack[--sp]);
     }
 }
 

@@ -24,7 +24,8 @@ std::unique_ptr<Image> Image::Create(int width, int height) {
 namespace {
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -48,7 +49,8 @@ std::unique_ptr<Image> DecodeByExtension(const std::string& path) {
     static const struct {
         const char* ext;
         std::unique_ptr<Image> (*decode)(const std::string&);
-    } kFormats[] = {{".tga", DecodeTGA}, {".jpg", DecodeJPEG}, {".png", DecodePNG}, {".gif", DecodeGIF}};
+    } kFormats[] = {
+        {".tga", DecodeTGA}, {".jpg", DecodeJPEG}, {".png", DecodePNG}, {".gif", DecodeGIF}};
     for (const auto& f : kFormats) {
         if (!ext.empty() && ext != f.ext) continue;
         if (auto image = f.decode(base + f.ext)) return image;

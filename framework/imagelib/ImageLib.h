@@ -14,7 +14,7 @@ namespace ImageLib {
 constexpr int MaxImageSide = 16384;
 
 class Image {
-public:
+  public:
     Image() = default;
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -36,7 +36,7 @@ public:
     int width = 0;
     int height = 0;
 
-private:
+  private:
     struct FreeDeleter {
         void operator()(uint32_t* p) const { std::free(p); }
     };

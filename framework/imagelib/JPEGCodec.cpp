@@ -1,9 +1,11 @@
 // JPEG reading and writing through libjpeg (the 6b interface). libjpeg's fatal
 // errors jump back to the function that started the work, which then cleans
 // up and reports failure; its warnings are dropped.
+// jpeglib.h needs FILE and size_t declared first, and jerror.h its types.
 #include <cstdio>
-// jpeglib.h needs FILE and size_t declared first.
+
 #include <jpeglib.h>
+
 #include <jerror.h>
 
 #include <csetjmp>

@@ -16,7 +16,9 @@ namespace ImageLib {
 
 namespace {
 
-void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void SilentError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void SilentWarning(png_structp, png_const_charp) {}
 
 // The libpng part of DecodePNG: fills image (created here) or leaves it empty.
@@ -55,10 +57,12 @@ bool ReadPNG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<png_byt
     if (!image) png_longjmp(png, 1);
     rows.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(image->GetBits() + static_cast<std::size_t>(y) * width);
+        rows[y] =
+            reinterpret_cast<png_bytep>(image->GetBits() + static_cast<std::size_t>(y) * width);
     // Interlaced files are read whole: every pass combines into the same rows.
     for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) png_read_row(png, rows[y], nullptr);
+        for (int y = 0; y < height; ++y)
+            png_read_row(png, rows[y], nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -87,7 +91,8 @@ bool WritePNG(std::FILE* file, const Image& image, std::vector<png_bytep>& rows)
     png_set_sBIT(png, info, &sig);
     png_write_info(png, info);
     png_set_bgr(png);
-    for (int y = 0; y < image.height; ++y) png_write_row(png, rows[y]);
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, rows[y]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -108,8 +113,8 @@ bool SavePNG(const std::string& fileName, const Image& image) {
     if (image.width < 1 || image.height < 1 || !image.GetBits()) return false;
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y)
-        rows[y] = reinterpret_cast<png_bytep>(
-            const_cast<uint32_t*>(image.GetBits()) + static_cast<std::size_t>(y) * image.width);
+        rows[y] = reinterpret_cast<png_bytep>(const_cast<uint32_t*>(image.GetBits()) +
+                                              static_cast<std::size_t>(y) * image.width);
     std::FILE* file = Vell::OpenFile(fileName, "wb");
     if (!file) return false;
     bool ok = WritePNG(file, image, rows);

@@ -1,3 +1,5 @@
+// Physical key to virtual key, shared by every backend (USB HID usages are
+// what SDL scancodes are, and what other input layers report too).
 #include "framework/platform/VirtualKeys.h"
 
 namespace Vell {

@@ -1,3 +1,4 @@
+// Letterbox geometry, shared by every backend that scales the screen.
 #include "framework/platform/Letterbox.h"
 
 #include <cmath>

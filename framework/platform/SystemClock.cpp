@@ -1,3 +1,4 @@
+// The real clock: steady_clock, which never jumps with the wall time.
 #include <chrono>
 #include <thread>
 

@@ -10,8 +10,7 @@ namespace Vell {
 
 namespace {
 
-template <class Map>
-int CountIn(const Map& map, const std::string& group) {
+template <class Map> int CountIn(const Map& map, const std::string& group) {
     if (group.empty()) return static_cast<int>(map.size());
     int n = 0;
     for (const auto& [id, res] : map)
@@ -19,8 +18,7 @@ int CountIn(const Map& map, const std::string& group) {
     return n;
 }
 
-template <class Map>
-void UnloadIn(Map& map, const std::string& group) {
+template <class Map> void UnloadIn(Map& map, const std::string& group) {
     for (auto& [id, res] : map)
         if (group.empty() || res->group == group) res->UnloadResource();
 }
@@ -43,7 +41,9 @@ bool ResourceManager::LoadGroup(const std::string& group) {
     return !failed;
 }
 
-bool ResourceManager::LoadNextResource() { return false; }
+bool ResourceManager::LoadNextResource() {
+    return false;
+}
 
 bool ResourceManager::LoadImageResource(ImageRes* res) {
     return Fail("Failed to load image: " + res->path);
@@ -59,9 +59,15 @@ void ResourceManager::UnloadGroup(const std::string& group) {
     UnloadIn(fontMap, group);
 }
 
-int ResourceManager::CountImages(const std::string& group) const { return CountIn(imageMap, group); }
-int ResourceManager::CountSounds(const std::string& group) const { return CountIn(soundMap, group); }
-int ResourceManager::CountFonts(const std::string& group) const { return CountIn(fontMap, group); }
+int ResourceManager::CountImages(const std::string& group) const {
+    return CountIn(imageMap, group);
+}
+int ResourceManager::CountSounds(const std::string& group) const {
+    return CountIn(soundMap, group);
+}
+int ResourceManager::CountFonts(const std::string& group) const {
+    return CountIn(fontMap, group);
+}
 int ResourceManager::CountResources(const std::string& group) const {
     return CountImages(group) + CountSounds(group) + CountFonts(group);
 }

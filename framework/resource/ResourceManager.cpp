@@ -12,7 +12,9 @@ namespace Vell {
 
 namespace {
 
-bool Has(const XMLElement& e, const char* key) { return e.attributes.count(key) != 0; }
+bool Has(const XMLElement& e, const char* key) {
+    return e.attributes.count(key) != 0;
+}
 
 std::string Get(const XMLElement& e, const char* key) {
     auto it = e.attributes.find(key);
@@ -20,7 +22,8 @@ std::string Get(const XMLElement& e, const char* key) {
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -28,7 +31,8 @@ std::string Lower(std::string s) {
 
 int ParseDecimal(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long v = 0;
@@ -61,9 +65,9 @@ std::string RemoveTrailingSlash(const std::string& text) {
 std::string PathFileName(const std::string& path, bool withoutExtension) {
     std::size_t slash = path.rfind('/');
     std::size_t backslash = path.rfind('\\');
-    std::size_t sep = slash == std::string::npos                                 ? backslash
+    std::size_t sep = slash == std::string::npos                            ? backslash
                       : backslash == std::string::npos || slash > backslash ? slash
-                                                                                 : backslash;
+                                                                            : backslash;
     std::size_t start = sep == std::string::npos ? 0 : sep + 1;
     std::size_t end = path.size();
     if (withoutExtension) {
@@ -86,8 +90,7 @@ bool ResourceManager::Fail(const std::string& text) {
     if (parser) {
         if (parser->GetLineNumber() > 0)
             errorText += " on Line " + std::to_string(parser->GetLineNumber());
-        if (!parser->GetFileName().empty())
-            errorText += " in File '" + parser->GetFileName() + "'";
+        if (!parser->GetFileName().empty()) errorText += " in File '" + parser->GetFileName() + "'";
     }
     return false;
 }

@@ -71,17 +71,17 @@ struct FontRes : BaseRes {
 
 // Thrown by the by-id lookups; carries the manager's error text.
 class ResourceManagerException : public std::exception {
-public:
+  public:
     explicit ResourceManagerException(std::string text) : what_(std::move(text)) {}
     const char* what() const noexcept override { return what_.c_str(); }
     const std::string& GetText() const { return what_; }
 
-private:
+  private:
     std::string what_;
 };
 
 class ResourceManager {
-public:
+  public:
     using ImageMap = std::map<std::string, std::unique_ptr<ImageRes>>;
     using SoundMap = std::map<std::string, std::unique_ptr<SoundRes>>;
     using FontMap = std::map<std::string, std::unique_ptr<FontRes>>;
@@ -125,7 +125,7 @@ public:
     SoundRes* FindSoundRes(const std::string& id) const;
     FontRes* FindFontRes(const std::string& id) const;
 
-protected:
+  protected:
     bool ParseGroups();
     bool ParseGroup();
     bool ParseDefaults(const XMLElement& element);

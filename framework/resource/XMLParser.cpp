@@ -10,7 +10,9 @@ bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
+bool EndsWith(const std::string& s, char c) {
+    return !s.empty() && s.back() == c;
+}
 
 } // namespace
 
@@ -49,7 +51,9 @@ bool AddAttribute(XMLElement* element, const std::string& key, const std::string
     return inserted;
 }
 
-XMLParser::~XMLParser() { CloseFile(); }
+XMLParser::~XMLParser() {
+    CloseFile();
+}
 
 void XMLParser::CloseFile() {
     if (file) std::fclose(file);
@@ -125,15 +129,15 @@ bool XMLParser::ReadElement(XMLElement* e) {
             if (e->type == ElementComment) {
                 std::string& s = e->instruction;
                 s += c;
-                if (c == '>' && s.size() >= 3 && s[s.size() - 2] == '-' &&
-                    s[s.size() - 3] == '-') {
+                if (c == '>' && s.size() >= 3 && s[s.size() - 2] == '-' && s[s.size() - 3] == '-') {
                     s.resize(s.size() - 3);
                     finished = true;
                 }
                 continue;
             }
             if (e->type == ElementInstruction) {
-                std::string& s = (!e->instruction.empty() || IsBlank(ci)) ? e->instruction : e->value;
+                std::string& s =
+                    (!e->instruction.empty() || IsBlank(ci)) ? e->instruction : e->value;
                 s += c;
                 if (c == '>' && s.size() >= 2 && s[s.size() - 2] == '?') {
                     s.resize(s.size() - 2);

@@ -33,7 +33,7 @@ struct XMLElement {
 std::string DecodeEntities(const std::string& text);
 
 class XMLParser {
-public:
+  public:
     XMLParser() = default;
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
@@ -51,7 +51,7 @@ public:
 
     void Fail(const std::string& text);
 
-private:
+  private:
     int NextChar();
     void CloseFile();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/font/Font.h"
+#include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
 #include "framework/widget/ButtonListener.h"
@@ -29,7 +30,8 @@ void SetSystemFontFactory(SystemFontFactory factory) {
 std::unique_ptr<Font> CreateSystemFont(const std::string& face, int pointSize, int charSet,
                                        bool bold) {
     const SystemFontFactory& factory = FontFactory();
-    return factory ? factory(face, pointSize, charSet, bold) : nullptr;
+    if (factory) return factory(face, pointSize, charSet, bold);
+    return std::make_unique<SysFont>(face, pointSize, charSet, bold);
 }
 
 ButtonWidget::ButtonWidget(int buttonId, ButtonListener* buttonListener)

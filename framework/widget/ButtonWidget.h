@@ -15,8 +15,8 @@ class Font;
 class Image;
 
 // The operating-system font the controls fall back on when their creator gave
-// them none. Null while no system font source is installed; a control without
-// a font draws no text.
+// them none: a SysFont, unless another source is installed (tests install
+// fakes). A source may give null; a control without a font draws no text.
 using SystemFontFactory = std::function<std::unique_ptr<Font>(
     const std::string& face, int pointSize, int charSet, bool bold)>;
 void SetSystemFontFactory(SystemFontFactory factory);

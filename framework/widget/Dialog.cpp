@@ -47,14 +47,18 @@ Dialog::Dialog(Image* boxImage, Image* buttonImage, int dialogId, bool modal,
     colors = {Color(255, 255, 255), Color(255, 255, 0), Color(255, 255, 255), Color(255, 255, 255),
               Color(255, 255, 255)};
 
+    // OK and CANCEL are texts of the application's string table.
+    std::string okLabel, cancelLabel;
     const char* yesLabel = nullptr;
     const char* noLabel = nullptr;
     if (buttonMode == 1) {
         yesLabel = "YES";
         noLabel = "NO";
     } else if (buttonMode == 2) {
-        yesLabel = "OK";
-        noLabel = "CANCEL";
+        okLabel = gVellApp ? gVellApp->GetString("DIALOG_BUTTON_OK", "OK") : "OK";
+        cancelLabel = gVellApp ? gVellApp->GetString("DIALOG_BUTTON_CANCEL", "CANCEL") : "CANCEL";
+        yesLabel = okLabel.c_str();
+        noLabel = cancelLabel.c_str();
     }
     if (yesLabel || buttonMode == 3) {
         yesButton = std::make_unique<DialogButton>(buttonImage, id + kYesOffset, this);
@@ -93,10 +97,13 @@ bool Dialog::IsModal() {
     return isModal;
 }
 
-int Dialog::WaitForResult(bool /*autoKill*/) {
-    // Waiting runs the application's message loop until this dialog has a
-    // result; that loop is not part of the application object yet, so for now
-    // the result stands as it is and the dialog is left to its owner.
+int Dialog::WaitForResult(bool autoKill) {
+    // The application's message loop runs until this dialog has a result (or
+    // the application quits).
+    if (VellAppBase* app = App()) {
+        app->RunMessageLoop(id);
+        if (autoKill) app->KillDialog(id);
+    }
     return result;
 }
 
@@ -227,9 +234,12 @@ int Dialog::GetPreferredHeight(int forWidth) {
     return h;
 }
 
+VellAppBase* Dialog::App() {
+    return (manager && manager->app) ? manager->app : gVellApp;
+}
+
 void Dialog::SetCursor(int kind) {
-    VellAppBase* app = (manager && manager->app) ? manager->app : gVellApp;
-    if (app) app->SetCursorType(kind);
+    if (VellAppBase* app = App()) app->SetCursorType(kind);
 }
 
 void Dialog::MouseDown(int localX, int localY, int clickCode) {
@@ -276,8 +286,7 @@ bool Dialog::IsOwnButton(int buttonId) const {
 }
 
 ButtonListener* Dialog::AppListener() {
-    VellAppBase* app = (manager && manager->app) ? manager->app : gVellApp;
-    return dynamic_cast<ButtonListener*>(app);
+    return App();
 }
 
 void Dialog::ButtonPress(int buttonId) {

@@ -16,6 +16,7 @@ namespace Vell {
 
 class Font;
 class Image;
+class VellAppBase;
 
 class Dialog : public Widget, public ButtonListener {
   public:
@@ -80,6 +81,7 @@ class Dialog : public Widget, public ButtonListener {
     int BodyLineSpacing() const;
     int ButtonImageHeight() const;
     bool IsOwnButton(int buttonId) const;
+    VellAppBase* App();
     ButtonListener* AppListener();
     void SetCursor(int kind);
 };

@@ -46,6 +46,8 @@ TEST(Manifest, MissingFile) {
     EXPECT_EQ(r.err, "Resource file not found: " + path + "\n");
 }
 
-TEST(Manifest, BadUsage) { EXPECT_EQ(RunTool({"manifest"}).exitCode, 2); }
+TEST(Manifest, BadUsage) {
+    EXPECT_EQ(RunTool({"manifest"}).exitCode, 2);
+}
 
 } // namespace

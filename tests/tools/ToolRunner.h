@@ -27,7 +27,8 @@ inline std::string ReadAll(const std::string& path) {
 
 inline std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -51,7 +52,8 @@ inline Result RunTool(const std::vector<std::string>& args) {
     std::string dir = TestDirName() + "-run";
     fs::create_directories(dir);
     std::string cmd = Quote(std::string(VELL_BUILD_DIR) + "/vell-tool");
-    for (const auto& a : args) cmd += " " + Quote(a);
+    for (const auto& a : args)
+        cmd += " " + Quote(a);
     cmd += " >" + Quote(dir + "/out") + " 2>" + Quote(dir + "/err");
     Result r;
     int status = std::system(cmd.c_str());

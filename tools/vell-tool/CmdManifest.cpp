@@ -6,8 +6,7 @@
 namespace VellTool {
 namespace {
 
-template <class Map>
-void PrintRecords(const char* kind, const Map& map) {
+template <class Map> void PrintRecords(const char* kind, const Map& map) {
     for (const auto& [id, res] : map)
         std::printf("%s\t%s\t%s\t%s\n", kind, Escape(id).c_str(), Escape(res->group).c_str(),
                     Escape(res->path).c_str());

@@ -8,11 +8,16 @@ namespace {
 
 const char* TypeName(Vell::ElementType type) {
     switch (type) {
-    case Vell::ElementStart: return "start";
-    case Vell::ElementEnd: return "end";
-    case Vell::ElementText: return "text";
-    case Vell::ElementInstruction: return "instruction";
-    default: return "none";
+    case Vell::ElementStart:
+        return "start";
+    case Vell::ElementEnd:
+        return "end";
+    case Vell::ElementText:
+        return "text";
+    case Vell::ElementInstruction:
+        return "instruction";
+    default:
+        return "none";
     }
 }
 

@@ -1,3 +1,4 @@
+// Test clock: see FakeClock.h.
 #include "framework/platform/null/FakeClock.h"
 
 namespace Vell {

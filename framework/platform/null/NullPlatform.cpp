@@ -1,3 +1,4 @@
+// Deterministic backend: see NullPlatform.h for what it covers and its limits.
 #include "framework/platform/null/NullPlatform.h"
 
 #include <cstdio>

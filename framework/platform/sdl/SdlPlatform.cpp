@@ -22,6 +22,40 @@ uint32_t KeyLParam(const SDL_KeyboardEvent& k, bool alt) {
     return lp;
 }
 
+// The drag cursor: an open hand, drawn at half size ('X' outline, '.' fill)
+// and doubled to 32 by 32 with its hot spot at 15, 10.
+constexpr const char* kOpenHand[16] = {
+    "       XX       ",
+    "   XX X..XXX    ",
+    "  X..XX..X..X   ",
+    "  X..XX..X..X X ",
+    "   X..X..X..XX.X",
+    "   X..X..X..X..X",
+    " XX X.......X..X",
+    "X..XX..........X",
+    "X...X.........X ",
+    " X............X ",
+    "  X...........X ",
+    "  X..........X  ",
+    "   X.........X  ",
+    "    X.......X   ",
+    "     X......X   ",
+    "     X......X   "};
+
+SDL_Cursor* MakeOpenHandCursor() {
+    Uint8 data[32 * 4] = {}, mask[32 * 4] = {};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            char c = kOpenHand[y / 2][x / 2];
+            if (c == ' ') continue;
+            Uint8 bit = static_cast<Uint8>(0x80 >> (x % 8));
+            mask[y * 4 + x / 8] |= bit;
+            if (c == 'X') data[y * 4 + x / 8] |= bit;
+        }
+    }
+    return SDL_CreateCursor(data, mask, 32, 32, 15, 10);
+}
+
 } // namespace
 
 std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
@@ -69,7 +103,10 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
     window = SDL_CreateWindow(title.c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
                               y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, flags);
     if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, 0);
+    // Presents wait for the display refresh where the driver can: vsync-paced
+    // steps in full screen count on the present to block.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
         DestroyMainWindow();
@@ -330,6 +367,7 @@ void SdlPlatform::SetCursor(CursorKind kind) {
                                                    SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_IBEAM,
                                                    SDL_SYSTEM_CURSOR_NO};
     if (index < 0 || index >= 5) return;
+    if (!cursors[index] && kind == CursorKind::Drag) cursors[index] = MakeOpenHandCursor();
     if (!cursors[index]) cursors[index] = SDL_CreateSystemCursor(kSystem[index]);
     if (cursors[index]) SDL_SetCursor(cursors[index]);
     SDL_ShowCursor(SDL_ENABLE);

@@ -5,10 +5,11 @@
 // pump as window messages with virtual-key codes, system cursors, SDL message
 // boxes (standard error without a display), clipboard, URL opening, display
 // mode queries, and the single-instance lock (POSIX, see InstanceLock.h).
-// Leaves out: the hidden window (no use without Windows broadcasts), the
-// monochrome hand and drag cursors of the original bitmaps (the system hand and
-// move cursors stand in), mixer and joystick access (other parts of the layer).
-// Limits: one window; WM_TIMER is generated while polling, so it only arrives
+// Leaves out: the hidden window (no use without Windows broadcasts), thread
+// priorities, mixer and joystick access (other parts of the layer). The hand
+// cursor is the system's pointing hand; the drag cursor an open hand of our own.
+// Limits: one window; presents block for the refresh only where the driver
+// supports vsync (the loop's fast-run detector copes when they do not); WM_TIMER is generated while polling, so it only arrives
 // as often as the loop polls; mouse coordinates are logical client pixels,
 // also for WM_MOUSEWHEEL (Windows used screen coordinates there).
 #include <atomic>

@@ -2,7 +2,13 @@
 // scripted platform messages to widget calls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AppTestSupport.h"
+#include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 
 namespace Vell::apptest {
 namespace {
@@ -272,6 +278,74 @@ TEST_F(WindowProcTest, InputIsPassedToTheSystemDuringASystemPopup) {
     Pump();
     EXPECT_TRUE(widget->ownLog.empty());
     app->inSystemPopup = false;
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(WindowProcTest, F10WritesTheNextNumberedScreenshot) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "screenshots-f10";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
+        std::ofstream(dir / name) << "x";
+    app->screenshotFolder = dir.string();
+    app->screenImage->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
+
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_FALSE(fs::exists(dir / "image4.png")); // developer keys are off
+    EXPECT_EQ(widget->ownLog, (Log{"key 121"}));
+
+    app->debugKeys = true;
+    widget->ownLog.clear();
+    Key(WM_KEYDOWN, VK_F10);
+    Pump();
+    EXPECT_TRUE(widget->ownLog.empty()); // consumed
+    auto shot = ImageLib::DecodePNG((dir / "image4.png").string());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->width, 640);
+    EXPECT_EQ(shot->height, 480);
+    EXPECT_EQ(shot->GetBits()[0], 0xFF0A141Eu);
+    EXPECT_EQ(app->TakeScreenshot(), (dir / "image5.png").string());
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST_F(WindowProcTest, FrameRateOverlaySitsInTheBottomRightCorner) {
+    struct Fill : Widget {
+        void Draw(Graphics* g) override {
+            g->SetColor(Color(0, 0, 255));
+            g->FillRect(0, 0, width, height);
+        }
+    } fill;
+    fill.Resize(0, 0, 640, 480);
+    app->widgetManager->AddWidget(&fill);
+    app->debugKeys = true;
+    Key(WM_KEYDOWN, VK_F3);
+    Pump();
+    ASSERT_TRUE(app->DrawFrame());
+    auto at = [&](int x, int y) { return platform->lastFrame[static_cast<size_t>(y) * 640 + x]; };
+    EXPECT_EQ(at(640 - 11, 480 - 11), 0xFF000000u); // inside the box, 10 pixels from the edges
+    EXPECT_EQ(at(640 - 9, 480 - 9), 0xFF0000FFu);   // the margin
+    int bright = 0;
+    for (int y = 400; y < 470; ++y)
+        for (int x = 500; x < 630; ++x)
+            if ((at(x, y) & 0xFF) > 0x80 && (at(x, y) >> 16 & 0xFF) > 0x80) ++bright;
+    EXPECT_GT(bright, 10); // some text
+    Key(WM_KEYDOWN, VK_F3);
+    Pump();
+    ASSERT_TRUE(app->DrawFrame());
+    EXPECT_EQ(at(640 - 11, 480 - 11), 0xFF0000FFu);
+    app->widgetManager->RemoveWidget(&fill);
 }
 
 } // namespace

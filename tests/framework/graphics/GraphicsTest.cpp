@@ -292,6 +292,30 @@ TEST(GraphicsTest, StretchAndFloatFormsLeaveClippingToTheImage) {
     EXPECT_FALSE(dest.calls[0].fastStretch);
 }
 
+TEST(GraphicsTest, RotatedFormsTurnAboutTheSourceCentreUnlessGivenOne) {
+    RecordingImage dest(100, 100);
+    RecordingImage pic(10, 8);
+    Graphics g(&dest);
+    g.TranslateF(1.5f, 2.0f);
+    g.DrawImageRotated(&pic, 3, 4, 0.5);
+    Rect part(2, 2, 4, 6);
+    g.DrawImageRotated(&pic, 3, 4, 0.25, &part);
+    g.DrawImageRotatedF(&pic, 0.5f, 0.5f, 1.0, 7.0f, 1.0f);
+    EXPECT_EQ(dest.Log(),
+              Strings({"BltRotated 4.5,6 src 0,0,10,8 clip 0,0,100,100 angle 0.5 centre 5,4",
+                       "BltRotated 4.5,6 src 2,2,4,6 clip 0,0,100,100 angle 0.25 centre 2,3",
+                       "BltRotated 2,2.5 src 0,0,10,8 clip 0,0,100,100 angle 1 centre 7,1"}));
+}
+
+TEST(GraphicsTest, ClearRectIsTranslatedAndClipped) {
+    RecordingImage dest(20, 20);
+    Graphics g(&dest);
+    g.Translate(5, 5);
+    g.SetColor(Color(0, 0, 0, 0)); // clearing does not depend on the colour
+    g.ClearRect(-10, 0, 20, 30);
+    EXPECT_EQ(dest.Log(), Strings({"ClearRect 0,5,15,15"}));
+}
+
 TEST(GraphicsTest, DrawImageCelPicksTheGridCell) {
     RecordingImage dest(100, 100);
     RecordingImage grid(30, 20, 2, 3); // cels 10 by 10
@@ -581,6 +605,36 @@ TEST(GraphicsTest, WriteWordWrappedBreaksLines) {
         EXPECT_EQ(h, 2 + 8 + lines * 10 - 10); // descent + y0 - spacing
         EXPECT_EQ(maxW, c.maxWidth);
         EXPECT_EQ(g.GetWordWrappedHeight(c.width, c.text), h);
+    }
+}
+
+TEST(GraphicsTest, WriteWordWrappedKeepsEveryLineInsideTheWidthOnRandomText) {
+    // Texts made of letters, spaces, newlines, carets and hex digits, with a
+    // fixed seed. Every line fits, except one that holds a single character.
+    const char alphabet[] = "ab  ^\n0F";
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    FakeFont font(5, 8, 10, 0);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        int length = static_cast<int>(next(30));
+        for (int i = 0; i < length; ++i)
+            text += alphabet[next(sizeof(alphabet) - 1)];
+        int width = static_cast<int>(next(40));
+        RecordingImage img(100, 100);
+        Graphics g(&img);
+        g.SetFont(&font);
+        g.SetColor(Color(1, 2, 3));
+        int maxW = -1;
+        int h = g.WriteWordWrapped(Rect(0, 0, width, 0), text, -1, -1, &maxW);
+        ASSERT_LE(maxW, std::max(width, 5)) << '"' << text << "\" in " << width;
+        ASSERT_GE(h, 10) << text;
+        ASSERT_EQ((h - 10) % 10, 0) << text;
+        ASSERT_EQ(g.GetColor(), Color(1, 2, 3));
+        ASSERT_EQ(g.GetWordWrappedHeight(width, text), h);
     }
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 std::vector<uint32_t> Palette(int n) {
     std::vector<uint32_t> p;
-    for (int i = 0; i < n; ++i) p.push_back(uint32_t(i * 0x010305 + 0x102030) & 0xFFFFFF);
+    for (int i = 0; i < n; ++i)
+        p.push_back(uint32_t(i * 0x010305 + 0x102030) & 0xFFFFFF);
     return p;
 }
 
@@ -17,7 +18,7 @@ std::vector<uint32_t> Expected(const GifSpec& s) {
     std::vector<uint32_t> px;
     for (uint8_t i : s.indexes)
         px.push_back(int(i) == s.transparent || i >= s.palette.size() ? 0u
-                                                                       : 0xFF000000u | s.palette[i]);
+                                                                      : 0xFF000000u | s.palette[i]);
     return px;
 }
 
@@ -30,7 +31,8 @@ std::unique_ptr<ImageLib::Image> Decode(const std::vector<uint8_t>& file) {
 std::vector<uint8_t> Indexes(int count, int colors, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> v(count);
-    for (auto& i : v) i = uint8_t(rng() % colors);
+    for (auto& i : v)
+        i = uint8_t(rng() % colors);
     return v;
 }
 
@@ -41,7 +43,8 @@ TEST(DecodeGIF, TransparentIndexGivesTransparentBlack) {
     s.palette = Palette(8);
     s.minCodeSize = 3;
     s.transparent = 5;
-    for (int i = 0; i < 24; ++i) s.indexes.push_back(uint8_t(i % 8));
+    for (int i = 0; i < 24; ++i)
+        s.indexes.push_back(uint8_t(i % 8));
     auto image = Decode(MakeGif(s));
     ASSERT_TRUE(image);
     EXPECT_TRUE(SamePixels(*image, 6, 4, Expected(s)));
@@ -59,7 +62,8 @@ TEST(DecodeGIF, InterlacedRowsComeOutInOrder) {
         s.minCodeSize = 5;
         s.interlaced = true;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < 3; ++x) s.indexes.push_back(uint8_t(y % 32));
+            for (int x = 0; x < 3; ++x)
+                s.indexes.push_back(uint8_t(y % 32));
         auto image = Decode(MakeGif(s));
         ASSERT_TRUE(image) << height;
         EXPECT_TRUE(SamePixels(*image, 3, height, Expected(s))) << "height " << height;
@@ -101,7 +105,8 @@ TEST(DecodeGIF, RepetitiveDataUsesLongStrings) {
     s.palette = Palette(2);
     s.minCodeSize = 2;
     s.indexes.assign(40000, 1);
-    for (int i = 0; i < 40000; i += 997) s.indexes[i] = 0;
+    for (int i = 0; i < 40000; i += 997)
+        s.indexes[i] = 0;
     auto image = Decode(MakeGif(s));
     ASSERT_TRUE(image);
     EXPECT_TRUE(SamePixels(*image, 1000, 40, Expected(s)));
@@ -114,14 +119,16 @@ TEST(DecodeGIF, TruncatedDataLeavesTheRestTransparent) {
     s.palette = Palette(16);
     s.minCodeSize = 4;
     s.indexes = Indexes(64 * 64, 15, 3);
-    for (auto& i : s.indexes) ++i; // no index 0, so any decoded pixel is opaque
+    for (auto& i : s.indexes)
+        ++i; // no index 0, so any decoded pixel is opaque
     std::vector<uint8_t> file = MakeGif(s);
     file.resize(file.size() / 2);
     auto image = Decode(file);
     ASSERT_TRUE(image);
     std::vector<uint32_t> expected = Expected(s), actual = Pixels(*image);
     std::size_t decoded = 0;
-    while (decoded < actual.size() && actual[decoded] != 0) ++decoded;
+    while (decoded < actual.size() && actual[decoded] != 0)
+        ++decoded;
     EXPECT_GT(decoded, 0u);
     EXPECT_LT(decoded, actual.size());
     for (std::size_t i = 0; i < actual.size(); ++i)
@@ -138,7 +145,7 @@ TEST(DecodeGIF, IndexesBeyondTheTableAreTransparent) {
     auto image = Decode(MakeGif(s));
     ASSERT_TRUE(image);
     EXPECT_EQ(Pixels(*image), (std::vector<uint32_t>{0xFF000000u | s.palette[0],
-                                                      0xFF000000u | s.palette[1], 0, 0}));
+                                                     0xFF000000u | s.palette[1], 0, 0}));
 }
 
 TEST(DecodeGIF, NoColourTableGivesTransparentBlack) {
@@ -205,7 +212,8 @@ TEST(DecodeGIF, Refusals) {
         f.resize(f.size() - 20); // inside the image descriptor
         cases.push_back({"cut in the descriptor", f});
     }
-    for (const Case& c : cases) EXPECT_FALSE(Decode(c.file)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_FALSE(Decode(c.file)) << c.what;
     EXPECT_FALSE(ImageLib::DecodeGIF(ScratchDir() + "/missing.gif"));
 }
 

@@ -10,7 +10,8 @@ constexpr uint32_t kTgaPixel = 0xFF0000AA, kPngPixel = 0xFF0000BB;
 void WriteTga(const std::string& path, int w, int h, uint32_t pixel) {
     std::vector<uint8_t> bytes;
     for (int i = 0; i < w * h; ++i)
-        for (int s = 0; s < 32; s += 8) bytes.push_back(uint8_t(pixel >> s));
+        for (int s = 0; s < 32; s += 8)
+            bytes.push_back(uint8_t(pixel >> s));
     WriteBytes(path, MakeTga(w, h, 32, 0x28, {}, bytes));
 }
 
@@ -66,7 +67,8 @@ TEST(DecodeImageFile, UnderscoreCompanionGivesAlpha) {
     std::string dir = ScratchDir();
     fs::copy_file(FixturePath("baseline.jpg"), dir + "/pic.jpg");
     std::vector<uint32_t> grey;
-    for (int i = 0; i < 13 * 7; ++i) grey.push_back(0xFF000000u | uint32_t(i) * 0x010101u);
+    for (int i = 0; i < 13 * 7; ++i)
+        grey.push_back(0xFF000000u | uint32_t(i) * 0x010101u);
     WritePng(dir + "/_pic.png", 13, 7, grey);
     // The companion keeps the main file's extension: _pic.jpg, not _pic.png.
     auto plain = ImageLib::DecodeImageFile(dir + "/pic.jpg", false);

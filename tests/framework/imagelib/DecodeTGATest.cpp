@@ -50,7 +50,8 @@ TEST(DecodeTGA, OtherFormsAreRefused) {
         {"header cut short", std::vector<uint8_t>(17, 0)},
         {"empty", {}},
     };
-    for (const auto& c : cases) EXPECT_FALSE(Decode(c.file)) << c.what;
+    for (const auto& c : cases)
+        EXPECT_FALSE(Decode(c.file)) << c.what;
     EXPECT_FALSE(ImageLib::DecodeTGA(ScratchDir() + "/missing.tga"));
 }
 

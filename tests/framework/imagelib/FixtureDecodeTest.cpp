@@ -77,10 +77,10 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
     struct {
         const char* file;
         int depth, type;
-    } forms[] = {{"grey1.png", 1, 0},      {"grey2.png", 2, 0},       {"grey4.png", 4, 0},
-                 {"grey16.png", 16, 0},    {"greyalpha16.png", 16, 4}, {"rgb16.png", 16, 2},
-                 {"rgba16.png", 16, 6},    {"palette1.png", 1, 3},     {"palette2.png", 2, 3},
-                 {"palette4.png", 4, 3},   {"palette8.png", 8, 3},     {"palette-trns.png", 8, 3}};
+    } forms[] = {{"grey1.png", 1, 0},    {"grey2.png", 2, 0},        {"grey4.png", 4, 0},
+                 {"grey16.png", 16, 0},  {"greyalpha16.png", 16, 4}, {"rgb16.png", 16, 2},
+                 {"rgba16.png", 16, 6},  {"palette1.png", 1, 3},     {"palette2.png", 2, 3},
+                 {"palette4.png", 4, 3}, {"palette8.png", 8, 3},     {"palette-trns.png", 8, 3}};
     for (const auto& f : forms) {
         std::vector<uint8_t> d = png(f.file);
         ASSERT_GT(d.size(), 29u) << f.file;

@@ -17,13 +17,17 @@ namespace ImageTest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for the running test under the test output folder.
-inline std::string ScratchDir() {
+inline fs::path TestDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "imagelib" / name;
+    return fs::path(VELL_TEST_OUT_DIR) / "imagelib" / name;
+}
+
+// A fresh folder for the running test under the test output folder.
+inline std::string ScratchDir() {
+    fs::path dir = TestDir();
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
@@ -31,7 +35,8 @@ inline std::string ScratchDir() {
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -75,7 +80,8 @@ inline ::testing::AssertionResult SamePixels(const ImageLib::Image& actual, int 
         for (int shift = 0; shift < 32; shift += 8) {
             int a = (bits[i] >> shift) & 0xFF, e = (expected[i] >> shift) & 0xFF;
             if (a - e > tolerance || e - a > tolerance) {
-                std::string dir = ScratchDir();
+                std::string dir = TestDir().string() + "-mismatch";
+                fs::create_directories(dir);
                 ImageLib::SavePNG(dir + "/actual.png", actual);
                 ImageLib::SavePNG(dir + "/expected.png", *MakeImage(width, height, expected));
                 char buf[160];
@@ -146,11 +152,11 @@ inline std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& px, int minCod
 
 struct GifSpec {
     int width = 1, height = 1;
-    std::vector<uint32_t> palette;   // RGB; global table unless localTable
+    std::vector<uint32_t> palette; // RGB; global table unless localTable
     bool localTable = false;
-    int transparent = -1;            // graphic control extension when >= 0
+    int transparent = -1; // graphic control extension when >= 0
     bool interlaced = false;
-    std::vector<uint8_t> indexes;    // in row order; interlacing is applied here
+    std::vector<uint8_t> indexes; // in row order; interlacing is applied here
     int minCodeSize = 8;
     bool clearWhenFull = true;
     std::vector<uint8_t> lzwOverride; // raw LZW bytes instead of encoding indexes
@@ -166,7 +172,8 @@ inline std::vector<uint8_t> MakeGif(const GifSpec& s) {
     PutWord(f, s.width);
     PutWord(f, s.height);
     int tableBits = 0;
-    while ((2 << tableBits) < int(s.palette.size())) ++tableBits;
+    while ((2 << tableBits) < int(s.palette.size()))
+        ++tableBits;
     auto table = [&] {
         for (int i = 0; i < (2 << tableBits); ++i) {
             uint32_t c = i < int(s.palette.size()) ? s.palette[i] : 0;
@@ -181,8 +188,9 @@ inline std::vector<uint8_t> MakeGif(const GifSpec& s) {
     f.push_back(0);
     if (global) table();
     // An application extension and a comment first, which the decoder passes over.
-    for (uint8_t b : std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E',
-                                          '2', '.', '0', 3, 1, 0, 0, 0, 0x21, 0xFE, 2, 'h', 'i', 0})
+    for (uint8_t b :
+         std::vector<uint8_t>{0x21, 0xFF, 11, 'N', 'E', 'T', 'S',  'C',  'A', 'P', 'E', '2', '.',
+                              '0',  3,    1,  0,   0,   0,   0x21, 0xFE, 2,   'h', 'i', 0})
         f.push_back(b);
     if (s.transparent >= 0)
         for (uint8_t b : std::vector<uint8_t>{0x21, 0xF9, 4, 1, 0, 0, uint8_t(s.transparent), 0})

@@ -21,7 +21,8 @@ TEST(SaveJPEG, ReadsBackCloseAndOpaque) {
     auto back = ImageLib::DecodeJPEG(path);
     ASSERT_TRUE(back);
     // Alpha is dropped on writing and comes back opaque.
-    for (uint32_t& p : px) p |= 0xFF000000u;
+    for (uint32_t& p : px)
+        p |= 0xFF000000u;
     EXPECT_TRUE(SamePixels(*back, 48, 32, px, 12));
     std::vector<uint8_t> d = ReadBytes(path);
     const uint8_t sof0[] = {0xFF, 0xC0};

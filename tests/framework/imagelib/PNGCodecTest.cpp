@@ -9,7 +9,8 @@ namespace {
 std::vector<uint32_t> Noise(int count, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint32_t> px(count);
-    for (auto& p : px) p = rng();
+    for (auto& p : px)
+        p = rng();
     return px;
 }
 
@@ -33,9 +34,9 @@ TEST(SavePNG, WritesEightBitRGBAWithSignificantBits) {
     ASSERT_TRUE(ImageLib::SavePNG(path, *MakeImage(2, 2, {0xFF102030, 0x80405060, 0, 1})));
     std::vector<uint8_t> d = ReadBytes(path);
     ASSERT_GT(d.size(), 33u);
-    EXPECT_EQ(d[24], 8);  // bit depth
-    EXPECT_EQ(d[25], 6);  // RGBA
-    EXPECT_EQ(d[28], 0);  // not interlaced
+    EXPECT_EQ(d[24], 8); // bit depth
+    EXPECT_EQ(d[25], 6); // RGBA
+    EXPECT_EQ(d[28], 0); // not interlaced
     const uint8_t sbit[] = {'s', 'B', 'I', 'T', 8, 8, 8, 8};
     EXPECT_NE(std::search(d.begin(), d.end(), sbit, sbit + 8), d.end());
 }
@@ -97,10 +98,12 @@ TEST(DecodePNG, OversizedHeaderIsRefused) {
     uint32_t crc = 0xFFFFFFFF;
     for (int i = 12; i < 29; ++i) {
         crc ^= d[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     crc ^= 0xFFFFFFFF;
-    d[29] = uint8_t(crc >> 24), d[30] = uint8_t(crc >> 16), d[31] = uint8_t(crc >> 8), d[32] = uint8_t(crc);
+    d[29] = uint8_t(crc >> 24), d[30] = uint8_t(crc >> 16), d[31] = uint8_t(crc >> 8),
+    d[32] = uint8_t(crc);
     WriteBytes(dir + "/wider.png", d);
     EXPECT_FALSE(ImageLib::DecodePNG(dir + "/wider.png"));
 }

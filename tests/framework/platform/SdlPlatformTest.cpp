@@ -245,5 +245,13 @@ TEST_F(SdlPlatformTest, PresentsAScreenImageAndKnowsTheRefreshRate) {
     EXPECT_GT(platform.GetDisplayInfo().refreshRate, 0);
 }
 
+TEST_F(SdlPlatformTest, EveryCursorKindCanBeSetRepeatedly) {
+    for (int round = 0; round < 2; ++round)
+        for (CursorKind k : {CursorKind::Arrow, CursorKind::Hand, CursorKind::Drag, CursorKind::IBeam,
+                             CursorKind::NotAllowed, CursorKind::None, CursorKind::Arrow})
+            platform.SetCursor(k);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
 } // namespace
 } // namespace Vell

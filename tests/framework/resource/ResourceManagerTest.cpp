@@ -1,5 +1,5 @@
-#include "ResourceTestUtil.h"
 #include "framework/resource/ResourceManager.h"
+#include "ResourceTestUtil.h"
 
 #include <functional>
 
@@ -163,7 +163,8 @@ TEST(ResourceManager, ManifestErrors) {
         {"only an instruction", "<?xml?>\n\n", "Expecting ResourceManifest tag", 3},
         {"group without id", "<ResourceManifest>\n<Resources>", "No id specified.", 2},
         {"group with empty id", "<ResourceManifest><Resources id=\"\">", "No id specified.", 1},
-        {"unknown group element", "<ResourceManifest>\n<Group id=\"x\"/>", "Invalid Section 'Group'", 2},
+        {"unknown group element", "<ResourceManifest>\n<Group id=\"x\"/>",
+         "Invalid Section 'Group'", 2},
         {"text between groups", "<ResourceManifest>\n  stray words\n<Resources id=\"x\">",
          "Element Not Expected 'stray words'", 3},
         {"unknown entry", "<ResourceManifest><Resources id=\"g\">\n<Picture path=\"a\"/>",
@@ -171,7 +172,8 @@ TEST(ResourceManager, ManifestErrors) {
         {"text in a group", "<ResourceManifest><Resources id=\"g\">oops<Image path=\"a\"/>",
          "Element Not Expected 'oops'", 1},
         {"entry with a child",
-         "<ResourceManifest><Resources id=\"g\">\n<Image path=\"a.png\"><Sound path=\"s\"/></Image>",
+         "<ResourceManifest><Resources id=\"g\">\n<Image path=\"a.png\"><Sound "
+         "path=\"s\"/></Image>",
          "Unexpected element found.", 2},
         {"entry with text inside",
          "<ResourceManifest><Resources id=\"g\">\n<Image path=\"a.png\">x</Image>",
@@ -194,8 +196,8 @@ TEST(ResourceManager, ManifestErrors) {
         {"XML error", "<ResourceManifest>\n<Resources id=\"g\">\n</ResourceManifest>",
          "End 'ResourceManifest' Doesn't Match Start 'Resources'", 3},
         {"XML error before the root", "\n>", "Unexpected '>'", 2},
-        {"XML error after the root closed",
-         "<ResourceManifest></ResourceManifest>\n</Extra>", "Unexpected End", 2},
+        {"XML error after the root closed", "<ResourceManifest></ResourceManifest>\n</Extra>",
+         "Unexpected End", 2},
     };
     for (const auto& c : cases) {
         bool ok = true;
@@ -260,7 +262,8 @@ TEST(ResourceManager, BackslashManifestPathOpensAndIsQuoted) {
     ResourceManager rm(nullptr);
     std::string winPath = dir + "\\properties\\resources.xml";
     EXPECT_FALSE(rm.ParseManifest(winPath));
-    EXPECT_EQ(rm.GetErrorText(), "Expecting ResourceManifest tag on Line 1 in File '" + winPath + "'");
+    EXPECT_EQ(rm.GetErrorText(),
+              "Expecting ResourceManifest tag on Line 1 in File '" + winPath + "'");
 }
 
 TEST(ResourceManager, SetDefaultsPaths) {
@@ -341,7 +344,8 @@ TEST(ResourceManager, LookupsReturnLoadedObjects) {
 }
 
 TEST(ResourceManager, CountsPerGroup) {
-    auto rm = Parse(Manifest(R"(<Resources id="a"><Image id="I1" path="x"/><Image id="P" path="!program"/>
+    auto rm =
+        Parse(Manifest(R"(<Resources id="a"><Image id="I1" path="x"/><Image id="P" path="!program"/>
 <Sound id="S" path="s"/></Resources><Resources id="b"><Font id="F" path="f"/></Resources>)"));
     ASSERT_FALSE(rm->HasFailed()) << rm->GetErrorText();
     EXPECT_EQ(rm->CountImages("a"), 1); // program-supplied images are not counted in a group
@@ -357,12 +361,18 @@ TEST(ResourceManagerHelpers, PathFileName) {
         bool noExt;
         const char* out;
     } cases[] = {
-        {"images/Ball.png", true, "Ball"},   {"images/Ball.png", false, "Ball.png"},
-        {"images\\a\\b.c.d", true, "b.c"},   {"dir.x/file", true, "file"},
-        {"a/b\\c.png", true, "c"},           {"a\\b/c.png", true, "c"},
-        {"plain", true, "plain"},            {"plain.txt", true, "plain"},
-        {"dir/", true, ""},                  {"", true, ""},
-        {".hidden", true, ""},               {"dir.v2\\name", false, "name"},
+        {"images/Ball.png", true, "Ball"},
+        {"images/Ball.png", false, "Ball.png"},
+        {"images\\a\\b.c.d", true, "b.c"},
+        {"dir.x/file", true, "file"},
+        {"a/b\\c.png", true, "c"},
+        {"a\\b/c.png", true, "c"},
+        {"plain", true, "plain"},
+        {"plain.txt", true, "plain"},
+        {"dir/", true, ""},
+        {"", true, ""},
+        {".hidden", true, ""},
+        {"dir.v2\\name", false, "name"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Vell::PathFileName(c.path, c.noExt), c.out) << c.path << " " << c.noExt;
@@ -381,8 +391,12 @@ TEST(ResourceManagerHelpers, ParseIntList) {
         const char* text;
         std::vector<int> out;
     } cases[] = {
-        {"1,2,3", {1, 2, 3}},  {"", {0}},          {",", {0, 0}},
-        {" 4 , -5,x6", {4, -5, 0}}, {"7,", {7, 0}}, {"99999999999", {2147483647}},
+        {"1,2,3", {1, 2, 3}},
+        {"", {0}},
+        {",", {0, 0}},
+        {" 4 , -5,x6", {4, -5, 0}},
+        {"7,", {7, 0}},
+        {"99999999999", {2147483647}},
         {"-99999999999", {-2147483647 - 1}},
     };
     for (const auto& c : cases) {

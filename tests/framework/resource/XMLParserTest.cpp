@@ -1,5 +1,5 @@
-#include "ResourceTestUtil.h"
 #include "framework/resource/XMLParser.h"
+#include "ResourceTestUtil.h"
 
 using namespace ResourceTest;
 using Vell::XMLElement;
@@ -18,11 +18,13 @@ std::string Dump(const std::string& text, const std::string& name = "t.xml") {
     static const char* kTypes[] = {"none", "start", "end", "text", "instr", "comment"};
     while (parser.ReadElement(&e)) {
         out += std::string(kTypes[e.type]) + "|" + e.section + "|" + e.value + "|" + e.instruction;
-        for (const auto& key : e.attributeOrder) out += "|" + key + "=" + e.attributes[key];
+        for (const auto& key : e.attributeOrder)
+            out += "|" + key + "=" + e.attributes[key];
         out += "\n";
     }
     if (parser.HasFailed())
-        out += "error " + std::to_string(parser.GetLineNumber()) + " " + parser.GetErrorText() + "\n";
+        out +=
+            "error " + std::to_string(parser.GetLineNumber()) + " " + parser.GetErrorText() + "\n";
     return out;
 }
 
@@ -39,11 +41,9 @@ const Case kCases[] = {
     {"self-closing without attributes", "<br/>", "start||br|\nend|br|br|\n"},
     {"self-closing with a blank", "<br />", "start||br|\nend|br|br|\n"},
     {"blank before /> after attributes", "<a b=\"x\" />", "start||a||b=x\nend|a|a|\n"},
-    {"blanks around = and inside quotes", "<a  b = \"x y\" ></a>",
-     "start||a||b=x y\nend|a|a|\n"},
+    {"blanks around = and inside quotes", "<a  b = \"x y\" ></a>", "start||a||b=x y\nend|a|a|\n"},
     {"key without value", "<a b c=\"d\"></a>", "start||a||b=|c=d\nend|a|a|\n"},
-    {"quoted value ending in / closes the tag", "<a b=\"x/\">",
-     "start||a||b=x|b=x\nend|a|a|\n"},
+    {"quoted value ending in / closes the tag", "<a b=\"x/\">", "start||a||b=x|b=x\nend|a|a|\n"},
     {"= outside quotes is never stored", "<a b=c=d></a>", "start||a||b=cd\nend|a|a|\n"},
     {"= inside quotes is kept", "<a b=\"c=d\"></a>", "start||a||b=c=d\nend|a|a|\n"},
     {"repeated key keeps the last value", "<a k=1 k=2></a>", "start||a||k=2|k=2\nend|a|a|\n"},
@@ -54,12 +54,12 @@ const Case kCases[] = {
     {"instruction without data", "<?go?>", "instr||go|\n"},
     {"comment is skipped", "<!-- note --><a/>", "start||a|\nend|a|a|\n"},
     {"comment with tags and quotes inside", "<!-- <a b=\"--> <c/>", "start||c|\nend|c|c|\n"},
-    {"comment needs a blank after <!--", "<!--note-->",
-     "start||!--note--|\n"},
+    {"comment needs a blank after <!--", "<!--note-->", "start||!--note--|\n"},
     {"entities in text", "<a>&lt;&foo;&amp</a>", "start||a|\ntext|a|<&&amp|\nend|a|a|\n"},
     {"entities in keys and values", "<a k&amp;=\"&quot;&apos;&gt;&nbsp;x\"></a>",
      "start||a||k&=\"'> x\nend|a|a|\n"},
-    {"quotes in text protect <", "<q>say \"a<b\"</q>", "start||q|\ntext|q|say \"a<b\"|\nend|q|q|\n"},
+    {"quotes in text protect <", "<q>say \"a<b\"</q>",
+     "start||q|\ntext|q|say \"a<b\"|\nend|q|q|\n"},
     {"bytes from 128 up are ordinary", "<a>\xC3\xA9t\xC3\xA9</a>",
      "start||a|\ntext|a|\xC3\xA9t\xC3\xA9|\nend|a|a|\n"},
     {"control characters inside quotes are kept", "<a b=\"\x01\"></a>",
@@ -69,7 +69,8 @@ const Case kCases[] = {
 
     {"end tag of another name", "<a></b>", "start||a|\nerror 1 End 'b' Doesn't Match Start 'a'\n"},
     {"end tag with nothing open", "\n</a>", "error 2 Unexpected End\n"},
-    {"text after the last tag", "<a/>tail", "start||a|\nend|a|a|\nerror 1 Unexpected End of File\n"},
+    {"text after the last tag", "<a/>tail",
+     "start||a|\nend|a|a|\nerror 1 Unexpected End of File\n"},
     {"file ends inside a tag", "<a b=\"1\"", "error 1 Unexpected End of File\n"},
     {"< inside a tag", "<a <b>", "error 1 Unexpected '<'\n"},
     {"< inside an end tag", "<a></a<>", "start||a|\nerror 1 Unexpected '<'\n"},
@@ -81,7 +82,8 @@ const Case kCases[] = {
 };
 
 TEST(XMLParser, Cases) {
-    for (const Case& c : kCases) EXPECT_EQ(Dump(c.input), c.expected) << c.what;
+    for (const Case& c : kCases)
+        EXPECT_EQ(Dump(c.input), c.expected) << c.what;
 }
 
 TEST(XMLParser, NulByteIsIllegal) {
@@ -182,7 +184,8 @@ TEST(DecodeEntities, Table) {
         {"&&lt;", "&"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Vell::DecodeEntities(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(Vell::DecodeEntities(c.in), c.out) << c.in;
 }
 
 } // namespace

@@ -351,9 +351,6 @@ TEST_F(ButtonDrawTest, DefaultFontComesFromTheSystemFontSource) {
     ButtonWidget plain(2, &listener);
     plain.Resize(0, 0, 80, 30);
     plain.label = "OK";
-    plain.Draw(&g); // no system font: draws the frame, no text, no crash
-    EXPECT_EQ(plain.font, nullptr);
-
     std::vector<std::string> asked;
     SetSystemFontFactory([&](const std::string& face, int size, int charSet, bool bold) {
         asked.push_back(face + " " + std::to_string(size) + " " + std::to_string(charSet) +
@@ -361,10 +358,32 @@ TEST_F(ButtonDrawTest, DefaultFontComesFromTheSystemFontSource) {
         return std::unique_ptr<Font>(font.Duplicate());
     });
     plain.Draw(&g);
+    plain.Draw(&g); // made once
     SetSystemFontFactory(nullptr);
     EXPECT_EQ(asked, Strings({"SansSerif 10 0"}));
     EXPECT_NE(plain.font, nullptr);
-    EXPECT_EQ(font.Texts(), Strings({"OK"}));
+    EXPECT_EQ(font.Texts(), Strings({"OK", "OK"}));
+}
+
+TEST_F(ButtonDrawTest, WithoutAnyFontTheFrameStillDraws) {
+    ButtonWidget plain(2, &listener);
+    plain.Resize(0, 0, 80, 30);
+    plain.label = "OK";
+    SetSystemFontFactory(
+        [](const std::string&, int, int, bool) { return std::unique_ptr<Font>(); });
+    plain.Draw(&g);
+    SetSystemFontFactory(nullptr);
+    EXPECT_EQ(plain.font, nullptr);
+    EXPECT_EQ(screen.calls.size(), 7u);
+}
+
+TEST_F(ButtonDrawTest, TheDefaultSourceIsTheSystemFont) {
+    ButtonWidget plain(2, &listener);
+    plain.Resize(0, 0, 80, 30);
+    plain.label = "OK";
+    plain.Draw(&g);
+    ASSERT_NE(plain.font, nullptr);
+    EXPECT_GT(plain.font->GetHeight(), 0); // the installed sans face, 10 points
 }
 
 } // namespace

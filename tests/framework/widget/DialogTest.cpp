@@ -283,12 +283,26 @@ TEST_F(DialogTest, ButtonColoursAndFontsComeThroughTheDialog) {
     EXPECT_EQ(*buttonFont.duplicates, 2);
 }
 
-TEST_F(DialogTest, WaitForResultReturnsTheResult) {
+TEST_F(DialogTest, WaitForResultRunsTheMessageLoopUntilAButtonIsClicked) {
     Dialog* d = Show(1);
+    Rect no = d->noButton->GetRect();
+    app.whileWaiting = [&] { Click(no.x + 2, no.y + 2); };
+    EXPECT_EQ(d->WaitForResult(false), 0);
+    EXPECT_EQ(app.dialogLog, Strings({"wait 5"}));
+
+    app.dialogLog.clear();
     Rect yes = d->yesButton->GetRect();
-    Click(yes.x + 2, yes.y + 2);
-    EXPECT_EQ(d->WaitForResult(false), 1);
+    app.whileWaiting = [&] { Click(yes.x + 2, yes.y + 2); };
+    EXPECT_EQ(d->WaitForResult(true), 1);
+    EXPECT_EQ(app.dialogLog, Strings({"wait 5", "kill 5"}));
     EXPECT_TRUE(d->IsModal());
+}
+
+TEST_F(DialogTest, OkAndCancelComeFromTheStringTable) {
+    app.SetString("DIALOG_BUTTON_OK", "Fine");
+    Dialog* d = Make(2);
+    EXPECT_EQ(d->yesButton->label, "Fine");
+    EXPECT_EQ(d->noButton->label, "CANCEL");
 }
 
 TEST(DialogButtonTest, BoxFaceAndLabelMoveWhenPressed) {
