@@ -10,6 +10,7 @@
 #include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resource/ResourceManager.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -31,26 +32,27 @@ VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::m
     strings["NEW_VERSION_TITLE"] = "New Version";
     strings["NEW_VERSION_BODY"] = "There is an update available for this product.  Would you like "
                                   "to visit the web site to download it?";
-    // Seam: the resource manager is created here once it exists (resource work).
+    resourceManager = std::make_unique<ResourceManager>(this);
     gVellApp = this;
 }
 
 VellAppBase::~VellAppBase() {
     Shutdown();
     // Seam: the hardware-acceleration questions at exit (display modes work).
-    // Seam: dialogs are removed and deleted here (dialog work).
+    RemoveAllDialogs();
     FlushDeferredDeletes();
     if (widgetManager) widgetManager->screenImage = nullptr;
     widgetManager.reset();
     // Seam: the display, the music interface, the sound manager and the resource
     // manager are released here, in that order, once they exist.
+    resourceManager.reset();
     screenImage.reset();
     platform->SetTimer(0);
     platform->DestroyMainWindow();
     mainWindow = 0;
     WaitForLoadingThread();
     if (gVellApp == this) gVellApp = nullptr;
-    // Seam: the demo file is written here when recording (demo work).
+    if (recordingDemo) WriteDemoFile();
     // The instance lock goes with the platform, which is destroyed last.
 }
 
@@ -76,8 +78,16 @@ void VellAppBase::Init() {
     std::string folder = platform->GetProgramFolder();
     if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
 
-    SeedRand(Now());
-    // Seam: demo playback opens and checks its file here (demo work).
+    randSeed = Now();
+    SeedRand(randSeed);
+    if (playingDemo) {
+        std::string error;
+        if (!LoadDemoFile(error)) {
+            playingDemo = false;
+            ShowFatalError(error);
+            ExitApp(0);
+        }
+    }
     PreSettingsHook();
     std::srand(Now());
     LoadSettings();
@@ -98,8 +108,7 @@ void VellAppBase::Init() {
     }
     // Seam: desktop-mode full screen is prepared here (display modes work).
     CreateMainWindow();
-    // Seam: demo playback takes the windowed flag and refresh rate from the
-    // demo's first record here (demo work).
+    if (playingDemo) ReadDemoScreenMode();
     // Seam: the sound manager and the music player are created here (sound and
     // music work); volumes are re-applied once they exist.
     CreateMusicPlayer();
@@ -142,6 +151,7 @@ void VellAppBase::CreateMainWindow() {
     mainWindow = kMainWindowHandle;
     PreDisplayInitHook();
     refreshRate = platform->GetDisplayInfo().refreshRate;
+    if (recordingDemo) RecordScreenMode();
     if (!screenImage) {
         screenImage = std::make_unique<MemoryImage>();
         screenImage->Create(width, height);
@@ -220,7 +230,7 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
              (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
 
     if (quitRequested) Shutdown();
-    // Seam: demo fast-forward runs here while a demo plays (demo work).
+    if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();
         return true;
@@ -303,13 +313,16 @@ void VellAppBase::DoTickGroup(double ticksPerStep) {
 
 bool VellAppBase::TryUpdate() {
     // Seam: the screensaver suspension stops ticks here (not used on this platform).
-    if (!playingDemo && loadingThreadDone && !loadingComplete) {
+    // During playback the hand-over waits for the demo's own, and no tick
+    // runs while a record is due, so events land on their recorded ticks.
+    if (loadingThreadDone && !loadingComplete && (!playingDemo || demoLoadingComplete)) {
         // (Thread priorities are left as they are: raising one needs privileges here.)
         loadingComplete = true;
         yieldToLoader = false;
         OnLoadingComplete();
-        // Seam: the loading-complete demo event is written here when recording.
+        if (recordingDemo) RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
+    if (playingDemo && (loadingComplete != demoLoadingComplete || DemoEventDue())) return false;
     PerformUpdate();
     return true;
 }
@@ -396,6 +409,7 @@ bool VellAppBase::DrawFrame() {
         return false;
     }
     if (showFps) UpdateFpsFigure();
+    if (showFps && playingDemo) UpdateDemoClock();
     // Seam: the screensaver idle check and suspension (not used on this platform).
 
     uint32_t drawStart = Now();
@@ -526,7 +540,7 @@ void VellAppBase::Shutdown() {
         shuttingDown = true;
     }
     cursorWake.notify_all();
-    // Seam: demo playback restores the saved volumes here (demo work).
+    if (playingDemo) RestorePlaybackVolumes();
     if (cursorThread.joinable()) cursorThread.join();
     // Seam: the music stops here (music work).
     // Seam: full screen gives the display back here (display modes work).
@@ -662,24 +676,5 @@ void VellAppBase::SwitchScreenMode(bool wantWindowed, bool) {
 
 void VellAppBase::SwitchScreenMode(bool wantWindowed) { SwitchScreenMode(wantWindowed, false); }
 
-// Seam: dialogs (dialog work). Nothing can make a Dialog yet, so there is none
-// to find, add or kill.
-Dialog* VellAppBase::MakeDialog(int, bool, const std::string&, const std::string&,
-                                const std::string&, int) {
-    return nullptr;
-}
-Dialog* VellAppBase::ShowDialog(int id, bool isModal, const std::string& header,
-                                const std::string& lines, const std::string& footer,
-                                int buttonMode) {
-    KillDialog(id);
-    Dialog* d = MakeDialog(id, isModal, header, lines, footer, buttonMode);
-    if (d) AddDialog(id, d);
-    return d;
-}
-Dialog* VellAppBase::GetDialog(int) { return nullptr; }
-void VellAppBase::AddDialog(int, Dialog*) {}
-bool VellAppBase::KillDialog(int) { return false; }
-bool VellAppBase::KillDialog(Dialog*) { return false; }
-int VellAppBase::GetDialogCount() { return 0; }
 
 } // namespace Vell
