@@ -45,12 +45,12 @@ struct Blot {
             const double a = rnd.Range(0, 2 * kPi), d = r0 * rnd.Range(0.55, 0.85);
             lobes.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d, r0 * rnd.Range(0.32, 0.5)});
         }
-        const int spikeCount = rnd.Int(1, 5);
+        const int spikeCount = rnd.Int(0, 3);
         for (int i = 0; i < spikeCount; ++i) {
             const double a = rnd.Range(0, 2 * kPi), len = r0 * rnd.Range(0.35, 0.8);
             const double ax = cx + std::cos(a) * r0 * 0.8, ay = cy + std::sin(a) * r0 * 0.8;
             const double bx = cx + std::cos(a) * (r0 + len), by = cy + std::sin(a) * (r0 + len);
-            spikes.push_back({ax, ay, bx, by, rnd.Range(2.2, 3.4) * s, rnd.Range(0.5, 1.1) * s});
+            spikes.push_back({ax, ay, bx, by, rnd.Range(1.8, 2.8) * s, rnd.Range(0.45, 0.9) * s});
             // A droplet flung off the end of most spikes.
             if (rnd.Unit() < 0.7) {
                 const double dd = r0 + len + rnd.Range(2.5, 5.0) * s;
@@ -109,7 +109,7 @@ struct Blot {
 
 // Ink is not flat: it pools darker at the rim and thins a little inside.
 Rgba InkAt(double inside, double grain) {
-    const Rgba rim = Rgba::Bytes(8, 6, 14), body = Rgba::Bytes(34, 26, 48);
+    const Rgba rim = Rgba::Bytes(6, 4, 10), body = Rgba::Bytes(26, 18, 30);
     double t = std::clamp(inside / 6.0, 0.0, 1.0);
     t = t * t * (3 - 2 * t);
     t = std::clamp(t + grain * 0.25, 0.0, 1.0);
@@ -275,37 +275,61 @@ Canvas InkArt::Logo(const TextRasterizer& face, int width, int height) {
         return d * ss;
     });
 
-    // Drips hanging from the baseline of a few letters, and an inked swash.
-    std::vector<Drip> drips;
+    // Drips run down from the feet of a few letters: the runs of ink just
+    // above the baseline show where the letters stand.
     const double base = 100;
-    for (double frac : {0.30, 0.63, 0.90}) {
-        const double x = (ox + text.Width() * frac) / ss + rnd.Range(-3, 3);
-        drips.push_back({x, base - 4, rnd.Range(12, 30), rnd.Range(1.8, 2.6)});
+    std::vector<std::pair<int, int>> feet; // first column, width (mask pixels)
+    {
+        const int row = static_cast<int>((base - 1.5) * ss);
+        int start = -1;
+        for (int x = 0; x <= w; ++x) {
+            const bool on = x < w && letters.At(x, row) > 0.5f;
+            if (on && start < 0) start = x;
+            if (!on && start >= 0) {
+                if (x - start >= 3 * ss) feet.push_back({start, x - start});
+                start = -1;
+            }
+        }
     }
-    Mask extra = Mask::FromDistance(w, h, 1.4 * ss, [&](double x, double y) {
+    std::vector<Drip> drips;
+    for (double frac : {0.2, 0.55, 0.85}) {
+        if (feet.empty()) break;
+        const auto& foot = feet[static_cast<size_t>(frac * (feet.size() - 1) + 0.5)];
+        const double x = (foot.first + foot.second * rnd.Range(0.35, 0.65)) / ss;
+        const double r = std::clamp(foot.second / double(ss) * 0.36, 2.0, 3.2);
+        drips.push_back({x, base - 3, rnd.Range(12, 22), r});
+    }
+    Mask dripMask = Mask::FromDistance(w, h, 1.4 * ss, [&](double x, double y) {
         x /= ss;
         y /= ss;
         double d = 1e9;
         for (const Drip& dr : drips) {
-            // A drip only where a letter stands above it.
-            const double stem = Shapes::Capsule(x, y, dr.x, dr.y, dr.x + 0.6, dr.y + dr.length, dr.radius,
-                                                dr.radius * 0.7);
-            d = std::min(d, Shapes::SmoothUnion(stem, Shapes::Circle(x, y, dr.x + 0.6, dr.y + dr.length,
-                                                                       dr.radius * 1.25),
-                                                1.0));
+            const double ex = dr.x + 0.4, ey = dr.y + dr.length;
+            const double stem = Shapes::Capsule(x, y, dr.x, dr.y - 2, ex, ey, dr.radius * 1.15, dr.radius * 0.8);
+            d = std::min(d, Shapes::SmoothUnion(stem, Shapes::Circle(x, y, ex, ey, dr.radius * 1.3), 1.5));
         }
-        // The swash under the word: a long tapering stroke, thick in the middle.
-        const double x0 = (ox + text.Width() * 0.16) / ss, x1 = (ox + text.Width() * 1.02) / ss;
-        const double t = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0);
-        const double cyS = base + 22 - 6 * std::sin(t * kPi) + 3 * t;
-        const double thick = 0.4 + 2.6 * std::sin(t * kPi) * (1 - 0.4 * t);
-        const double dSwash = std::max(std::abs(y - cyS) - thick, std::max(x0 - x, x - x1));
-        d = std::min(d, dSwash);
         return d * ss;
     });
-    // Drips keep only the part that meets a letter.
-    Mask dripsMask = extra;
-    letters.Union(dripsMask);
+    letters.Union(dripMask);
+    // A brush swash under the word, thick in the middle and thinning out.
+    const double x0 = (ox + text.Width() * 0.12) / ss, x1 = (ox + text.Width() * 1.0) / ss;
+    Mask swash = Mask::FromDistance(w, h, 1.3 * ss, [&](double x, double y) {
+        x /= ss;
+        y /= ss;
+        const double t = std::clamp((x - x0) / (x1 - x0), 0.0, 1.0);
+        const double cy = base + 27 - 7 * std::sin(t * kPi) + 4 * t;
+        const double thick = 0.3 + 4.2 * std::pow(std::sin(t * kPi), 0.8) * (1 - 0.35 * t);
+        const double along = std::max(x0 - x, x - x1);
+        return std::max(std::abs(y - cy) - thick, along) * ss;
+    });
+    splash.Union(swash);
+    // Where the splash lies under the letters, a thin pale cut keeps them apart.
+    Mask gap = letters;
+    gap.Blur(1.2 * ss);
+    gap.Scale(2.0f);
+    gap.Clamp();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) gap.At(x, y) *= splash.At(x, y);
 
     Mask splashLo = splash.Downsample(ss);
     Mask lettersLo = letters.Downsample(ss);
@@ -317,12 +341,7 @@ Canvas InkArt::Logo(const TextRasterizer& face, int width, int height) {
         const float k = static_cast<float>(0.9 + 0.12 * g);
         return Rgba{p.r * k, p.g * k, p.b * k, 0.92f};
     });
-    // A thin pale cut between the letters and the splash keeps them apart.
-    Mask gap = lettersLo;
-    gap.Blur(1.2);
-    gap.Scale(2.0f);
-    gap.Clamp();
-    c.Paint(gap, Rgba::Bytes(255, 250, 240, 110));
+    c.Paint(gap.Downsample(ss), Rgba::Bytes(255, 250, 240, 150));
     c.PaintWith(lettersLo, 0, 0, [&](int x, int y) {
         const double g = grain.Fractal(x / 6.0 + 40, y / 6.0, 3);
         const double t = std::clamp(0.45 + 0.5 * g, 0.0, 1.0);

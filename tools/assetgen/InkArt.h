@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<ImageLib::Image> DripList(int cols, int rows, int cel);
     // Three cels side by side showing "1", "2", "3".
     static std::unique_ptr<ImageLib::Image> CountList(const TextRasterizer& numerals, int cel);
-    // The wordmark on transparency; numeralScale is the text face's size.
+    // The wordmark on transparency, drawn with the given face (about 92 pixels
+    // at four times the final resolution).
     static Canvas Logo(const TextRasterizer& face, int width, int height);
     static Mask Sparkle(int size);
 

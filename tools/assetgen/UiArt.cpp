@@ -202,8 +202,6 @@ Canvas UiArt::DialogBox(int size) {
         for (int x = 0; x < size; ++x) shade.At(x, y) = body.At(x, y) * (1.f - rimShade.At(x, y));
     c.Paint(shade, Rgba::Bytes(160, 120, 70, 60));
     c.Paint(Outline(size, size, 2.6, [&](double x, double y) { return shape(x, y) + 2.0 + wob(x, y); }), kInk);
-    c.Paint(Outline(size, size, 0.9, [&](double x, double y) { return shape(x, y) + 6.0 + wob(y, x); }),
-            Rgba::Bytes(28, 20, 38, 170));
     // A few ink spots in each corner, as if the pen had rested there.
     for (int corner = 0; corner < 4; ++corner) {
         const double cx = corner % 2 ? size - 11.0 : 11.0, cy = corner / 2 ? size - 11.0 : 11.0;
