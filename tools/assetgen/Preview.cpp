@@ -96,11 +96,16 @@ bool ContactSheet(const DataSet& data, Loaded& l, const std::string& file, std::
         if (e.kind != "Image") continue;
         MemoryImage* img = l.images[e.id].get();
         int w = img->width, h = img->height;
+        // Small pieces are shown three times their size, so their detail shows.
+        if (w < 100 && h < 100) {
+            w *= 3;
+            h *= 3;
+        }
         if (w > sheetW - 20) {
             h = h * (sheetW - 20) / w;
             w = sheetW - 20;
         }
-        const int boxW = std::max(w, 150), boxH = h + 24;
+        const int boxW = std::max(w, 190), boxH = h + 24;
         if (x + boxW > sheetW - 10) {
             x = 10;
             y += rowH + 12;
