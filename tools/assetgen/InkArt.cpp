@@ -189,30 +189,21 @@ std::unique_ptr<ImageLib::Image> InkArt::CountList(const TextRasterizer& numeral
         }
         const double dripX = cel / 2.0 + rnd.Range(-0.12, 0.12) * cel;
         const double dripTop = bottom - 7, dripLen = std::min(cel - 6.0 - dripTop, rnd.Range(8.0, 14.0));
+        // The drip only hangs where the numeral has ink just above it.
+        bool inkAbove = false;
+        for (int y = static_cast<int>((dripTop - 6) * ss); y < static_cast<int>(dripTop * ss); ++y)
+            if (ink.Get(static_cast<int>(dripX * ss), y) > 0.5f) inkAbove = true;
         Mask extra = Mask::FromDistance(cel * ss, cel * ss, 1.5 * ss, [&](double x, double y) {
             x /= ss;
             y /= ss;
             double d = 1e9;
             for (const auto& dt : dots) d = std::min(d, Shapes::Circle(x, y, dt[0], dt[1], dt[2]));
-            // Only where the numeral has ink above it does the drip start.
-            d = std::min(d, Shapes::SmoothUnion(
-                                Shapes::Capsule(x, y, dripX, dripTop, dripX + 0.5, dripTop + dripLen, 2.6, 2.0),
-                                Shapes::Circle(x, y, dripX + 0.5, dripTop + dripLen, 3.0), 1.0));
+            if (inkAbove)
+                d = std::min(d, Shapes::SmoothUnion(
+                                    Shapes::Capsule(x, y, dripX, dripTop, dripX + 0.5, dripTop + dripLen, 2.6, 2.0),
+                                    Shapes::Circle(x, y, dripX + 0.5, dripTop + dripLen, 3.0), 1.0));
             return d * ss;
         });
-        // Keep the drip only under the numeral's ink: probe the column.
-        bool inkAbove = false;
-        for (int y = static_cast<int>((dripTop - 6) * ss); y < static_cast<int>(dripTop * ss); ++y)
-            if (ink.Get(static_cast<int>(dripX * ss), y) > 0.5f) inkAbove = true;
-        if (!inkAbove) {
-            extra = Mask::FromDistance(cel * ss, cel * ss, 1.5 * ss, [&](double x, double y) {
-                x /= ss;
-                y /= ss;
-                double d = 1e9;
-                for (const auto& dt : dots) d = std::min(d, Shapes::Circle(x, y, dt[0], dt[1], dt[2]));
-                return d * ss;
-            });
-        }
         ink.Union(extra);
         Mask m = ink.Downsample(ss);
         const Noise grain(900 + static_cast<uint64_t>(digit));

@@ -18,10 +18,9 @@ using namespace AssetGen;
 
 namespace {
 
-bool Image(DataSet& data, const std::string& id, const std::string& group, const std::string& path,
+void Image(DataSet& data, const std::string& id, const std::string& group, const std::string& path,
            std::vector<std::pair<std::string, std::string>> attributes, const std::string& note) {
     data.Add({"Image", id, group, path, std::move(attributes), note});
-    return true;
 }
 
 bool MakeImages(DataSet& data, const std::string& fontDir) {
