@@ -37,13 +37,13 @@ struct Blot {
         cy = cel / 2.0 + rnd.Range(-2.5, 0.5) * s;
         r0 = rnd.Range(13.5, 17.5) * s;
         for (int k = 2; k < 7; ++k) {
-            harmAmp[k] = rnd.Range(0.0, 0.10) / (k * 0.55);
+            harmAmp[k] = rnd.Range(0.0, 0.13) / (k * 0.55);
             harmPhase[k] = rnd.Range(0, 2 * kPi);
         }
-        const int lobeCount = rnd.Int(2, 5);
+        const int lobeCount = rnd.Int(3, 6);
         for (int i = 0; i < lobeCount; ++i) {
-            const double a = rnd.Range(0, 2 * kPi), d = r0 * rnd.Range(0.55, 0.85);
-            lobes.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d, r0 * rnd.Range(0.32, 0.5)});
+            const double a = rnd.Range(0, 2 * kPi), d = r0 * rnd.Range(0.6, 0.95);
+            lobes.push_back({cx + std::cos(a) * d, cy + std::sin(a) * d, r0 * rnd.Range(0.28, 0.48)});
         }
         const int spikeCount = rnd.Int(0, 3);
         for (int i = 0; i < spikeCount; ++i) {
