@@ -168,11 +168,12 @@ bool Fonts(Loaded& l, const std::string& file, std::string& error) {
                            ", ascent " + std::to_string(font->GetAscent()) + ")",
              16, y, Color(90, 60, 40));
         y += font->GetAscent() + 8;
-        const Color c = id == "FNT_SPATTIX" ? purple : black;
-        Text(g, font.get(), "The quick brown fox jumps over the lazy dog.", 16, y, c);
+        const bool big = font->GetHeight() > 40;
+        const Color c = big ? purple : black;
+        Text(g, font.get(), big ? "Splendid! 0123456789" : "The quick brown fox jumps over the lazy dog.", 16, y, c);
         y += font->GetHeight();
-        Text(g, font.get(), "AVATAR Wave Toy 0123456789 \"Paused\" 'ink' {[(&@#%?!)]}", 16, y,
-             id == "FNT_SPATTIX" ? Color(192, 192, 255) : Color(60, 30, 80));
+        Text(g, font.get(), big ? "Paused AVATAR Toy 'ink'" : "AVATAR Wave Toy 0123456789 \"Paused\" 'ink' {[(&@#%?!)]}", 16,
+             y, big ? Color(192, 192, 255) : Color(60, 30, 80));
         y += font->GetHeight() + 18;
     }
     return Save(sheet, file, error);
