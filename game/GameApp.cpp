@@ -199,9 +199,12 @@ void GameApp::ShowMenu() {
 void GameApp::ReportStage() {
     if (!board || board->stagesFinished <= reportedStages) return;
     reportedStages = board->stagesFinished;
-    std::fprintf(stderr, "stage %d level %d score %d coverage %.2f\n", board->stagesFinished,
-                 board->level, board->score, static_cast<double>(board->lastCoverage));
+    char line[128];
+    std::snprintf(line, sizeof line, "stage %d level %d score %d coverage %.2f", board->stagesFinished,
+                  board->level, board->score, static_cast<double>(board->lastCoverage));
+    std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
+    OnStageFinished(line);
 }
 
 void GameApp::ShowBlotFade(int delay) {

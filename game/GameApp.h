@@ -96,6 +96,10 @@ public:
 
     std::atomic<bool> loadingFailed{false};
 
+    // A stage has finished: line is "stage N level L score S coverage C",
+    // already written to standard error.
+    virtual void OnStageFinished(const std::string& /*line*/) {}
+
 protected:
     std::unique_ptr<TitleScreen> titleScreen;
     std::unique_ptr<MenuScreen> menuScreen;

@@ -332,8 +332,8 @@ protected:
     // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
-    void DrawFpsOverlay();
     void RemoveAllDialogs();
+    void DrawFpsOverlay();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
