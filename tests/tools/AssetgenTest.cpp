@@ -191,6 +191,35 @@ TEST_F(GameData, DripCelsAreInkWithSoftEdges) {
         }
 }
 
+TEST_F(GameData, ParchmentCelsWrapWithoutASeam) {
+    // Where a cel meets a copy of itself, the step across the seam is no
+    // larger than a step between neighbouring pixels inside the paper (taken
+    // across a JPEG block edge too, as the seam is).
+    Vell::MemoryImage* paper = Image("IMG_BG_PARCHMENT");
+    const int cw = paper->GetCelWidth(), ch = paper->GetCelHeight();
+    auto diff = [&](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return d;
+    };
+    for (int cel = 0; cel < paper->numCols; ++cel) {
+        SCOPED_TRACE(cel);
+        const int x0 = cel * cw;
+        double seamX = 0, insideX = 0, seamY = 0, insideY = 0;
+        for (int y = 0; y < ch; ++y) {
+            seamX += diff(Pixel(paper, x0, y), Pixel(paper, x0 + cw - 1, y));
+            insideX += diff(Pixel(paper, x0 + cw / 2 - 1, y), Pixel(paper, x0 + cw / 2, y));
+        }
+        for (int x = 0; x < cw; ++x) {
+            seamY += diff(Pixel(paper, x0 + x, 0), Pixel(paper, x0 + x, ch - 1));
+            insideY += diff(Pixel(paper, x0 + x, ch / 2 - 1), Pixel(paper, x0 + x, ch / 2));
+        }
+        EXPECT_LT(seamX / ch, insideX / ch * 1.5 + 2);
+        EXPECT_LT(seamY / cw, insideY / cw * 1.5 + 2);
+    }
+}
+
 TEST_F(GameData, CountdownCelsGrowFromOneToThree) {
     // Cel 0 shows "1", the thinnest numeral; every cel holds a solid numeral.
     Vell::MemoryImage* count = Image("IMG_COUNT_LIST");
