@@ -1,0 +1,332 @@
+// The game data made by assetgen: the build's own data folder must list every
+// resource the game binds, in the right groups, and load through the real
+// resource manager; the pictures must suit the way the game uses them; and the
+// generator must give the same bytes every time.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "ToolRunner.h"
+#include "framework/font/ImageFont.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/resource/ResourceManager.h"
+
+using namespace ToolTest;
+
+namespace {
+
+struct Expected {
+    const char* kind;
+    const char* id;
+    const char* group;
+};
+
+// Every id the game fetches, with its kind and group.
+const Expected kTable[] = {
+    {"font", "FNT_SPATTIX", "Init"},        {"font", "FNT_MAIN", "Init"},
+    {"image", "IMG_LOGO", "Init"},          {"image", "IMG_LOADER_BAR", "LoadScreen"},
+    {"image", "IMG_LOADER_BG", "LoadScreen"}, {"image", "IMG_LOADER_OUTLINE", "LoadScreen"},
+    {"font", "FNT_POINTS", "Game"},         {"font", "FNT_SCORE", "Game"},
+    {"image", "IMG_BG_PARCHMENT", "Game"},  {"image", "IMG_BUTTON_DOWN", "Game"},
+    {"image", "IMG_BUTTON_NORMAL", "Game"}, {"image", "IMG_BUTTON_OVER", "Game"},
+    {"image", "IMG_CHECKBOX", "Game"},      {"image", "IMG_COUNT_LIST", "Game"},
+    {"image", "IMG_DIALOG_BOX", "Game"},    {"image", "IMG_DIALOG_BTN", "Game"},
+    {"image", "IMG_DRIP_LIST", "Game"},     {"image", "IMG_PARTICLE", "Game"},
+    {"image", "IMG_SLIDER_THUMB", "Game"},  {"image", "IMG_SLIDER_TRACK", "Game"},
+};
+const char* const kGroups[] = {"Init", "LoadScreen", "Game"};
+
+std::string DataDir() { return VELL_BUILD_DIR; }
+
+// Runs a body with the data folder as the current folder, as the game does.
+class InDataDir {
+public:
+    InDataDir() : previous(fs::current_path()) { fs::current_path(DataDir()); }
+    ~InDataDir() { fs::current_path(previous); }
+
+private:
+    fs::path previous;
+};
+
+// The build's data loaded group by group through the resource manager.
+class GameData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InDataDir here;
+        ASSERT_TRUE(manager.ParseManifest("properties/resources.xml")) << manager.GetErrorText();
+        for (const char* group : kGroups) ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.GetErrorText();
+    }
+
+    Vell::MemoryImage* Image(const std::string& id) {
+        auto* img = dynamic_cast<Vell::MemoryImage*>(manager.GetImageOrThrow(id));
+        EXPECT_NE(img, nullptr) << id;
+        return img;
+    }
+    Vell::ImageFont* Font(const std::string& id) {
+        auto* font = dynamic_cast<Vell::ImageFont*>(manager.GetFontOrThrow(id));
+        EXPECT_NE(font, nullptr) << id;
+        return font;
+    }
+    static uint32_t Pixel(Vell::MemoryImage* img, int x, int y) {
+        return img->GetBits()[static_cast<size_t>(y) * img->width + x];
+    }
+
+    Vell::ResourceManager manager{nullptr};
+};
+
+TEST(GameDataManifest, VellToolListsEveryIdInItsGroup) {
+    Result r = RunTool({"manifest", DataDir() + "/properties/resources.xml"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::set<std::string> listed;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string kind, id, group, path;
+        std::getline(fields, kind, '\t');
+        std::getline(fields, id, '\t');
+        std::getline(fields, group, '\t');
+        std::getline(fields, path, '\t');
+        listed.insert(kind + " " + id + " " + group);
+        // Every path is relative to the program's folder.
+        EXPECT_FALSE(path.empty() || path[0] == '/' || path[0] == '!') << line;
+    }
+    std::set<std::string> expected;
+    for (const Expected& e : kTable) expected.insert(std::string(e.kind) + " " + e.id + " " + e.group);
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(GameData, EveryGroupLoadsAndEveryIdIsBound) {
+    for (const char* group : kGroups) {
+        int count = 0;
+        for (const Expected& e : kTable) count += std::string(e.group) == group;
+        EXPECT_EQ(manager.CountResources(group), count) << group;
+    }
+    for (const Expected& e : kTable) {
+        if (std::string(e.kind) == "image")
+            EXPECT_NO_THROW(Image(e.id)) << e.id;
+        else
+            EXPECT_NO_THROW(Font(e.id)) << e.id;
+    }
+    // A second load after unloading works too (the game unloads at the end).
+    manager.UnloadGroup("");
+    InDataDir here;
+    EXPECT_TRUE(manager.LoadGroup("")) << manager.GetErrorText();
+}
+
+TEST_F(GameData, ImagesHaveTheSizesAndGridsTheScreensUse) {
+    struct Size {
+        const char* id;
+        int w, h, cols, rows;
+    };
+    // 0 leaves a value unchecked.
+    const Size sizes[] = {
+        {"IMG_BUTTON_NORMAL", 130, 32, 1, 1}, {"IMG_BUTTON_OVER", 130, 32, 1, 1},
+        {"IMG_BUTTON_DOWN", 130, 32, 1, 1},   {"IMG_COUNT_LIST", 0, 0, 3, 1},
+        {"IMG_DRIP_LIST", 0, 0, 4, 2},        {"IMG_BG_PARCHMENT", 0, 0, 3, 1},
+    };
+    for (const Size& s : sizes) {
+        Vell::MemoryImage* img = Image(s.id);
+        if (s.w) {
+            EXPECT_EQ(img->width, s.w) << s.id;
+        }
+        if (s.h) {
+            EXPECT_EQ(img->height, s.h) << s.id;
+        }
+        EXPECT_EQ(img->numCols, s.cols) << s.id;
+        EXPECT_EQ(img->numRows, s.rows) << s.id;
+    }
+    Vell::MemoryImage* drips = Image("IMG_DRIP_LIST");
+    EXPECT_EQ(drips->GetCelWidth(), 64);
+    EXPECT_EQ(drips->GetCelHeight(), 64);
+    // Cels divide their images exactly; halves and thirds are cut by the controls.
+    EXPECT_EQ(Image("IMG_COUNT_LIST")->width % 3, 0);
+    EXPECT_EQ(Image("IMG_DIALOG_BTN")->height % 3, 0);
+    EXPECT_EQ(Image("IMG_SLIDER_TRACK")->width % 3, 0);
+    EXPECT_EQ(Image("IMG_CHECKBOX")->width % 2, 0);
+    EXPECT_EQ(Image("IMG_DIALOG_BOX")->width % 3, 0);
+    EXPECT_EQ(Image("IMG_DIALOG_BOX")->height % 3, 0);
+    // The parchment covers the 640 by 480 field in whole cels.
+    Vell::MemoryImage* paper = Image("IMG_BG_PARCHMENT");
+    EXPECT_EQ(640 % paper->GetCelWidth(), 0);
+    EXPECT_EQ(480 % paper->GetCelHeight(), 0);
+    // The logo fits above the loading bar at y 300 and the menu text below it.
+    Vell::MemoryImage* logo = Image("IMG_LOGO");
+    EXPECT_GE(logo->width, 360);
+    EXPECT_LE(logo->width, 440);
+    EXPECT_LE(50 + logo->height, 300 - 40);
+}
+
+TEST_F(GameData, DripCelsAreInkWithSoftEdges) {
+    Vell::MemoryImage* drips = Image("IMG_DRIP_LIST");
+    const int cw = drips->GetCelWidth(), ch = drips->GetCelHeight();
+    for (int row = 0; row < drips->numRows; ++row)
+        for (int col = 0; col < drips->numCols; ++col) {
+            int ink = 0, soft = 0, opaque = 0;
+            bool borderClear = true;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    const uint32_t p = Pixel(drips, col * cw + x, row * ch + y);
+                    const int a = static_cast<int>(p >> 24), b = static_cast<int>(p & 0xFF);
+                    // Drawn over white, as the board renders its ink.
+                    const int blue = b * a / 255 + 255 * (255 - a) / 255;
+                    ink += blue < 240;
+                    soft += a > 0 && a < 255;
+                    opaque += a == 255;
+                    if ((x == 0 || y == 0 || x == cw - 1 || y == ch - 1) && a != 0) borderClear = false;
+                }
+            SCOPED_TRACE(::testing::Message() << "cel " << col << "," << row);
+            // The middle of the cel is ink, and so is a good part of it.
+            const uint32_t mid = Pixel(drips, col * cw + cw / 2, row * ch + ch / 2);
+            EXPECT_EQ(mid >> 24, 255u);
+            EXPECT_LT(static_cast<int>(mid & 0xFF), 80);
+            EXPECT_GT(ink, cw * ch / 8);
+            // Edges fall off through partial alpha instead of a hard cut ...
+            EXPECT_GT(soft, opaque / 10);
+            // ... and nothing touches the cel edge, so a stretched cel shows no square.
+            EXPECT_TRUE(borderClear);
+        }
+}
+
+TEST_F(GameData, ParchmentCelsWrapWithoutASeam) {
+    // Where a cel meets a copy of itself, the step across the seam is no
+    // larger than a step between neighbouring pixels inside the paper (taken
+    // across a JPEG block edge too, as the seam is).
+    Vell::MemoryImage* paper = Image("IMG_BG_PARCHMENT");
+    const int cw = paper->GetCelWidth(), ch = paper->GetCelHeight();
+    auto diff = [&](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        return d;
+    };
+    for (int cel = 0; cel < paper->numCols; ++cel) {
+        SCOPED_TRACE(cel);
+        const int x0 = cel * cw;
+        double seamX = 0, insideX = 0, seamY = 0, insideY = 0;
+        for (int y = 0; y < ch; ++y) {
+            seamX += diff(Pixel(paper, x0, y), Pixel(paper, x0 + cw - 1, y));
+            insideX += diff(Pixel(paper, x0 + cw / 2 - 1, y), Pixel(paper, x0 + cw / 2, y));
+        }
+        for (int x = 0; x < cw; ++x) {
+            seamY += diff(Pixel(paper, x0 + x, 0), Pixel(paper, x0 + x, ch - 1));
+            insideY += diff(Pixel(paper, x0 + x, ch / 2 - 1), Pixel(paper, x0 + x, ch / 2));
+        }
+        EXPECT_LT(seamX / ch, insideX / ch * 1.5 + 2);
+        EXPECT_LT(seamY / cw, insideY / cw * 1.5 + 2);
+    }
+}
+
+TEST_F(GameData, CountdownCelsGrowFromOneToThree) {
+    // Cel 0 shows "1", the thinnest numeral; every cel holds a solid numeral.
+    Vell::MemoryImage* count = Image("IMG_COUNT_LIST");
+    const int cw = count->GetCelWidth();
+    std::vector<int> solid;
+    for (int cel = 0; cel < 3; ++cel) {
+        int n = 0;
+        for (int y = 0; y < count->height; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const uint32_t p = Pixel(count, cel * cw + x, y);
+                n += (p >> 24) == 255 && (p & 0xFF) < 100;
+            }
+        solid.push_back(n);
+        EXPECT_GT(n, cw * count->height / 20) << cel;
+    }
+    EXPECT_LT(solid[0], solid[1]);
+    EXPECT_LT(solid[0], solid[2]);
+}
+
+TEST_F(GameData, CompanionAlphaReachesTheLoadedImages) {
+    // The logo's JPEG colours get their shape from "_logo.png".
+    Vell::MemoryImage* logo = Image("IMG_LOGO");
+    EXPECT_EQ(Pixel(logo, 0, 0) >> 24, 0u);
+    int opaque = 0;
+    for (int y = 0; y < logo->height; ++y)
+        for (int x = 0; x < logo->width; ++x) opaque += (Pixel(logo, x, y) >> 24) == 255;
+    EXPECT_GT(opaque, logo->width * logo->height / 10);
+    // The sparkle exists only as a "_" companion: white, its alpha the grey.
+    Vell::MemoryImage* spark = Image("IMG_PARTICLE");
+    EXPECT_EQ(Pixel(spark, spark->width / 2, spark->height / 2) | 0x00FFFFFFu, Pixel(spark, spark->width / 2, spark->height / 2));
+    EXPECT_GT(Pixel(spark, spark->width / 2, spark->height / 2) >> 24, 200u);
+    EXPECT_EQ(Pixel(spark, 0, 0) >> 24, 0u);
+    // The dialog button's three looks share the one alpha cel of the grid.
+    Vell::MemoryImage* btn = Image("IMG_DIALOG_BTN");
+    const int lh = btn->height / 3;
+    for (int y = 0; y < lh; ++y)
+        for (int x = 0; x < btn->width; ++x) {
+            const uint32_t a = Pixel(btn, x, y) >> 24;
+            ASSERT_EQ(Pixel(btn, x, y + lh) >> 24, a);
+            ASSERT_EQ(Pixel(btn, x, y + 2 * lh) >> 24, a);
+        }
+    EXPECT_EQ(Pixel(btn, 0, 0) >> 24, 0u);
+    EXPECT_EQ(Pixel(btn, btn->width / 2, lh / 2) >> 24, 255u);
+}
+
+TEST_F(GameData, FontsMeasureLikeTheirFaces) {
+    struct Metrics {
+        const char* id;
+        int minHeight, maxHeight;
+    };
+    const Metrics fonts[] = {{"FNT_MAIN", 15, 24}, {"FNT_SPATTIX", 40, 72}, {"FNT_SCORE", 20, 44}, {"FNT_POINTS", 14, 32}};
+    for (const Metrics& m : fonts) {
+        SCOPED_TRACE(m.id);
+        Vell::ImageFont* f = Font(m.id);
+        EXPECT_GE(f->GetHeight(), m.minHeight);
+        EXPECT_LE(f->GetHeight(), m.maxHeight);
+        EXPECT_GT(f->GetAscent(), f->GetHeight() / 2);
+        // Proportional advances, a blank space, and the face's kerning.
+        EXPECT_LT(f->CharWidth('i'), f->CharWidth('W'));
+        EXPECT_GT(f->CharWidth(' '), 0);
+        EXPECT_LT(f->StringWidth("AV"), f->CharWidth('A') + f->CharWidth('V'));
+        EXPECT_EQ(f->StringWidth("Loading..."), f->StringWidth("Loading") + f->StringWidth("..."));
+        // Every printable character has a glyph or is the space.
+        const Vell::FontLayer& face = *f->fontData->layers.front();
+        for (int c = 33; c < 127; ++c) EXPECT_GT(face.chars[c].imageRect.width, 0) << static_cast<char>(c);
+    }
+    // The display face lies on a shadow layer that is drawn first.
+    Vell::ImageFont* big = Font("FNT_SPATTIX");
+    ASSERT_EQ(big->fontData->layers.size(), 2u);
+    EXPECT_LT(big->fontData->layers[1]->baseOrder, big->fontData->layers[0]->baseOrder);
+    EXPECT_EQ(big->fontData->layers[1]->colorMult.red, 0);
+    // The timer is drawn with its baseline at height - 20: its digits must not
+    // start above the screen.
+    const Vell::FontLayer& face = *big->fontData->layers.front();
+    EXPECT_GE(big->GetHeight() - 20 + face.chars['1'].offset.y - face.ascent, 0);
+}
+
+std::map<std::string, std::string> Files(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = ReadAll(entry.path().string());
+    return files;
+}
+
+TEST(Assetgen, TwoRunsWriteTheSameBytes) {
+    const std::string dir = ScratchDir();
+    const std::string tool = std::string(VELL_BUILD_DIR) + "/assetgen";
+    ASSERT_EQ(std::system((Quote(tool) + " " + Quote(dir + "/a")).c_str()), 0);
+    ASSERT_EQ(std::system((Quote(tool) + " " + Quote(dir + "/b")).c_str()), 0);
+    const auto a = Files(dir + "/a"), b = Files(dir + "/b");
+    EXPECT_GE(a.size(), 20u);
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        auto it = b.find(name);
+        ASSERT_NE(it, b.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name << " differs between runs";
+    }
+    // And the same bytes as the build's own data folder.
+    for (const auto& [name, bytes] : a)
+        EXPECT_TRUE(ReadAll(DataDir() + "/" + name) == bytes) << name << " differs from the build's copy";
+}
+
+TEST(Assetgen, BadUsage) {
+    const std::string tool = std::string(VELL_BUILD_DIR) + "/assetgen";
+    const int status = std::system((Quote(tool) + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+} // namespace
