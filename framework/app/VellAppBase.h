@@ -75,13 +75,8 @@ class VellAppBase : public ButtonListener {
     virtual void Init();
     virtual void OnMainLoopExit() {}
     virtual void LoadContent() {}
-<<<<<<< HEAD
-    virtual void SaveSettings() {} // Seam: settings store (settings work)
-    virtual void LoadSettings() {} // Seam: settings store (settings work)
-=======
     virtual void SaveSettings();
     virtual void LoadSettings();
->>>>>>> h/settings
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
@@ -99,15 +94,9 @@ class VellAppBase : public ButtonListener {
     virtual std::string GetCrashInfoText() { return {}; } // Seam: crash reporter
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
-<<<<<<< HEAD
-    virtual void ReadCommandLine() { commandLineRead = true; } // Seam: command line (settings work)
-    virtual void ParseCommandLine(const std::string&) {}       // Seam: command line (settings work)
-    virtual void HandleCommandLineParam(const std::string&, const std::string&) {}
-=======
     virtual void ReadCommandLine();
     virtual void ParseCommandLine(const std::string& text);
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
->>>>>>> h/settings
     virtual void Start();
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}

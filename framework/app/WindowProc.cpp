@@ -108,16 +108,10 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
     if (!IsQueuedMessage(message)) return defaultProc();
     if (inSystemPopup) return defaultProc();
 
-<<<<<<< HEAD
-    // Seam: during demo playback WM_CHAR goes to the playback controls and
-    // WM_KEYDOWN to DebugKeyDown first (demo work).
-=======
-    if (message == WM_ACTIVATEAPP && !playingDemo && window == mainWindow) active = wParam != 0;
     if (playingDemo) {
         if (message == WM_CHAR) DemoControlChar(static_cast<char>(wParam));
         else if (message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wParam));
     }
->>>>>>> h/settings
 
     // Nothing may run between a close and the Shutdown it leads to.
     if (messageQueue.empty() || messageQueue.back().message != WM_CLOSE)

@@ -92,21 +92,15 @@ class Platform {
     // Makes folder the current one.
     virtual bool SetCurrentFolder(const std::string& folder) = 0;
 
-<<<<<<< HEAD
     // --- Single instance
     // False when another instance of the product holds the lock.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0;
     // Rings the holder, which then receives WM_APP_NOTIFY.
     virtual void NotifyFirstInstance(const std::string& productName) = 0;
-=======
-    // Single instance: a lock named after the product, and a doorbell to the holder.
-    virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
-    virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
 
-    // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
+    // --- Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc)
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
     virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
->>>>>>> h/settings
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).
