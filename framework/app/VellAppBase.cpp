@@ -10,6 +10,7 @@
 #include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/resource/ResourceManager.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -34,19 +35,20 @@ VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::m
     strings["NEW_VERSION_TITLE"] = "New Version";
     strings["NEW_VERSION_BODY"] = "There is an update available for this product.  Would you like "
                                   "to visit the web site to download it?";
-    // Seam: the resource manager is created here once it exists (resource work).
+    resourceManager = std::make_unique<ResourceManager>(this);
     gVellApp = this;
 }
 
 VellAppBase::~VellAppBase() {
     Shutdown();
     // Seam: the hardware-acceleration questions at exit (display modes work).
-    // Seam: dialogs are removed and deleted here (dialog work).
+    RemoveAllDialogs();
     FlushDeferredDeletes();
     if (widgetManager) widgetManager->screenImage = nullptr;
     widgetManager.reset();
     // Seam: the display, the music interface, the sound manager and the resource
     // manager are released here, in that order, once they exist.
+    resourceManager.reset();
     screenImage.reset();
     platform->SetTimer(0);
     platform->DestroyMainWindow();
@@ -688,32 +690,5 @@ void VellAppBase::SwitchScreenMode(bool wantWindowed) {
     SwitchScreenMode(wantWindowed, false);
 }
 
-// Seam: dialogs (dialog work). Nothing can make a Dialog yet, so there is none
-// to find, add or kill.
-Dialog* VellAppBase::MakeDialog(int, bool, const std::string&, const std::string&,
-                                const std::string&, int) {
-    return nullptr;
-}
-Dialog* VellAppBase::ShowDialog(int id, bool isModal, const std::string& header,
-                                const std::string& lines, const std::string& footer,
-                                int buttonMode) {
-    KillDialog(id);
-    Dialog* d = MakeDialog(id, isModal, header, lines, footer, buttonMode);
-    if (d) AddDialog(id, d);
-    return d;
-}
-Dialog* VellAppBase::GetDialog(int) {
-    return nullptr;
-}
-void VellAppBase::AddDialog(int, Dialog*) {}
-bool VellAppBase::KillDialog(int) {
-    return false;
-}
-bool VellAppBase::KillDialog(Dialog*) {
-    return false;
-}
-int VellAppBase::GetDialogCount() {
-    return 0;
-}
 
 } // namespace Vell

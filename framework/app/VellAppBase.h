@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ class Font;
 class Image;
 class MemoryImage;
 class MusicInterface;
+class ResourceManager;
 class Widget;
 class WidgetManager;
 
@@ -115,9 +117,8 @@ class VellAppBase : public ButtonListener {
     virtual void Mute(bool automatic);
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
-    virtual DDImage* LoadImageFromFile(const std::string&) {
-        return nullptr;
-    } // Seam: display images
+    // A new image with the file's pixels (alpha companion looked for), or null.
+    virtual MemoryImage* LoadImageFromFile(const std::string& path);
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
     virtual void SetVideoOnlyDraw(bool) {} // Seam: display modes (display work)
@@ -165,6 +166,9 @@ class VellAppBase : public ButtonListener {
     std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
+    // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
+    void ShowResourceError(bool exitAfter);
+    ResourceManager* GetResourceManager() { return resourceManager.get(); }
 
     // Registry (Registry.cpp): values below registryKey; a backslash in a value
     // name makes the part before the last one a sub-key. Every read and write
@@ -314,6 +318,9 @@ class VellAppBase : public ButtonListener {
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
+    std::unique_ptr<ResourceManager> resourceManager;
+    std::map<int, Dialog*> dialogMap;   // owned: deleted when killed or with the application
+    std::list<Dialog*> dialogList;      // the same dialogs in order of addition
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
     std::map<std::string, std::string> strings;
     std::string screenshotFolder = "_screenshots"; // relative to the current folder
@@ -334,6 +341,7 @@ class VellAppBase : public ButtonListener {
     // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
+    void RemoveAllDialogs();
     void DrawFpsOverlay();
     void CursorThreadProc();
 

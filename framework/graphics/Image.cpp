@@ -4,7 +4,8 @@ namespace Vell {
 
 Image::Image(const Image& other)
     : width(other.width), height(other.height), numRows(other.numRows), numCols(other.numCols),
-      animInfo(other.animInfo ? std::make_unique<AnimInfo>(*other.animInfo) : nullptr) {}
+      animInfo(other.animInfo ? std::make_unique<AnimInfo>(*other.animInfo) : nullptr),
+      imageFlags(other.imageFlags) {}
 
 Image::~Image() = default;
 

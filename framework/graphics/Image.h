@@ -11,6 +11,9 @@ namespace Vell {
 
 enum DrawMode { DRAWMODE_NORMAL = 0, DRAWMODE_ADDITIVE = 1 };
 
+// Bits of Image::imageFlags: texture hints for the display.
+enum : int { IMAGE_FLAG_MINSUBDIVIDE = 1, IMAGE_FLAG_A4R4G4B4 = 4, IMAGE_FLAG_A8R8G8B8 = 8 };
+
 // One horizontal run for FillScanLines.
 struct Span {
     int y, x, width;
@@ -23,6 +26,7 @@ public:
     int numRows = 1; // the image is a grid of numRows by numCols equal cels
     int numCols = 1;
     std::unique_ptr<AnimInfo> animInfo;
+    int imageFlags = 0; // IMAGE_FLAG_* from the resource manifest
 
     Image() = default;
     Image(const Image& other);

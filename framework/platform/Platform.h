@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/platform/Clock.h"
+#include "framework/platform/Joystick.h"
 #include "framework/platform/SettingsStore.h"
 #include "framework/platform/VirtualKeys.h"
 #include "framework/platform/WindowMessage.h"
@@ -97,6 +98,9 @@ class Platform {
     virtual bool AcquireInstanceLock(const std::string& productName) = 0;
     // Rings the holder, which then receives WM_APP_NOTIFY.
     virtual void NotifyFirstInstance(const std::string& productName) = 0;
+
+    // Game controllers; null when the backend has none.
+    virtual Joysticks* GetJoysticks() { return nullptr; }
 
     // --- Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc)
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none

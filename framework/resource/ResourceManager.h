@@ -14,8 +14,14 @@
 #include "framework/graphics/AnimInfo.h"
 #include "framework/graphics/Image.h"
 
+namespace ImageLib {
+class Image;
+}
+
 namespace Vell {
 
+class MemoryImage;
+class SoundManager;
 class VellAppBase;
 class XMLParser;
 struct XMLElement;
@@ -118,6 +124,11 @@ class ResourceManager {
     // and file while a manifest is read. Always false.
     bool Fail(const std::string& text);
 
+    // Sounds are handed to this manager (not owned); without one every sound
+    // fails to load.
+    void SetSoundManager(SoundManager* manager) { soundManager = manager; }
+    SoundManager* GetSoundManager() const { return soundManager; }
+
     const ImageMap& GetImageMap() const { return imageMap; }
     const SoundMap& GetSoundMap() const { return soundMap; }
     const FontMap& GetFontMap() const { return fontMap; }
@@ -152,6 +163,15 @@ class ResourceManager {
     std::string currentGroup;
     std::string defaultPath;
     std::string defaultIdPrefix;
+    SoundManager* soundManager = nullptr;
+
+private:
+    bool LoadNextImage();
+    bool LoadNextSound();
+    bool LoadNextFont();
+    // Decodes a file with its alpha companion search as asked; "Failed to load
+    // image: " + path when nothing decodes.
+    std::unique_ptr<ImageLib::Image> DecodeOrFail(const std::string& path, bool lookForAlpha);
 };
 
 // Drops one final "/" or backslash.

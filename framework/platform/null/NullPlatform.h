@@ -14,6 +14,7 @@
 
 #include "framework/platform/Platform.h"
 #include "framework/platform/null/FakeClock.h"
+#include "framework/platform/null/FakeJoysticks.h"
 #include "framework/platform/null/MemorySettingsStore.h"
 
 namespace Vell {
@@ -55,6 +56,7 @@ class NullPlatform final : public Platform {
     }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
+    Joysticks* GetJoysticks() override { return &joysticks; }
     // Settings in settingsHive, or in files below settingsRoot when it is set.
     std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
     std::string GetCommandLine() override { return commandLine; }
@@ -65,6 +67,7 @@ class NullPlatform final : public Platform {
     void SetMouseState(const MouseState& m);
 
     FakeClock clock;
+    FakeJoysticks joysticks;
     bool videoAvailable = true;
     DisplayInfo display{60, 1024, 768, 0, 0, 1024, 768};
     std::deque<WindowMessage> script;

@@ -18,6 +18,7 @@
 #include "framework/platform/Letterbox.h"
 #include "framework/platform/Platform.h"
 #include "framework/platform/sdl/InstanceLock.h"
+#include "framework/platform/sdl/SdlJoysticks.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -56,6 +57,7 @@ class SdlPlatform final : public Platform {
     bool SetCurrentFolder(const std::string& folder) override;
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
+    Joysticks* GetJoysticks() override { return &joysticks; }
 
   private:
     void Translate(const SDL_Event& e);
@@ -78,6 +80,7 @@ class SdlPlatform final : public Platform {
     std::atomic<int> mouseX{0}, mouseY{0};
     std::atomic<bool> mouseOver{false};
     InstanceLock instanceLock;
+    SdlJoysticks joysticks;
 };
 
 } // namespace Vell

@@ -1,0 +1,115 @@
+#pragma once
+// The game's application object: identity and window settings, the three
+// resource groups ("Init", "LoadScreen" and, on the loading thread, "Game"),
+// the shared art references every screen draws with, and the flow between
+// the screens: title → menu → blot fade → playfield ⇄ blot fade, with the
+// options dialog over the menu or the playfield.
+#include <memory>
+#include <string>
+
+#include "framework/app/VellAppBase.h"
+#include "game/GameHost.h"
+
+namespace Vell {
+
+class BlotFade;
+class Board;
+class DancePad;
+class Font;
+class Image;
+class MenuScreen;
+class ResourceManager;
+class TitleScreen;
+
+// The shared art, bound from the resource manager by the three binding steps.
+namespace GameRes {
+inline Font* FNT_SPATTIX = nullptr;
+inline Font* FNT_MAIN = nullptr;
+inline Image* IMG_LOGO = nullptr;
+inline Image* IMG_LOADER_BAR = nullptr;
+inline Image* IMG_LOADER_BG = nullptr;
+inline Image* IMG_LOADER_OUTLINE = nullptr;
+inline Font* FNT_POINTS = nullptr;
+inline Font* FNT_SCORE = nullptr;
+inline Image* IMG_BG_PARCHMENT = nullptr;
+inline Image* IMG_BUTTON_DOWN = nullptr;
+inline Image* IMG_BUTTON_NORMAL = nullptr;
+inline Image* IMG_BUTTON_OVER = nullptr;
+inline Image* IMG_CHECKBOX = nullptr;
+inline Image* IMG_COUNT_LIST = nullptr;
+inline Image* IMG_DIALOG_BOX = nullptr;
+inline Image* IMG_DIALOG_BTN = nullptr;
+inline Image* IMG_DRIP_LIST = nullptr;
+inline Image* IMG_PARTICLE = nullptr;
+inline Image* IMG_SLIDER_THUMB = nullptr;
+inline Image* IMG_SLIDER_TRACK = nullptr;
+
+// Each step fetches its ids in order; false at the first one that is missing.
+bool ExtractInitResources(ResourceManager* manager);
+bool ExtractLoadScreenResources(ResourceManager* manager);
+bool ExtractGameResources(ResourceManager* manager);
+} // namespace GameRes
+
+class GameApp : public VellAppBase, public GameHost {
+public:
+    static constexpr int kMessageDialogId = 5;
+    static constexpr int kOptionsDialogId = 6;
+    static constexpr const char* kManifestPath = "properties\\resources.xml";
+
+    explicit GameApp(std::unique_ptr<Platform> platform = nullptr);
+    ~GameApp() override;
+
+    void Init() override;
+    void LoadContent() override;
+    void OnLoadingComplete() override;
+    void OnLostFocus() override;
+    void OnGotFocus() override;
+    using VellAppBase::SwitchScreenMode;
+    void SwitchScreenMode(bool wantWindowed, bool want3D) override;
+    Dialog* MakeDialog(int id, bool isModal, const std::string& header, const std::string& lines,
+                       const std::string& footer, int buttonMode) override;
+    using VellAppBase::ButtonPress;
+    void ButtonPress(int id) override;
+
+    // The display's 3D state. There is no 3D test on this platform yet, so
+    // 3D is neither on nor supported.
+    virtual bool Is3DAccelerated() { return false; }
+    virtual bool Is3DSupported() { return false; }
+    virtual bool Is3DRecommended() { return false; }
+
+    // Screen flow.
+    void ShowMenu();
+    void ShowBlotFade(int delay) override;
+    void StartGame() override;
+    void OnBlotFadeDone() override;
+    void ShowOptions() override;
+    void OnOptionsClosed();
+    void DeferDelete(Widget* widget) override { VellAppBase::DeferDelete(widget); }
+    bool PadJustPressed(int button) override;
+    bool PadJustReleased(int button) override;
+
+    TitleScreen* GetTitleScreen() { return titleScreen.get(); }
+    MenuScreen* GetMenuScreen() { return menuScreen.get(); }
+    Board* GetBoard() { return board.get(); }
+    BlotFade* GetBlotFade() { return blotFade.get(); }
+    DancePad* GetDancePad() { return dancePad.get(); }
+
+    std::atomic<bool> loadingFailed{false};
+
+    // A stage has finished: line is "stage N level L score S coverage C",
+    // already written to standard error.
+    virtual void OnStageFinished(const std::string& /*line*/) {}
+
+protected:
+    std::unique_ptr<TitleScreen> titleScreen;
+    std::unique_ptr<MenuScreen> menuScreen;
+    std::unique_ptr<Board> board;
+    std::unique_ptr<BlotFade> blotFade;
+    std::unique_ptr<DancePad> dancePad;
+    int reportedStages = 0; // stages already written to standard error
+
+private:
+    void ReportStage();
+};
+
+} // namespace Vell
