@@ -11,6 +11,8 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resource/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -46,8 +48,8 @@ VellAppBase::~VellAppBase() {
     FlushDeferredDeletes();
     if (widgetManager) widgetManager->screenImage = nullptr;
     widgetManager.reset();
-    // Seam: the display, the music interface, the sound manager and the resource
-    // manager are released here, in that order, once they exist.
+    // Seam: the display is released here (display work).
+    ReleaseSound();
     resourceManager.reset();
     screenImage.reset();
     platform->SetTimer(0);
@@ -112,10 +114,9 @@ void VellAppBase::Init() {
     // Seam: desktop-mode full screen is prepared here (display modes work).
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
-    // Seam: the sound manager and the music player are created here (sound and
-    // music work); volumes are re-applied once they exist.
-    CreateMusicPlayer();
+    if (!soundManager) CreateSoundManager();
     SetSfxVolume(sfxVolume);
+    musicInterface.reset(CreateMusicPlayer());
     SetMusicVolume(musicVolume);
 
     if (screensaverMode) SetCursorType(CURSOR_NONE);
@@ -335,7 +336,7 @@ bool VellAppBase::TryUpdate() {
 void VellAppBase::PerformUpdate() {
     ++updateCount;
     if (!minimized && widgetManager && widgetManager->UpdateFrame()) ++changedUpdateCount;
-    // Seam: the music interface's per-tick update runs here (music work).
+    if (musicInterface) musicInterface->Update();
 }
 
 void VellAppBase::PerformSmoothUpdate(float fraction) {
@@ -552,7 +553,7 @@ void VellAppBase::Shutdown() {
     cursorWake.notify_all();
     if (playingDemo) RestorePlaybackVolumes();
     if (cursorThread.joinable()) cursorThread.join();
-    // Seam: the music stops here (music work).
+    if (musicInterface) musicInterface->StopAllMusic();
     // Seam: full screen gives the display back here (display modes work).
     platform->ShowMainWindow(false);
     RestoreDesktopMode();
@@ -560,7 +561,7 @@ void VellAppBase::Shutdown() {
 }
 
 void VellAppBase::HideAndSilence() {
-    // Seam: the music stops here (music work).
+    if (musicInterface) musicInterface->StopAllMusic();
     hidden = true;
     platform->ShowMainWindow(false);
 }
@@ -643,13 +644,13 @@ std::string VellAppBase::GetString(const std::string& id, const std::string& fal
 }
 
 void VellAppBase::ApplyVolumes() {
-    // Seam: the sound manager and music interface take IsMuted() ? 0 : volume
-    // here once they exist (sound and music work).
+    if (soundManager) soundManager->SetVolume(IsMuted() ? 0.0 : sfxVolume);
+    if (musicInterface) musicInterface->SetVolume(IsMuted() ? 0.0 : musicVolume);
 }
 
 void VellAppBase::SetMasterVolume(double v) {
     sfxVolume = v;
-    ApplyVolumes();
+    if (soundManager) soundManager->SetMasterVolume(v);
 }
 
 void VellAppBase::SetMusicVolume(double v) {
