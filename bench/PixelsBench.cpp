@@ -8,13 +8,17 @@
 // our CPU time as a ratio of pixman's (below 1.0: we are faster); CPU time rather
 // than wall time because the machine may be shared.
 //
+// For steadier figures on a busy machine add --benchmark_repetitions=5: the
+// summary then keeps each operation's fastest repetition.
+//
 // InkRebuild/N is the playfield's ink layer as the game rebuilds it every
 // tick: an opaque white 640x480 image, N ink blots filtered-stretched into it
 // from 64x64 cels at 16..160 pixels, the target drawn additively over it at
 // alpha 96, and the per-pixel pass that turns the blue channel into ink alpha.
 // The blots swell a little each frame as in play (a side grows by 2 pixels
 // every 20 or so frames). InkRebuildCold/N drops every kept stretch result
-// before each frame, so it filters all N blots afresh.
+// before each frame, so it filters all N blots afresh. Its MP/s counts the
+// blot squares drawn plus three full frames (fill, additive blit, pass).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -434,13 +438,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             auto mp = run.counters.find("MP/s");
             const double rate = mp == run.counters.end() ? 0.0 : mp->second.value;
-            if (name.rfind("Ours", 0) == 0) {
-                (alt ? e.altSeconds : e.oursSeconds) = seconds;
-                (alt ? e.altRate : e.oursRate) = rate;
-            } else {
-                e.pixmanSeconds = seconds;
-                e.pixmanRate = rate;
-            }
+            // With --benchmark_repetitions the fastest repetition counts: on a
+            // shared machine the slow ones measure the neighbours.
+            auto keep = [&](double& sec, double& r) {
+                if (sec == 0 || seconds < sec) sec = seconds, r = rate;
+            };
+            if (name.rfind("Ours", 0) == 0)
+                alt ? keep(e.altSeconds, e.altRate) : keep(e.oursSeconds, e.oursRate);
+            else
+                keep(e.pixmanSeconds, e.pixmanRate);
         }
         ConsoleReporter::ReportRuns(runs);
     }

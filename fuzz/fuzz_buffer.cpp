@@ -14,10 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < size; ++i) {
         uint8_t op = data[i];
         switch (op % 8) {
-        case 0: b.ReadNumBits(op >> 3, (op & 4) != 0); break;
-        case 1: b.ReadByte(); break;
-        case 2: b.ReadShort(); break;
-        case 3: b.ReadLong(); break;
+        case 0:
+            b.ReadNumBits(op >> 3, (op & 4) != 0);
+            break;
+        case 1:
+            b.ReadByte();
+            break;
+        case 2:
+            b.ReadShort();
+            break;
+        case 3:
+            b.ReadLong();
+            break;
         case 4: {
             std::string s = b.ReadString();
             if (s.size() > Vell::Buffer::kMaxStringLength) __builtin_trap();
@@ -28,8 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             b.ReadBytes(out, op >> 4);
             break;
         }
-        case 6: b.WriteNumBits(op, op >> 3); break;
-        default: b.WriteByte(op); break;
+        case 6:
+            b.WriteNumBits(op, op >> 3);
+            break;
+        default:
+            b.WriteByte(op);
+            break;
         }
         if (b.GetReadPos() > b.GetDataLen() * 8 + 32) __builtin_trap();
     }

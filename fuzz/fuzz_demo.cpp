@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetData(demo.events);
     int tick = 0;
     Vell::DemoEvent ev;
-    while (stream.BitsRemaining() >= Vell::kMinDemoRecordBits && Vell::ReadDemoEvent(stream, tick, ev))
+    while (stream.BitsRemaining() >= Vell::kMinDemoRecordBits &&
+           Vell::ReadDemoEvent(stream, tick, ev))
         (void)Vell::DescribeDemoEvent(ev);
     // What was read writes back to a file that reads the same.
     std::vector<uint8_t> again = Vell::FormatDemoFile(demo);

@@ -30,13 +30,17 @@ void Buffer::WriteNumBits(uint32_t value, int n) {
 void Buffer::WriteByte(uint8_t b) {
     size_t shift = writePos % 8;
     if (shift == 0) {
-        if (writePos / 8 >= data.size()) data.push_back(b);
-        else data[writePos / 8] = b;
+        if (writePos / 8 >= data.size())
+            data.push_back(b);
+        else
+            data[writePos / 8] = b;
     } else {
         data[writePos / 8] |= static_cast<uint8_t>(b << shift);
         uint8_t high = static_cast<uint8_t>(b >> (8 - shift));
-        if (writePos / 8 + 1 >= data.size()) data.push_back(high);
-        else data[writePos / 8 + 1] |= high;
+        if (writePos / 8 + 1 >= data.size())
+            data.push_back(high);
+        else
+            data[writePos / 8 + 1] |= high;
     }
     writePos += 8;
     NoteWritten();
@@ -50,7 +54,8 @@ void Buffer::WriteShort(int16_t v) {
 
 void Buffer::WriteLong(int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) WriteByte(static_cast<uint8_t>(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        WriteByte(static_cast<uint8_t>(u >> (8 * i)));
 }
 
 void Buffer::WriteString(const std::string& s) {
@@ -66,7 +71,8 @@ void Buffer::WriteBytes(const uint8_t* bytes, size_t length) {
         NoteWritten();
         return;
     }
-    for (size_t i = 0; i < length; ++i) WriteByte(bytes[i]);
+    for (size_t i = 0; i < length; ++i)
+        WriteByte(bytes[i]);
 }
 
 uint32_t Buffer::ReadNumBits(int n, bool signExtend) {
@@ -99,7 +105,8 @@ int16_t Buffer::ReadShort() {
 
 int32_t Buffer::ReadLong() {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(ReadByte()) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(ReadByte()) << (8 * i);
     return static_cast<int32_t>(v);
 }
 
@@ -112,7 +119,8 @@ std::string Buffer::ReadString() {
 }
 
 void Buffer::ReadBytes(uint8_t* out, size_t length) {
-    for (size_t i = 0; i < length; ++i) out[i] = ReadByte();
+    for (size_t i = 0; i < length; ++i)
+        out[i] = ReadByte();
 }
 
 } // namespace Vell

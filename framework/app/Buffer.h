@@ -13,7 +13,7 @@
 namespace Vell {
 
 class Buffer {
-public:
+  public:
     Buffer() = default;
     virtual ~Buffer() = default;
 
@@ -51,7 +51,7 @@ public:
 
     static constexpr size_t kMaxStringLength = 32767;
 
-private:
+  private:
     void NoteWritten() {
         if (writePos > bitLength) bitLength = writePos;
     }

@@ -59,10 +59,12 @@ std::vector<int> VellAppBase::FindNumberedDemoFiles() const {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
         std::string file = entry.path().filename().string();
-        if (file.size() <= demoFilePrefix.size() + 4 || file.compare(0, demoFilePrefix.size(), demoFilePrefix) != 0 ||
+        if (file.size() <= demoFilePrefix.size() + 4 ||
+            file.compare(0, demoFilePrefix.size(), demoFilePrefix) != 0 ||
             file.compare(file.size() - 4, 4, ".dmo") != 0)
             continue;
-        std::string digits = file.substr(demoFilePrefix.size(), file.size() - demoFilePrefix.size() - 4);
+        std::string digits =
+            file.substr(demoFilePrefix.size(), file.size() - demoFilePrefix.size() - 4);
         if (digits.empty() || digits.size() > 9 ||
             !std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; }))
             continue;

@@ -7,12 +7,13 @@ namespace Vell {
 namespace {
 
 class ByteReader {
-public:
+  public:
     ByteReader(const uint8_t* d, size_t n) : data(d), size(n) {}
     size_t Remaining() const { return size - pos; }
     bool U32(uint32_t& v) {
         if (Remaining() < 4) return false;
-        v = data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) | (static_cast<uint32_t>(data[pos + 3]) << 24);
+        v = data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) |
+            (static_cast<uint32_t>(data[pos + 3]) << 24);
         pos += 4;
         return true;
     }
@@ -29,17 +30,20 @@ public:
         return true;
     }
 
-private:
+  private:
     const uint8_t* data;
     size_t size;
     size_t pos = 0;
 };
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-int SignExtend12(uint32_t v) { return (v & 0x800) ? static_cast<int>(v) - 0x1000 : static_cast<int>(v); }
+int SignExtend12(uint32_t v) {
+    return (v & 0x800) ? static_cast<int>(v) - 0x1000 : static_cast<int>(v);
+}
 
 // Bytes of a payload, refused when the stream cannot hold them.
 bool ReadPayloadBytes(Buffer& stream, uint32_t length, std::vector<uint8_t>& bytes) {
@@ -54,10 +58,14 @@ std::string EscapeBytes(const uint8_t* p, size_t n) {
     char tmp[8];
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = p[i];
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
         else if (c < 0x20 || c >= 0x7F) {
             std::snprintf(tmp, sizeof tmp, "\\x%02X", c);
             out += tmp;
@@ -82,7 +90,8 @@ bool ParseDemoFile(const uint8_t* data, size_t size, DemoFileContents& out) {
     const uint8_t* p = nullptr;
     if (!r.U16(versionLength) || !r.Bytes(versionLength, p)) return false;
     // Longer version texts are cut: no program writes one.
-    out.productVersion.assign(reinterpret_cast<const char*>(p), versionLength > 255 ? 255 : versionLength);
+    out.productVersion.assign(reinterpret_cast<const char*>(p),
+                              versionLength > 255 ? 255 : versionLength);
     out.versionRead = true;
     if (out.formatVersion > 1) {
         uint32_t blockLength = 0;
@@ -122,7 +131,8 @@ std::vector<uint8_t> FormatDemoFile(const DemoFileContents& demo) {
     size_t versionLength = std::min<size_t>(demo.productVersion.size(), 255);
     out.push_back(static_cast<uint8_t>(versionLength));
     out.push_back(static_cast<uint8_t>(versionLength >> 8));
-    out.insert(out.end(), demo.productVersion.begin(), demo.productVersion.begin() + static_cast<long>(versionLength));
+    out.insert(out.end(), demo.productVersion.begin(),
+               demo.productVersion.begin() + static_cast<long>(versionLength));
     if (demo.formatVersion > 1) {
         Buffer block;
         block.WriteLong(static_cast<int32_t>(demo.markers.size()));
@@ -239,32 +249,49 @@ std::string DescribeDemoEvent(const DemoEvent& ev) {
         return std::string(ev.flag ? "mouse-down" : "mouse-up") + "\t" + n(ev.value);
     }
     switch (ev.code) {
-    case DEMO_MOUSE_POS: return "mouse-pos\t" + n(ev.x) + " " + n(ev.y);
-    case DEMO_ACTIVATE: return std::string("activate\t") + (ev.flag ? "1" : "0");
-    case DEMO_SIZE: return std::string("minimize\t") + (ev.flag ? "1" : "0");
-    case DEMO_KEY_DOWN: return "key-down\t" + n(ev.value);
-    case DEMO_KEY_UP: return "key-up\t" + n(ev.value);
-    case DEMO_KEY_CHAR: return "char\t" + n(ev.value);
-    case DEMO_CLOSE: return "close\t";
-    case DEMO_MOUSE_ENTER: return "mouse-enter\t";
-    case DEMO_MOUSE_EXIT: return "mouse-leave\t";
-    case DEMO_LOADING_COMPLETE: return "loading-complete\t";
+    case DEMO_MOUSE_POS:
+        return "mouse-pos\t" + n(ev.x) + " " + n(ev.y);
+    case DEMO_ACTIVATE:
+        return std::string("activate\t") + (ev.flag ? "1" : "0");
+    case DEMO_SIZE:
+        return std::string("minimize\t") + (ev.flag ? "1" : "0");
+    case DEMO_KEY_DOWN:
+        return "key-down\t" + n(ev.value);
+    case DEMO_KEY_UP:
+        return "key-up\t" + n(ev.value);
+    case DEMO_KEY_CHAR:
+        return "char\t" + n(ev.value);
+    case DEMO_CLOSE:
+        return "close\t";
+    case DEMO_MOUSE_ENTER:
+        return "mouse-enter\t";
+    case DEMO_MOUSE_EXIT:
+        return "mouse-leave\t";
+    case DEMO_LOADING_COMPLETE:
+        return "loading-complete\t";
     case DEMO_REGISTRY_READ:
         if (!ev.flag) return "registry-read\t0";
-        return "registry-read\t1 type " + n(ev.type) + " length " + n(static_cast<long long>(ev.bytes.size())) +
-               " " + hexBytes();
-    case DEMO_REGISTRY_WRITE: return std::string("registry-write\t") + (ev.flag ? "1" : "0");
+        return "registry-read\t1 type " + n(ev.type) + " length " +
+               n(static_cast<long long>(ev.bytes.size())) + " " + hexBytes();
+    case DEMO_REGISTRY_WRITE:
+        return std::string("registry-write\t") + (ev.flag ? "1" : "0");
     case DEMO_FILE_READ:
         if (!ev.flag) return "file-read\t0";
         return "file-read\t1 length " + n(static_cast<long long>(ev.bytes.size()));
     case DEMO_HTTP_RESULT:
         return "http-result\tid " + n(ev.type) + " result " + n(ev.value) + " length " +
                n(static_cast<long long>(ev.bytes.size()));
-    case DEMO_SYNC: return "sync\tlength " + n(static_cast<long long>(ev.bytes.size()));
-    case DEMO_MOUSE_WHEEL: return "wheel\t" + n(ev.value);
-    case DEMO_SCREEN_MODE: return std::string("screen-mode\twindowed ") + (ev.flag ? "1" : "0") + " refresh " + n(ev.value);
-    case DEMO_FILLER: return "filler\t";
-    default: return "unused-" + n(ev.code) + "\t";
+    case DEMO_SYNC:
+        return "sync\tlength " + n(static_cast<long long>(ev.bytes.size()));
+    case DEMO_MOUSE_WHEEL:
+        return "wheel\t" + n(ev.value);
+    case DEMO_SCREEN_MODE:
+        return std::string("screen-mode\twindowed ") + (ev.flag ? "1" : "0") + " refresh " +
+               n(ev.value);
+    case DEMO_FILLER:
+        return "filler\t";
+    default:
+        return "unused-" + n(ev.code) + "\t";
     }
 }
 

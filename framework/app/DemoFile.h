@@ -21,11 +21,24 @@ constexpr size_t kMaxDemoFileBytes = 64u << 20;
 
 // Command codes of the event stream.
 enum DemoCommand : int {
-    DEMO_MOUSE_POS = 0, DEMO_ACTIVATE = 1, DEMO_SIZE = 2, DEMO_KEY_DOWN = 3, DEMO_KEY_UP = 4,
-    DEMO_KEY_CHAR = 5, DEMO_CLOSE = 6, DEMO_MOUSE_ENTER = 7, DEMO_MOUSE_EXIT = 8,
-    DEMO_LOADING_COMPLETE = 9, DEMO_REGISTRY_READ = 11, DEMO_REGISTRY_WRITE = 12,
-    DEMO_FILE_READ = 15, DEMO_HTTP_RESULT = 17, DEMO_SYNC = 18, DEMO_MOUSE_WHEEL = 21,
-    DEMO_SCREEN_MODE = 23, DEMO_FILLER = 31,
+    DEMO_MOUSE_POS = 0,
+    DEMO_ACTIVATE = 1,
+    DEMO_SIZE = 2,
+    DEMO_KEY_DOWN = 3,
+    DEMO_KEY_UP = 4,
+    DEMO_KEY_CHAR = 5,
+    DEMO_CLOSE = 6,
+    DEMO_MOUSE_ENTER = 7,
+    DEMO_MOUSE_EXIT = 8,
+    DEMO_LOADING_COMPLETE = 9,
+    DEMO_REGISTRY_READ = 11,
+    DEMO_REGISTRY_WRITE = 12,
+    DEMO_FILE_READ = 15,
+    DEMO_HTTP_RESULT = 17,
+    DEMO_SYNC = 18,
+    DEMO_MOUSE_WHEEL = 21,
+    DEMO_SCREEN_MODE = 23,
+    DEMO_FILLER = 31,
 };
 
 struct DemoMarker {
@@ -51,13 +64,13 @@ std::vector<uint8_t> FormatDemoFile(const DemoFileContents& demo);
 
 // One record of the event stream with its payload.
 struct DemoEvent {
-    int tick = 0;          // ticks since the start of the stream
-    bool mouse = false;    // mouse record (code 0 relative move, 1 button) or command
+    int tick = 0;       // ticks since the start of the stream
+    bool mouse = false; // mouse record (code 0 relative move, 1 button) or command
     int code = 0;
-    int x = 0, y = 0;      // mouse position or relative move
-    bool flag = false;     // press, active, minimised, success, windowed
-    int value = 0;         // click code, key, character, wheel notches, refresh rate, HTTP result
-    uint32_t type = 0;     // registry value type; HTTP transfer id
+    int x = 0, y = 0;  // mouse position or relative move
+    bool flag = false; // press, active, minimised, success, windowed
+    int value = 0;     // click code, key, character, wheel notches, refresh rate, HTTP result
+    uint32_t type = 0; // registry value type; HTTP transfer id
     std::vector<uint8_t> bytes;
 };
 

@@ -113,8 +113,10 @@ void VellAppBase::PlayDemoEvents() {
                 demoMouseY += ev.y;
                 if (wm) wm->MouseMove(demoMouseX, demoMouseY);
             } else if (wm) {
-                if (ev.flag) wm->MouseDown(demoMouseX, demoMouseY, ev.value);
-                else wm->MouseUp(demoMouseX, demoMouseY, ev.value);
+                if (ev.flag)
+                    wm->MouseDown(demoMouseX, demoMouseY, ev.value);
+                else
+                    wm->MouseUp(demoMouseX, demoMouseY, ev.value);
             }
             continue;
         }
@@ -180,7 +182,9 @@ void VellAppBase::PlayDemoEvents() {
 }
 
 bool VellAppBase::RunDemoFastForward(double ticksPerStep) {
-    auto wanted = [this] { return !shuttingDown && (updateCount < fastForwardTarget || fastForwardToMarker); };
+    auto wanted = [this] {
+        return !shuttingDown && (updateCount < fastForwardTarget || fastForwardToMarker);
+    };
     if (!wanted()) return false;
     if (!fastForwardMuted && !stepOnce) {
         Mute(true);
@@ -214,26 +218,51 @@ bool VellAppBase::RunDemoFastForward(double ticksPerStep) {
 bool VellAppBase::DemoControlChar(char c) {
     static const int kSecondsBeforeEnd[] = {120, 90, 60, 30, 10, 5}; // keys 4 to 9
     switch (c) {
-    case '+': updateSpeed *= 1.5; return true;
-    case '-': updateSpeed /= 1.5; return true;
-    case '=': updateSpeed = 1.0; return true;
-    case '0': fastForwardTarget = demoEndTick; return true;
-    case '4': case '5': case '6': case '7': case '8': case '9':
+    case '+':
+        updateSpeed *= 1.5;
+        return true;
+    case '-':
+        updateSpeed /= 1.5;
+        return true;
+    case '=':
+        updateSpeed = 1.0;
+        return true;
+    case '0':
+        fastForwardTarget = demoEndTick;
+        return true;
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
         fastForwardTarget = demoEndTick - kSecondsBeforeEnd[c - '4'] * 1000 / frameTimeMs;
         return true;
-    case 'J': case 'j': ShowJumpToTimeDialog(); return true;
-    case 'L': case 'l': ShowMarkerListDialog(); return true;
-    case 'M': case 'm': fastForwardToMarker = true; return true;
-    case 'N': case 'n':
+    case 'J':
+    case 'j':
+        ShowJumpToTimeDialog();
+        return true;
+    case 'L':
+    case 'l':
+        ShowMarkerListDialog();
+        return true;
+    case 'M':
+    case 'm':
+        fastForwardToMarker = true;
+        return true;
+    case 'N':
+    case 'n':
         fastForwardTarget = updateCount + 1;
         stepOnce = true;
         return true;
-    case 'P': case 'p':
+    case 'P':
+    case 'p':
         paused = !paused;
         timeAccumulator = 0;
         lastAccumulateTime = Now();
         return true;
-    case 'S': case 's':
+    case 'S':
+    case 's':
         if (musicVolume != 0) {
             savedMusicVolume = musicVolume;
             SetMusicVolume(0);
@@ -264,7 +293,8 @@ bool VellAppBase::JumpToDemoTime(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t colon = text.find(':', start);
-        std::string part = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string part =
+            text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         total = total * 60 + std::atoi(part.c_str());
         if (total > 100000000LL || total < -100000000LL) return false;
         if (colon == std::string::npos) break;

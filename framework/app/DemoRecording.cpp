@@ -14,15 +14,21 @@ namespace {
 int DemoClickCode(uint32_t m) {
     switch (m) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: return 1;
-    case WM_LBUTTONDBLCLK: return 2;
+    case WM_LBUTTONUP:
+        return 1;
+    case WM_LBUTTONDBLCLK:
+        return 2;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP: return -1;
-    case WM_RBUTTONDBLCLK: return -2;
+    case WM_RBUTTONUP:
+        return -1;
+    case WM_RBUTTONDBLCLK:
+        return -2;
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK: return 3;
-    default: return 0;
+    case WM_MBUTTONDBLCLK:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -107,7 +113,8 @@ void VellAppBase::RecordDemoMessage(const WindowMessage& m) {
 
     int code = DemoClickCode(m.message);
     if (code == 0) return;
-    bool press = !(m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP);
+    bool press =
+        !(m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP);
     WriteEventPrefix();
     demoBuffer.WriteNumBits(1, 1);
     demoBuffer.WriteNumBits(1, 1);

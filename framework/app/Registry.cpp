@@ -111,7 +111,8 @@ bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
 bool VellAppBase::RegistryReadInteger(const std::string& valueName, int& value) {
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (!RegistryReadData(valueName, type, bytes) || type != REG_DWORD || bytes.size() != 4) return false;
+    if (!RegistryReadData(valueName, type, bytes) || type != REG_DWORD || bytes.size() != 4)
+        return false;
     value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
                              (static_cast<uint32_t>(bytes[3]) << 24));
     return true;

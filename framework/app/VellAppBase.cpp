@@ -396,7 +396,7 @@ void VellAppBase::DrawFpsOverlay() {
     }
     // The overlay is painted over the finished screen, where no widget repaints
     // it; a box of one fixed width for both modes always covers its previous
-    // text. (Seam: the demo clock goes above it during playback, demo work.)
+    // text. During playback the demo clock sits above it.
     int boxW = std::max({fpsFont->StringWidth("FPS: 9999"), fpsFont->StringWidth("-9999,-9999"),
                          fpsFont->StringWidth(text)}) +
                4;
@@ -408,6 +408,14 @@ void VellAppBase::DrawFpsOverlay() {
     g.SetFont(fpsFont.get());
     g.SetColor(Color(255, 255, 255));
     g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
+    if (playingDemo && !demoClockText.empty()) {
+        int clockW = std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+        int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
+        g.SetColor(Color(0, 0, 0));
+        g.FillRect(cx, cy, clockW, boxH);
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString(demoClockText, cx + 2, cy + 1 + fpsFont->GetAscent());
+    }
 }
 
 bool VellAppBase::DrawFrame() {
@@ -606,11 +614,6 @@ void VellAppBase::ShowFatalError(const std::string& text) {
     EnterSystemPopup();
     if (!shuttingDown) platform->ShowMessageBox("FATAL ERROR", text, MB_OK | MB_ICONERROR);
     LeaveSystemPopup();
-}
-
-void VellAppBase::LogScreenSaverError(const std::string& text) {
-    // Screensaver mode does not exist on this platform; the text still must not vanish.
-    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 std::string VellAppBase::ReadProductVersion(const std::string&) {

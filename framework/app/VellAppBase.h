@@ -179,7 +179,7 @@ class VellAppBase : public ButtonListener {
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
     bool RegistryReadData(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
-    bool RegistryReadInteger(const std::string& valueName, int& value);  // REG_DWORD of 4 bytes only
+    bool RegistryReadInteger(const std::string& valueName, int& value); // REG_DWORD of 4 bytes only
     bool RegistryReadBoolean(const std::string& valueName, bool& value);
     bool RegistryReadString(const std::string& valueName, std::string& value); // REG_SZ
     bool RegistryEraseValue(const std::string& valueName);
@@ -199,7 +199,7 @@ class VellAppBase : public ButtonListener {
     bool ReadDemoHttpResult(int& transferId, int& result, std::string& content);
     // A character typed during playback; true when it was a playback control.
     bool DemoControlChar(char c);
-    // "1:30" counts back from the end of the demo; false for text without a number.
+    // "1:30" counts back from the end of the demo.
     bool JumpToDemoTime(const std::string& text);
     // Markers still ahead, as the Marker List shows them, with their ticks.
     std::vector<std::pair<std::string, int>> GetMarkerListEntries() const;
@@ -304,7 +304,7 @@ class VellAppBase : public ButtonListener {
 
     // Demo state.
     Buffer demoBuffer;
-    uint32_t randSeed = 0;     // the seed of this run, written into a recorded demo
+    uint32_t randSeed = 0; // the seed of this run, written into a recorded demo
     int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
     bool needNextRecord = true, demoRecordIsMouse = false;
     int demoRecordCode = 0;
@@ -313,7 +313,7 @@ class VellAppBase : public ButtonListener {
     int demoMouseX = 0, demoMouseY = 0;
     int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
     std::vector<DemoMarker> demoMarkers;
-    std::string demoClockText;  // the overlay's demo clock, re-rendered at most once a second
+    std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
     uint32_t demoClockTime = 0;
 
     // Owned objects.
@@ -333,10 +333,10 @@ class VellAppBase : public ButtonListener {
     void DoTickGroup(double ticksPerStep);
     void PlayDueDemoEvents() { PlayDemoEvents(); }
     void RecordDemoMessage(const WindowMessage& m);
-    void RecordDemoCommand(int code);   // prefix, kind 0 and the code; the payload follows
-    bool TakeSyncRecord(int code);      // playback: the next record if it has this code
-    bool DemoEventDue();                // playback: a record waits for the current tick
-    void ReadDemoScreenMode();          // playback: the screen-mode record after the window
+    void RecordDemoCommand(int code); // prefix, kind 0 and the code; the payload follows
+    bool TakeSyncRecord(int code);    // playback: the next record if it has this code
+    bool DemoEventDue();              // playback: a record waits for the current tick
+    void ReadDemoScreenMode();        // playback: the screen-mode record after the window
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
     void UpdateDemoClock();
     void RestorePlaybackVolumes();

@@ -29,8 +29,8 @@ class ImageRegistry {
     bool Contains(MemoryImage* image);
     size_t Count();
 
-    // Calls fn for every live image under the display lock. fn must not
-    // destroy images.
+    // Calls fn for every live image under the display lock. fn must neither
+    // create nor destroy images.
     void ForEach(const std::function<void(MemoryImage*)>& fn);
 
     // Installed by the display while it keeps textures for images; empty otherwise.

@@ -1,9 +1,13 @@
 #pragma once
 // The software image: 32-bit 0xAARRGGBB pixels in memory (straight alpha, rows
 // top first without gaps), or after Palettize 8-bit indices into a 256-entry
-// palette. Drawing into it is integer arithmetic, exact to the last bit; the
-// lazily built run-length and native tables exist to make blits fast and are
-// dropped whenever the pixels change.
+// palette. Drawing into it is integer arithmetic, exact to the last bit.
+//
+// Work that depends only on an image's own pixels is kept with the image and
+// reused until the pixels change: the run-length and native tables, the
+// filtered stretch results of the sizes it was drawn at, and what it adds
+// when drawn additively. Whoever writes pixels through GetBits must call
+// BitsChanged afterwards, which drops all of it.
 #include <cstdint>
 #include <memory>
 

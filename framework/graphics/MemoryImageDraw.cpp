@@ -58,13 +58,8 @@ void MemoryImage::FillRect(const Rect& rect, const Color& color, int) {
     uint32_t* p = GetBits();
     if (!p) return;
     const uint32_t packed = static_cast<uint32_t>(c.ToInt());
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* row = p + static_cast<size_t>(y) * static_cast<size_t>(width) + r.x;
-        if (c.alpha == 255)
-            PixelKernels::FillOpaque(row, r.width, packed);
-        else
-            PixelKernels::FillBlend(row, r.width, packed);
-    }
+    PixelKernels::FillRect(p + static_cast<size_t>(r.y) * static_cast<size_t>(width) + r.x, r.width,
+                           r.height, width, packed);
     BitsChanged();
 }
 
@@ -188,6 +183,10 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
     const Color color = Clamped(colorIn);
     const bool white = color == Color::White;
     if (drawMode == DRAWMODE_NORMAL && !white) return; // a tinted normal rotation draws nothing
+    // A position or angle that is not a number places nothing anywhere.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(cx) || !std::isfinite(cy) ||
+        !std::isfinite(angle) || std::fabs(x) > 1e7f || std::fabs(y) > 1e7f)
+        return;
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     uint32_t* dst = GetBits();
     if (!dst || !src->EnsurePixels()) return;

@@ -43,6 +43,9 @@ struct Sse2 {
     static R Slli16(R a, int n) { return _mm_slli_epi16(a, n); }
     static R Xor(R a, R b) { return _mm_xor_si128(a, b); }
     static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
+    // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3 (Hi).
+    static R AlphaLo16(R s) { return BroadcastAlpha(_mm_unpacklo_epi8(s, _mm_setzero_si128())); }
+    static R AlphaHi16(R s) { return BroadcastAlpha(_mm_unpackhi_epi8(s, _mm_setzero_si128())); }
     static R Add32(R a, R b) { return _mm_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
@@ -74,6 +77,9 @@ bool UseAvx2(bool on) {
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     avx2Enabled ? Avx2::FillOpaque(d, n, color) : W::FillOpaque(d, n, color);
+}
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+    avx2Enabled ? Avx2::FillRect(d, w, h, stride, color) : W::FillRect(d, w, h, stride, color);
 }
 void FillBlend(uint32_t* d, int n, uint32_t color) {
     avx2Enabled ? Avx2::FillBlend(d, n, color) : W::FillBlend(d, n, color);

@@ -108,6 +108,9 @@ inline uint32_t AddColorAlphaPixel(uint32_t d, uint32_t s, const Rgba& k) {
 // Row loops.
 void FillOpaque(uint32_t* d, int n, uint32_t color);
 void FillBlend(uint32_t* d, int n, uint32_t color); // color alpha 1..254
+// h rows of w pixels, stride pixels apart: FillOpaque for an opaque colour,
+// FillBlend otherwise (so never with alpha 0).
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color);
 void BlendWhite(uint32_t* d, const uint32_t* s, int n);
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n);

@@ -18,8 +18,12 @@ bool Available() {
 
 } // namespace Vell::PixelKernels::Avx2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -59,6 +63,18 @@ struct Avx2Regs {
     static R Slli16(R a, int n) { return _mm256_slli_epi16(a, n); }
     static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
+    // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
+    // (Hi) of each 128-bit half, in one byte shuffle.
+    static R AlphaLo16(R s) {
+        const R ctrl = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+                                        3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        return _mm256_shuffle_epi8(s, ctrl);
+    }
+    static R AlphaHi16(R s) {
+        const R ctrl = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
+                                        -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(s, ctrl);
+    }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm256_srli_epi32(a, n); }
     static R Unpacklo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
@@ -84,6 +100,9 @@ using W = Wide<Avx2Regs>;
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     W::FillOpaque(d, n, color);
+}
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+    W::FillRect(d, w, h, stride, color);
 }
 void FillBlend(uint32_t* d, int n, uint32_t color) {
     W::FillBlend(d, n, color);
@@ -115,4 +134,8 @@ void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n
 
 } // namespace Vell::PixelKernels::Avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

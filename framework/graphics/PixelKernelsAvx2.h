@@ -10,6 +10,7 @@ namespace Vell::PixelKernels::Avx2 {
 
 bool Available();
 void FillOpaque(uint32_t* d, int n, uint32_t color);
+void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color);
 void FillBlend(uint32_t* d, int n, uint32_t color);
 void BlendWhite(uint32_t* d, const uint32_t* s, int n);
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c);

@@ -28,10 +28,10 @@ template <typename V> struct Wide {
         const R hi = BlendLanes(V::Unpackhi8(d, z), shi, V::BroadcastAlpha(shi));
         return V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u));
     }
-    // Every channel (d*(256-a) >> 8) + (s*a >> 8), by the same identity.
-    static R StretchLanes(R d16, R s16, R a16) {
-        const R x = V::Mullo16(d16, V::Sub16(V::Set16(256), a16));
-        return V::Srli16(V::Add16(x, V::And(V::Mullo16(s16, a16), V::Set16(0xFF00))), 8);
+    // Every channel (d*(256-a) >> 8) + (s*a >> 8): with the channel in the
+    // high byte of its lane, a high multiply by a weight is (c*w) >> 8.
+    static R StretchLanes(R d8, R s8, R a16) {
+        return V::Add16(V::Mulhi16u(d8, V::Sub16(V::Set16(256), a16)), V::Mulhi16u(s8, a16));
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
     static bool AllOpaque(R d) {
@@ -63,6 +63,13 @@ template <typename V> struct Wide {
             V::Store(d + i, c);
         for (; i < n; ++i)
             d[i] = color;
+    }
+
+    // A rectangle of rows stride pixels apart, in one call.
+    static void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
+        const bool opaque = (color >> 24) == 255;
+        for (int y = 0; y < h; ++y, d += stride)
+            opaque ? FillOpaque(d, w, color) : FillBlend(d, w, color);
     }
 
     static void FillBlend(uint32_t* d, int n, uint32_t color) {
@@ -193,9 +200,8 @@ template <typename V> struct Wide {
             if (AllClear(sv)) continue;
             const R dv = V::Load(d + i);
             if (AllOpaque(dv)) {
-                const R slo = V::Unpacklo8(sv, z), shi = V::Unpackhi8(sv, z);
-                const R lo = StretchLanes(V::Unpacklo8(dv, z), slo, V::BroadcastAlpha(slo));
-                const R hi = StretchLanes(V::Unpackhi8(dv, z), shi, V::BroadcastAlpha(shi));
+                const R lo = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, sv), V::AlphaLo16(sv));
+                const R hi = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, sv), V::AlphaHi16(sv));
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
                 for (int k = 0; k < V::kPixels; ++k)

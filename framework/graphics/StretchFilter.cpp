@@ -23,10 +23,15 @@ bool ComputeStretchGeometry(const Rect& dest, const Rect& srcRect, const Rect& c
     out.su = srcRect.width + sx * (cd.width - dest.width);
     out.sv = srcRect.height + sy * (cd.height - dest.height);
     if (!(out.su > 0) || !(out.sv > 0)) return false;
-    out.xa = std::max(0, static_cast<int>(std::floor(out.srcX0)));
-    out.xb = std::min(srcWidth, static_cast<int>(std::ceil(out.srcX0 + out.su)));
-    out.ya = std::max(0, static_cast<int>(std::floor(out.srcY0)));
-    out.yb = std::min(srcHeight, static_cast<int>(std::ceil(out.srcY0 + out.sv)));
+    // Clamped before conversion: a rectangle far outside the source must not
+    // overflow the int.
+    auto clampTo = [](double v, int hi) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(std::max(hi, 0))));
+    };
+    out.xa = clampTo(std::floor(out.srcX0), srcWidth);
+    out.xb = clampTo(std::ceil(out.srcX0 + out.su), srcWidth);
+    out.ya = clampTo(std::floor(out.srcY0), srcHeight);
+    out.yb = clampTo(std::ceil(out.srcY0 + out.sv), srcHeight);
     return out.xa < out.xb && out.ya < out.yb;
 }
 

@@ -107,9 +107,11 @@ class Platform {
     // The device sound effects and music play on (the silent one without output).
     virtual std::unique_ptr<AudioDevice> OpenAudioDevice();
 
-    // --- Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc)
-    virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
-    virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
+    // --- Settings and command line (defaults in PlatformDefaults.cpp)
+    // The settings of one application key (the file store); null when none can be kept.
+    virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key);
+    // As given to SetProcessArguments; "" when never given.
+    virtual std::string GetCommandLine();
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).

@@ -19,8 +19,10 @@ void SetProcessArguments(int argc, const char* const* argv) {
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
         std::string arg = argv[i];
         if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos) line += '"' + arg + '"';
-        else line += arg;
+        if (arg.empty() || arg.find(' ') != std::string::npos)
+            line += '"' + arg + '"';
+        else
+            line += arg;
     }
     std::lock_guard<std::mutex> guard(commandLineLock);
     processCommandLine = line;

@@ -15,7 +15,7 @@ namespace Vell {
 enum : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_BINARY = 3, REG_DWORD = 4 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     // Creates the sub-key when needed; false when the value cannot be stored.
     virtual bool WriteValue(const std::string& subKey, const std::string& name, uint32_t type,

@@ -108,7 +108,8 @@ bool ParseValue(const std::string& text, SettingsValue& v) {
         if (!ReadUnsigned(text.substr(6), 0xFFFFFFFFull, n)) return false;
         v.type = REG_DWORD;
         v.bytes.resize(4);
-        for (int i = 0; i < 4; ++i) v.bytes[i] = static_cast<uint8_t>(n >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            v.bytes[i] = static_cast<uint8_t>(n >> (8 * i));
         return true;
     }
     if (text.rfind("hex:", 0) == 0) {
@@ -130,7 +131,8 @@ std::string FormatValue(const SettingsValue& v) {
     std::string out;
     if (v.type == REG_DWORD && v.bytes.size() == 4) {
         uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(v.bytes[i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            n |= static_cast<uint32_t>(v.bytes[i]) << (8 * i);
         return "dword:" + std::to_string(n);
     }
     if (v.type == REG_SZ && !v.bytes.empty() && v.bytes.back() == 0) {
@@ -188,7 +190,8 @@ bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string
 
 std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& title) {
     std::string out = "; ";
-    for (char c : title) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    for (char c : title)
+        out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     out += "\n";
     for (const auto& [sub, values] : keys) {
         out += "[" + sub + "]\n";

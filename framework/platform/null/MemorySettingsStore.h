@@ -20,7 +20,7 @@ struct MemorySettingsHive {
 };
 
 class MemorySettingsStore final : public SettingsStore {
-public:
+  public:
     MemorySettingsStore(std::shared_ptr<MemorySettingsHive> hive, std::string key)
         : hive(std::move(hive)), key(std::move(key)) {}
     bool WriteValue(const std::string& subKey, const std::string& name, uint32_t type,
@@ -29,7 +29,7 @@ public:
                    std::vector<uint8_t>& bytes) override;
     bool EraseValue(const std::string& subKey, const std::string& name) override;
 
-private:
+  private:
     std::shared_ptr<MemorySettingsHive> hive;
     std::string key;
 };

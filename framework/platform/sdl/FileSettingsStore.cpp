@@ -89,7 +89,7 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 class FileSettingsStore final : public SettingsStore {
-public:
+  public:
     FileSettingsStore(std::string folderIn, std::string titleIn)
         : folder(std::move(folderIn)), file(folder + "/settings.reg"), title(std::move(titleIn)) {}
 
@@ -131,7 +131,7 @@ public:
         return Save(keys);
     }
 
-private:
+  private:
     // False only when a file exists that must not be replaced (unreadable).
     bool Load(SettingsKeyMap& keys) {
         keys.clear();
@@ -163,8 +163,10 @@ private:
             Complain("is damaged (" + why + ") and could not be moved aside");
             return false;
         }
-        std::fprintf(stderr, "Settings file %s is damaged (%s); it was kept as %s and the settings start empty.\n",
-                     file.c_str(), why.c_str(), aside.c_str());
+        std::fprintf(
+            stderr,
+            "Settings file %s is damaged (%s); it was kept as %s and the settings start empty.\n",
+            file.c_str(), why.c_str(), aside.c_str());
         return true;
     }
 
@@ -208,13 +210,18 @@ std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& key,
     if (root.empty()) {
         const char* xdg = std::getenv("XDG_CONFIG_HOME");
         const char* home = std::getenv("HOME");
-        if (xdg && xdg[0] == '/') root = xdg;
-        else if (home && home[0] == '/') root = std::string(home) + "/.config";
-        else return nullptr;
+        if (xdg && xdg[0] == '/')
+            root = xdg;
+        else if (home && home[0] == '/')
+            root = std::string(home) + "/.config";
+        else
+            return nullptr;
     }
     std::string folder = root;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    for (const std::string& p : parts) folder += "/" + p;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    for (const std::string& p : parts)
+        folder += "/" + p;
     return std::make_unique<FileSettingsStore>(folder, key);
 }
 

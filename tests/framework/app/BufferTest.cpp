@@ -23,13 +23,14 @@ TEST(Buffer, SignExtensionFollowsTheLastBitRead) {
         int32_t expect;
     };
     const Case cases[] = {
-        {0b111, 3, true, -1},  {0b001, 3, true, 1},   {0b111, 3, false, 7},
-        {0b100, 3, true, -4},  {0b011111, 6, true, 31}, {0b100000, 6, true, -32},
+        {0b111, 3, true, -1}, {0b001, 3, true, 1},     {0b111, 3, false, 7},
+        {0b100, 3, true, -4}, {0b011111, 6, true, 31}, {0b100000, 6, true, -32},
     };
     for (const Case& c : cases) {
         Buffer b;
         b.WriteNumBits(c.bits, c.n);
-        EXPECT_EQ(static_cast<int32_t>(b.ReadNumBits(c.n, c.extend)), c.expect) << c.bits << " " << c.n;
+        EXPECT_EQ(static_cast<int32_t>(b.ReadNumBits(c.n, c.extend)), c.expect)
+            << c.bits << " " << c.n;
     }
 }
 
@@ -66,7 +67,8 @@ TEST(Buffer, IntegersAreLittleEndianOnAByteBoundary) {
     b.WriteShort(0x5566);
     const uint8_t expect[] = {0x44, 0x33, 0x22, 0x11, 0x66, 0x55};
     ASSERT_EQ(b.GetDataLen(), 6u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.GetDataPtr()[i], expect[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.GetDataPtr()[i], expect[i]) << i;
 }
 
 TEST(Buffer, ReadsPastTheEndGiveZerosAndStayInside) {
@@ -79,7 +81,7 @@ TEST(Buffer, ReadsPastTheEndGiveZerosAndStayInside) {
     const uint8_t one[] = {0xFF};
     b.SetData(one, 1);
     b.ReadNumBits(1, false);
-    EXPECT_EQ(b.ReadByte(), 0);               // fewer than 8 bits left: nothing read
+    EXPECT_EQ(b.ReadByte(), 0); // fewer than 8 bits left: nothing read
     EXPECT_EQ(b.GetReadPos(), 1u);
     EXPECT_EQ(b.ReadLong(), 0);
     EXPECT_EQ(b.ReadString(), "");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 class ParamApp : public TestApp {
-public:
+  public:
     using TestApp::TestApp;
     void HandleCommandLineParam(const std::string& name, const std::string& value) override {
         params.emplace_back(name, value);
@@ -86,7 +86,9 @@ TEST(CommandLine, InitReadsTheCommandLineOnce) {
     EXPECT_EQ(app->params, (Params{{"-screensaver", ""}}));
 }
 
-std::unique_ptr<TestApp> MakeApp() { return std::make_unique<TestApp>(std::make_unique<NullPlatform>()); }
+std::unique_ptr<TestApp> MakeApp() {
+    return std::make_unique<TestApp>(std::make_unique<NullPlatform>());
+}
 
 TEST(CommandLine, DemoParametersChooseRecordingOrPlayback) {
     auto app = MakeApp();
@@ -118,11 +120,12 @@ TEST(CommandLineDeathTest, AnUnknownParameterIsFatalWithExitCodeZero) {
     EXPECT_EXIT(run("-demofile my.dmo"), ::testing::ExitedWithCode(0),
                 "FATAL ERROR: Invalid Command Line Param: my.dmo");
     EXPECT_EXIT(run("-Play"), ::testing::ExitedWithCode(0), "Invalid Command Line Param: -Play");
-    EXPECT_EXIT(run("-play  -record"), ::testing::ExitedWithCode(0), "Invalid Command Line Param: \n");
+    EXPECT_EXIT(run("-play  -record"), ::testing::ExitedWithCode(0),
+                "Invalid Command Line Param: \n");
 }
 
 class NumberedDemoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oldDir = fs::current_path();
         dir = fs::path(VELL_TEST_OUT_DIR) / "numbered-demos";
@@ -137,8 +140,8 @@ protected:
 };
 
 TEST_F(NumberedDemoTest, RecordingRotatesAndPlaybackCountsBackFromTheNewest) {
-    for (const char* n : {"vellapp4.dmo", "vellapp5.dmo", "vellapp6.dmo", "vellapp.dmo", "vellappx.dmo",
-                          "vellapp9.txt", "other8.dmo"})
+    for (const char* n : {"vellapp4.dmo", "vellapp5.dmo", "vellapp6.dmo", "vellapp.dmo",
+                          "vellappx.dmo", "vellapp9.txt", "other8.dmo"})
         Touch(n);
     auto app = MakeApp();
     app->ParseCommandLine("-recnum=3");

@@ -26,7 +26,7 @@ uint64_t Mix(uint64_t h, int64_t v) {
 // Stands for the game: its state follows the input and draws from Rand every
 // tick, and it keeps a best score in the settings.
 class GameStandIn : public Widget {
-public:
+  public:
     GameStandIn() { Resize(0, 0, 640, 480); }
     bool WantsFocus() override { return true; }
     void Update() override {
@@ -40,7 +40,9 @@ public:
             state = Mix(state, gVellApp->RegistryReadInteger("Stage\\Best", best) ? best : -1);
             gVellApp->RegistryWriteInteger("Stage\\Best", best + ticks);
             std::string name;
-            state = Mix(state, gVellApp->RegistryReadString("Player", name) ? static_cast<int64_t>(name.size()) : -1);
+            state = Mix(state, gVellApp->RegistryReadString("Player", name)
+                                   ? static_cast<int64_t>(name.size())
+                                   : -1);
         }
     }
     void KeyDown(int k) override {
@@ -82,26 +84,30 @@ public:
 using Script = std::multimap<int, std::function<void(NullPlatform&)>>;
 
 class SessionApp : public TestApp {
-public:
+  public:
     using TestApp::TestApp;
 
     void PerformUpdate() override {
         VellAppBase::PerformUpdate();
         uint64_t h = Mix(0, updateCount);
-        for (Widget* w : widgetManager->widgets) h = Mix(Mix(Mix(h, w->x), w->y), w->visible);
+        for (Widget* w : widgetManager->widgets)
+            h = Mix(Mix(Mix(h, w->x), w->y), w->visible);
         h = Mix(h, game.state);
         h = Mix(h, widgetManager->focus == &game);
         h = Mix(h, Rand()); // the generator's position itself
-        if (static_cast<size_t>(updateCount) >= sums.size()) sums.resize(static_cast<size_t>(updateCount) + 1);
+        if (static_cast<size_t>(updateCount) >= sums.size())
+            sums.resize(static_cast<size_t>(updateCount) + 1);
         sums[static_cast<size_t>(updateCount)] = h;
         auto range = script.equal_range(updateCount);
-        for (auto it = range.first; it != range.second; ++it) it->second(Null());
+        for (auto it = range.first; it != range.second; ++it)
+            it->second(Null());
     }
 
     // One pass of the main loop, as RunMessageLoop makes it.
     void Pass() {
         WindowMessage m;
-        while (!shuttingDown && Null().PollMessage(&m)) WindowProc(m);
+        while (!shuttingDown && Null().PollMessage(&m))
+            WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
         if (shuttingDown) return;
@@ -115,7 +121,8 @@ public:
         StartLoadingThread();
         WaitForLoadingThread(); // the hand-over then comes with the first tick
         running = true;
-        for (int i = 0; i < maxPasses && !shuttingDown; ++i) Pass();
+        for (int i = 0; i < maxPasses && !shuttingDown; ++i)
+            Pass();
         running = false;
     }
 
@@ -124,8 +131,12 @@ public:
     Script script;
 };
 
-void Key(NullPlatform& p, uint32_t msg, int vk) { p.PushMessage(msg, static_cast<uint32_t>(vk), 1); }
-void Mouse(NullPlatform& p, uint32_t msg, int x, int y) { p.PushMessage(msg, 0, MakeLParam(x, y)); }
+void Key(NullPlatform& p, uint32_t msg, int vk) {
+    p.PushMessage(msg, static_cast<uint32_t>(vk), 1);
+}
+void Mouse(NullPlatform& p, uint32_t msg, int x, int y) {
+    p.PushMessage(msg, 0, MakeLParam(x, y));
+}
 
 Script RecordedSession() {
     Script s;
@@ -143,10 +154,13 @@ Script RecordedSession() {
         Mouse(p, WM_RBUTTONDBLCLK, 300, 200);
         Mouse(p, WM_RBUTTONUP, 300, 200);
     });
-    s.emplace(22, [](NullPlatform& p) { Mouse(p, WM_MOUSEMOVE, -20, -5); }); // captured outside the window
+    s.emplace(22, [](NullPlatform& p) {
+        Mouse(p, WM_MOUSEMOVE, -20, -5);
+    }); // captured outside the window
     s.emplace(30, [](NullPlatform& p) { p.PushMessage(WM_MOUSEWHEEL, MakeLParam(0, -240), 0); });
     s.emplace(33, [](NullPlatform& p) { Key(p, WM_KEYDOWN, 'W'); });
-    s.emplace(40, [](NullPlatform& p) { p.PushMessage(WM_ACTIVATEAPP, 0); }); // focus lost, W released
+    s.emplace(40,
+              [](NullPlatform& p) { p.PushMessage(WM_ACTIVATEAPP, 0); }); // focus lost, W released
     s.emplace(70, [](NullPlatform& p) { p.PushMessage(WM_ACTIVATEAPP, 1); });
     s.emplace(80, [](NullPlatform& p) { p.PushMessage(WM_SIZE, SIZE_MINIMIZED); });
     s.emplace(95, [](NullPlatform& p) { p.PushMessage(WM_SIZE, SIZE_RESTORED); });
@@ -179,9 +193,12 @@ TEST(DemoDeterminism, ARecordedSessionReplaysTickForTick) {
         auto hive = p->settingsHive;
         auto app = std::make_unique<SessionApp>(std::move(p));
         app->registryKey = "FernwoodWorks\\Spattix";
-        hive->keys["FernwoodWorks\\Spattix"][""]["MusicVolume"] = SettingsValue{REG_DWORD, {40, 0, 0, 0}};
-        hive->keys["FernwoodWorks\\Spattix"][""]["Player"] = SettingsValue{REG_SZ, {'I', 'n', 'k', 0}};
-        hive->keys["FernwoodWorks\\Spattix"]["Stage"]["Best"] = SettingsValue{REG_DWORD, {7, 0, 0, 0}};
+        hive->keys["FernwoodWorks\\Spattix"][""]["MusicVolume"] =
+            SettingsValue{REG_DWORD, {40, 0, 0, 0}};
+        hive->keys["FernwoodWorks\\Spattix"][""]["Player"] =
+            SettingsValue{REG_SZ, {'I', 'n', 'k', 0}};
+        hive->keys["FernwoodWorks\\Spattix"]["Stage"]["Best"] =
+            SettingsValue{REG_DWORD, {7, 0, 0, 0}};
         app->Init();
         ASSERT_TRUE(app->IsRecordingDemo());
         app->widgetManager->AddWidget(&app->game);
@@ -199,8 +216,8 @@ TEST(DemoDeterminism, ARecordedSessionReplaysTickForTick) {
 
     auto p = std::make_unique<NullPlatform>();
     p->commandLine = "spattix -demofile=" + file + " -play";
-    p->clock.Set(9);                     // another machine, another time
-    auto hive = p->settingsHive;         // and no settings at all
+    p->clock.Set(9);             // another machine, another time
+    auto hive = p->settingsHive; // and no settings at all
     auto app = std::make_unique<SessionApp>(std::move(p));
     app->registryKey = "FernwoodWorks\\Spattix";
     app->Init();

@@ -20,11 +20,14 @@ std::vector<DemoEvent> Decode(const Buffer& recorded) {
     std::vector<DemoEvent> out;
     int tick = 0;
     DemoEvent ev;
-    while (b.BitsRemaining() >= kMinDemoRecordBits && ReadDemoEvent(b, tick, ev)) out.push_back(ev);
+    while (b.BitsRemaining() >= kMinDemoRecordBits && ReadDemoEvent(b, tick, ev))
+        out.push_back(ev);
     return out;
 }
 
-std::string Describe(const DemoEvent& e) { return std::to_string(e.tick) + " " + DescribeDemoEvent(e); }
+std::string Describe(const DemoEvent& e) {
+    return std::to_string(e.tick) + " " + DescribeDemoEvent(e);
+}
 
 fs::path OutDir(const char* name) {
     fs::path d = fs::path(VELL_TEST_OUT_DIR) / "demo" / name;
@@ -34,7 +37,7 @@ fs::path OutDir(const char* name) {
 }
 
 class RecordTest : public AppFixture {
-protected:
+  protected:
     void SetUp() override {
         AppFixture::SetUp();
         app->ParseCommandLine("-record");
@@ -72,13 +75,15 @@ TEST_F(RecordTest, MouseJumpsOfMoreThanThirtyOnePixelsAreAbsolute) {
     Send(WM_MOUSEMOVE, 0, MakeLParam(-31, -30)); // relative again, left of the window
     Send(WM_RBUTTONDBLCLK, 0, MakeLParam(-31, -30));
     Send(WM_RBUTTONUP, 0, MakeLParam(-31, -30));
-    Send(WM_MOUSEMOVE, 0, MakeLParam(1, -30));   // 32 to the right: absolute
+    Send(WM_MOUSEMOVE, 0, MakeLParam(1, -30)); // 32 to the right: absolute
     std::vector<std::string> got;
-    for (const DemoEvent& e : Decode(app->demoBuffer)) got.push_back(Describe(e));
+    for (const DemoEvent& e : Decode(app->demoBuffer))
+        got.push_back(Describe(e));
     const std::vector<std::string> expect = {
-        "0 mouse-move\t31 0",    "0 mouse-enter\t",      "0 mouse-pos\t31 32", "0 mouse-move\t-31 -31",
-        "0 mouse-move\t-31 -31", "0 mouse-move\t0 0",    "0 mouse-down\t-2",   "0 mouse-move\t0 0",
-        "0 mouse-up\t-1",        "0 mouse-pos\t1 -30",
+        "0 mouse-move\t31 0",    "0 mouse-enter\t",       "0 mouse-pos\t31 32",
+        "0 mouse-move\t-31 -31", "0 mouse-move\t-31 -31", "0 mouse-move\t0 0",
+        "0 mouse-down\t-2",      "0 mouse-move\t0 0",     "0 mouse-up\t-1",
+        "0 mouse-pos\t1 -30",
     };
     EXPECT_EQ(got, expect);
 }
@@ -97,11 +102,19 @@ TEST_F(RecordTest, EveryWindowEventHasItsRecord) {
     Send(WM_CLOSE, 0, 0);
     app->RecordHttpResult(7, 2, "body");
     std::vector<std::string> got;
-    for (const DemoEvent& e : Decode(app->demoBuffer)) got.push_back(Describe(e));
+    for (const DemoEvent& e : Decode(app->demoBuffer))
+        got.push_back(Describe(e));
     const std::vector<std::string> expect = {
-        "0 char\t120",       "0 wheel\t-1",       "0 activate\t0",    "0 activate\t1",
-        "0 minimize\t1",     "0 minimize\t0",     "0 key-down\t65",   "0 key-up\t65",
-        "0 screen-mode\twindowed 1 refresh 60",   "0 close\t",
+        "0 char\t120",
+        "0 wheel\t-1",
+        "0 activate\t0",
+        "0 activate\t1",
+        "0 minimize\t1",
+        "0 minimize\t0",
+        "0 key-down\t65",
+        "0 key-up\t65",
+        "0 screen-mode\twindowed 1 refresh 60",
+        "0 close\t",
         "0 http-result\tid 7 result 2 length 4",
     };
     EXPECT_EQ(got, expect);
@@ -121,7 +134,7 @@ std::vector<uint8_t> DemoBytes(const std::string& version, uint32_t format = 2,
 }
 
 class LoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = OutDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         app = std::make_unique<TestApp>(std::make_unique<NullPlatform>());
@@ -235,7 +248,7 @@ TEST(DemoFileFormat, WrittenFilesReadBackWithTheirHeader) {
 
 // A player on a hand-made stream.
 class PlayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto p = std::make_unique<NullPlatform>();
         platform = p.get();
@@ -295,7 +308,7 @@ TEST_F(PlayTest, NoTickRunsWhileARecordIsDue) {
     Command(1, DEMO_KEY_DOWN);
     stream.WriteByte('A');
     Start();
-    EXPECT_TRUE(app->TryUpdate()); // tick 0 -> 1
+    EXPECT_TRUE(app->TryUpdate());  // tick 0 -> 1
     EXPECT_FALSE(app->TryUpdate()); // the key is due at 1
     EXPECT_FALSE(app->TryUpdate());
     EXPECT_EQ(app->updateCount, 1);
@@ -303,7 +316,8 @@ TEST_F(PlayTest, NoTickRunsWhileARecordIsDue) {
     EXPECT_TRUE(app->TryUpdate());
     EXPECT_EQ(widget->ownLog, (std::vector<std::string>{"key 65"}));
     // After the last record the program keeps ticking without input.
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(app->TryUpdate());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(app->TryUpdate());
 }
 
 TEST_F(PlayTest, TheLoadingHandOverWaitsForTheDemo) {
@@ -311,7 +325,8 @@ TEST_F(PlayTest, TheLoadingHandOverWaitsForTheDemo) {
     Start();
     app->StartLoadingThread();
     app->WaitForLoadingThread();
-    for (int i = 0; i < 6; ++i) Step();
+    for (int i = 0; i < 6; ++i)
+        Step();
     EXPECT_EQ(app->loadingCompleteCalls, 1);
     EXPECT_TRUE(app->loadingComplete);
     EXPECT_EQ(app->updateCount, 6);
@@ -355,7 +370,8 @@ TEST_F(PlayTest, SynchronousRecordsAnswerRegistryFileAndSyncReads) {
     EXPECT_FALSE(app->RegistryWriteInteger("Anything", 1));
     Buffer file;
     EXPECT_TRUE(app->ReadBufferFromFile("/no/such/file", file));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetDataPtr()), file.GetDataLen()), "abc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetDataPtr()), file.GetDataLen()),
+              "abc");
     std::string s = "live";
     app->DemoSyncString(s);
     EXPECT_EQ(s, "hi");
@@ -379,7 +395,8 @@ TEST_F(PlayTest, ARecordCutOffByTheEndStopsPlayback) {
     Start();
     int v = 0;
     EXPECT_FALSE(app->RegistryReadInteger("X", v));
-    for (int i = 0; i < 5; ++i) Step();
+    for (int i = 0; i < 5; ++i)
+        Step();
     EXPECT_GE(app->updateCount, 4);
 }
 
@@ -439,8 +456,9 @@ TEST_F(PlayTest, PlaybackControlCharacters) {
         int target;
     };
     // Seconds before the end at 100 ticks per second.
-    const Case targets[] = {{'0', 1000}, {'4', 1000 - 12000}, {'5', 1000 - 9000}, {'6', 1000 - 6000},
-                            {'7', 1000 - 3000}, {'8', 0}, {'9', 500}};
+    const Case targets[] = {{'0', 1000},        {'4', 1000 - 12000}, {'5', 1000 - 9000},
+                            {'6', 1000 - 6000}, {'7', 1000 - 3000},  {'8', 0},
+                            {'9', 500}};
     for (const Case& c : targets) {
         EXPECT_TRUE(app->DemoControlChar(c.c));
         EXPECT_EQ(app->fastForwardTarget, c.target) << c.c;
@@ -527,7 +545,8 @@ TEST_F(PlayTest, FastForwardRunsMutedAndRedrawsOncePerSecond) {
     EXPECT_TRUE(app->IsMuted());
     EXPECT_EQ(app->updateCount, 100); // a second of ticks, then a picture
     EXPECT_EQ(app->drawCount, draws + 1);
-    for (int guard = 0; guard < 100 && app->updateCount < 350; ++guard) app->RunFrameStep(true);
+    for (int guard = 0; guard < 100 && app->updateCount < 350; ++guard)
+        app->RunFrameStep(true);
     // The step that reaches the target goes on as a normal step.
     EXPECT_GE(app->updateCount, 350);
     EXPECT_LE(app->updateCount, 351);

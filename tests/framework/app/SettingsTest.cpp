@@ -2,7 +2,10 @@
 // the disabled store, loading and saving every value, and a restart.
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "AppTestSupport.h"
 
@@ -12,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto p = std::make_unique<NullPlatform>();
         platform = p.get();
@@ -22,13 +25,17 @@ protected:
     }
     SettingsKeyMap& Values() { return hive->keys["FernwoodWorks\\Spattix"]; }
     void PutDword(const std::string& sub, const std::string& name, uint32_t v) {
-        Values()[sub][name] = SettingsValue{REG_DWORD, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+        Values()[sub][name] =
+            SettingsValue{REG_DWORD,
+                          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                           static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
     }
     int Dword(const std::string& name) {
         auto& b = Values()[""][name].bytes;
         EXPECT_EQ(b.size(), 4u) << name;
-        return b.size() == 4 ? static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24)) : -999;
+        return b.size() == 4 ? static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                                (static_cast<uint32_t>(b[3]) << 24))
+                             : -999;
     }
 
     NullPlatform* platform = nullptr;
@@ -214,6 +221,43 @@ TEST(SettingsRestart, SettingsSurviveARestartOfTheProgram) {
     auto third = makeApp();
     third->LoadSettings();
     EXPECT_TRUE(third->previousRunUnfinished);
+}
+
+} // namespace
+} // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+TEST(ScreenSaverLogDeathTest, MessagesGoToScrErrorTxtWithTimeAndTickCount) {
+    fs::path old = fs::current_path();
+    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "scrlog";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    std::ofstream(dir / "ScrError.txt") << "from an earlier run\n";
+    // In a fresh process: only its first line truncates the file.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto p = std::make_unique<NullPlatform>();
+            p->clock.Set(777);
+            auto* np = p.get();
+            TestApp app(std::move(p));
+            app.screensaverMode = true;
+            bool ok = app.ShowMessageBox("first", "Title", MB_OK) == 1;
+            app.ShowFatalError("second");
+            std::_Exit(ok && np->boxes.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "first");
+    fs::current_path(old);
+    std::ifstream in(dir / "ScrError.txt");
+    std::string l1, l2, l3;
+    std::getline(in, l1);
+    std::getline(in, l2);
+    EXPECT_FALSE(std::getline(in, l3)); // the earlier run's line is gone
+    EXPECT_THAT(l1, ::testing::MatchesRegex("first [0-9][0-9]:[0-9][0-9]:[0-9][0-9] 777"));
+    EXPECT_THAT(l2, ::testing::MatchesRegex("second [0-9][0-9]:[0-9][0-9]:[0-9][0-9] 777"));
 }
 
 } // namespace

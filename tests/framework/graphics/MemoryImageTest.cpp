@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "framework/graphics/ImageRegistry.h"
@@ -520,6 +521,29 @@ TEST(MemoryImageRotate, HalfTurnAboutTheCentreMirrorsBothWays) {
     for (int i = 0; i < 16; ++i)
         drawn += dst->bits[static_cast<size_t>(i)] != Argb(255, 0, 0, 0);
     EXPECT_GT(drawn, 0);
+    ExpectGuard(*dst);
+}
+
+TEST(MemoryImageRotate, PositionsThatAreNotNumbersOrFarAwayDrawNothing) {
+    auto src = Filled(4, 4, Argb(255, 255, 255, 255));
+    auto dst = Filled(8, 8, Argb(255, 0, 0, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
+    const Rect all(0, 0, 8, 8);
+    dst->BltF(src.get(), nan, 1.0f, Rect(0, 0, 4, 4), all, Color::White, DRAWMODE_NORMAL);
+    dst->BltF(src.get(), 1.0f, inf, Rect(0, 0, 4, 4), all, Color::White, DRAWMODE_ADDITIVE);
+    dst->BltRotated(src.get(), 1.0f, 1.0f, Rect(0, 0, 4, 4), all, Color::White, DRAWMODE_NORMAL,
+                    std::numeric_limits<double>::quiet_NaN(), 0, 0);
+    dst->BltF(src.get(), -3e9f, 2.0f, Rect(0, 0, 4, 4), all, Color::White, DRAWMODE_NORMAL);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(dst->bits[static_cast<size_t>(i)], Argb(255, 0, 0, 0));
+    // Source rectangles far outside the source read nothing and do not overflow.
+    dst->StretchBlt(src.get(), Rect(0, 0, 8, 8), Rect(0x7FFFFFF0, 0x7FFFFFF0, 8, 8), all,
+                    Color::White, DRAWMODE_NORMAL, false);
+    dst->StretchBlt(src.get(), Rect(0, 0, 8, 8), Rect(-0x7FFFFFF0, 0, 8, 8), all, Color::White,
+                    DRAWMODE_NORMAL, true);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(dst->bits[static_cast<size_t>(i)], Argb(255, 0, 0, 0));
     ExpectGuard(*dst);
 }
 

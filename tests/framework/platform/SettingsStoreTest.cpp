@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
     std::vector<uint8_t> out;
-    for (int b : v) out.push_back(static_cast<uint8_t>(b));
+    for (int b : v)
+        out.push_back(static_cast<uint8_t>(b));
     return out;
 }
 
@@ -30,7 +31,7 @@ std::string ReadText(const fs::path& p) {
 }
 
 class FileStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = fs::path(VELL_TEST_OUT_DIR) / "settings-store" /
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -38,7 +39,9 @@ protected:
         fs::create_directories(root);
         file = root / "FernwoodWorks" / "Spattix" / "settings.reg";
     }
-    std::unique_ptr<SettingsStore> Open() { return CreateFileSettingsStore("FernwoodWorks\\Spattix", root.string()); }
+    std::unique_ptr<SettingsStore> Open() {
+        return CreateFileSettingsStore("FernwoodWorks\\Spattix", root.string());
+    }
 
     fs::path root, file;
 };
@@ -76,7 +79,8 @@ TEST_F(FileStoreTest, TypedValuesAndSubKeysRoundTripThroughAReadableFile) {
     std::string onDisk = ReadText(file);
     EXPECT_NE(onDisk.find("\"MusicVolume\"=dword:85\n"), std::string::npos) << onDisk;
     EXPECT_NE(onDisk.find("\"DemoJumpTime\"=\"1:30\"\n"), std::string::npos) << onDisk;
-    EXPECT_NE(onDisk.find("[Sub\\Deeper]\n\"Blob\"=hex:00,ff,22,5c\n"), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("[Sub\\Deeper]\n\"Blob\"=hex:00,ff,22,5c\n"), std::string::npos)
+        << onDisk;
     // Nothing of the atomic rewrite stays behind.
     int files = 0;
     for (const auto& e : fs::directory_iterator(file.parent_path())) {
@@ -126,7 +130,8 @@ TEST_F(FileStoreTest, AnOversizedFileCountsAsDamaged) {
         std::ofstream out(file);
         out << "[]\n";
         std::string line = "; " + std::string(1000, 'x') + "\n";
-        for (size_t i = 0; i <= kMaxSettingsFileBytes / line.size(); ++i) out << line;
+        for (size_t i = 0; i <= kMaxSettingsFileBytes / line.size(); ++i)
+            out << line;
     }
     auto store = Open();
     uint32_t type;
@@ -150,8 +155,10 @@ TEST_F(FileStoreTest, TheConfigFolderComesFromXdgConfigHome) {
     std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     auto store = CreateFileSettingsStore("FernwoodWorks\\Spattix");
-    if (old.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    if (old.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", old.c_str(), 1);
     ASSERT_NE(store, nullptr);
     const uint8_t v[] = {1, 0, 0, 0};
     ASSERT_TRUE(store->WriteValue("", "InProgress", REG_DWORD, v, 4));
@@ -175,8 +182,8 @@ TEST(SettingsText, FormatAndParseAgree) {
 
 TEST(SettingsText, MalformedLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {
-        "\"x\"=dword:1\n",                 // value before any key
-        "[]\n\"x\"=dword:4294967296\n",    // out of range
+        "\"x\"=dword:1\n",              // value before any key
+        "[]\n\"x\"=dword:4294967296\n", // out of range
         "[]\n\"x\"=dword:-1\n",
         "[]\n\"x\"=hex:0\n",
         "[]\n\"x\"=hex:zz\n",
