@@ -50,13 +50,15 @@ void DancePad::Update() {
 }
 
 bool DancePad::JustPressed(int button, int controller) const {
-    if (button < 0 || button >= kButtons || controller < 0 || controller >= kControllers) return false;
+    if (button < 0 || button >= kButtons || controller < 0 || controller >= kControllers)
+        return false;
     int i = button + kButtons * controller;
     return current[i] && !previous[i];
 }
 
 bool DancePad::JustReleased(int button, int controller) const {
-    if (button < 0 || button >= kButtons || controller < 0 || controller >= kControllers) return false;
+    if (button < 0 || button >= kButtons || controller < 0 || controller >= kControllers)
+        return false;
     int i = button + kButtons * controller;
     return previous[i] && !current[i];
 }

@@ -13,7 +13,7 @@ namespace Vell {
 class Joysticks;
 
 class DancePad : public Widget {
-public:
+  public:
     static constexpr int kButtons = 10;
     static constexpr int kControllers = 4;
     // Raw controller button that feeds each logical button.

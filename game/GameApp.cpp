@@ -19,8 +19,7 @@ namespace GameRes {
 
 namespace {
 // Each throw ends the step: the caller shows the manager's error text.
-template <class F>
-bool Bind(F fetch) {
+template <class F> bool Bind(F fetch) {
     try {
         fetch();
         return true;
@@ -107,8 +106,8 @@ void GameApp::Init() {
         ShowResourceError(true);
         return;
     }
-    if (!rm->LoadGroup("Init") || !GameRes::ExtractInitResources(rm) || !rm->LoadGroup("LoadScreen") ||
-        !GameRes::ExtractLoadScreenResources(rm)) {
+    if (!rm->LoadGroup("Init") || !GameRes::ExtractInitResources(rm) ||
+        !rm->LoadGroup("LoadScreen") || !GameRes::ExtractLoadScreenResources(rm)) {
         loadingFailed = true;
         ShowResourceError(true);
         return;
@@ -163,11 +162,12 @@ void GameApp::OnGotFocus() {
 void GameApp::SwitchScreenMode(bool wantWindowed, bool want3D) {
     VellAppBase::SwitchScreenMode(wantWindowed, want3D);
     if (auto* options = dynamic_cast<OptionsDialog*>(GetDialog(kOptionsDialogId)))
-        if (options->fullScreenCheckbox) options->fullScreenCheckbox->SetChecked(!wantWindowed, true);
+        if (options->fullScreenCheckbox)
+            options->fullScreenCheckbox->SetChecked(!wantWindowed, true);
 }
 
-Dialog* GameApp::MakeDialog(int id, bool isModal, const std::string& header, const std::string& lines,
-                            const std::string& footer, int buttonMode) {
+Dialog* GameApp::MakeDialog(int id, bool isModal, const std::string& header,
+                            const std::string& lines, const std::string& footer, int buttonMode) {
     auto* d = new Dialog(GameRes::IMG_DIALOG_BOX, GameRes::IMG_BUTTON_NORMAL, id, isModal, header,
                          lines, footer, buttonMode);
     d->SetButtonFont(GameRes::FNT_MAIN);
@@ -200,8 +200,9 @@ void GameApp::ReportStage() {
     if (!board || board->stagesFinished <= reportedStages) return;
     reportedStages = board->stagesFinished;
     char line[128];
-    std::snprintf(line, sizeof line, "stage %d level %d score %d coverage %.2f", board->stagesFinished,
-                  board->level, board->score, static_cast<double>(board->lastCoverage));
+    std::snprintf(line, sizeof line, "stage %d level %d score %d coverage %.2f",
+                  board->stagesFinished, board->level, board->score,
+                  static_cast<double>(board->lastCoverage));
     std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
     OnStageFinished(line);
@@ -269,7 +270,11 @@ void GameApp::OnOptionsClosed() {
     }
 }
 
-bool GameApp::PadJustPressed(int button) { return dancePad && dancePad->JustPressed(button, 0); }
-bool GameApp::PadJustReleased(int button) { return dancePad && dancePad->JustReleased(button, 0); }
+bool GameApp::PadJustPressed(int button) {
+    return dancePad && dancePad->JustPressed(button, 0);
+}
+bool GameApp::PadJustReleased(int button) {
+    return dancePad && dancePad->JustReleased(button, 0);
+}
 
 } // namespace Vell

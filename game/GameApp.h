@@ -51,7 +51,7 @@ bool ExtractGameResources(ResourceManager* manager);
 } // namespace GameRes
 
 class GameApp : public VellAppBase, public GameHost {
-public:
+  public:
     static constexpr int kMessageDialogId = 5;
     static constexpr int kOptionsDialogId = 6;
     static constexpr const char* kManifestPath = "properties\\resources.xml";
@@ -100,7 +100,7 @@ public:
     // already written to standard error.
     virtual void OnStageFinished(const std::string& /*line*/) {}
 
-protected:
+  protected:
     std::unique_ptr<TitleScreen> titleScreen;
     std::unique_ptr<MenuScreen> menuScreen;
     std::unique_ptr<Board> board;
@@ -108,7 +108,7 @@ protected:
     std::unique_ptr<DancePad> dancePad;
     int reportedStages = 0; // stages already written to standard error
 
-private:
+  private:
     void ReportStage();
 };
 

@@ -75,10 +75,17 @@ void MenuScreen::ButtonMouseLeave(int id) {
 
 void MenuScreen::ButtonClicked(int id) {
     switch (id) {
-    case START_BUTTON: app->ShowBlotFade(0); break;
-    case OPTIONS_BUTTON: app->ShowOptions(); break;
-    case QUIT_BUTTON: app->Shutdown(); break;
-    default: break;
+    case START_BUTTON:
+        app->ShowBlotFade(0);
+        break;
+    case OPTIONS_BUTTON:
+        app->ShowOptions();
+        break;
+    case QUIT_BUTTON:
+        app->Shutdown();
+        break;
+    default:
+        break;
     }
 }
 

@@ -13,7 +13,7 @@ class ButtonWidget;
 class GameApp;
 
 class MenuScreen : public Widget, public ButtonListener {
-public:
+  public:
     enum { START_BUTTON = 0, OPTIONS_BUTTON = 1, QUIT_BUTTON = 2 };
 
     explicit MenuScreen(GameApp* app);

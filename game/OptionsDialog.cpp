@@ -39,14 +39,17 @@ OptionsDialog::OptionsDialog(GameApp* application, bool game)
     SetColor(0, Color::Black);
     SetColor(1, Color::Black);
 
-    musicSlider = std::make_unique<Slider>(GameRes::IMG_SLIDER_TRACK, GameRes::IMG_SLIDER_THUMB, MUSIC_SLIDER, this);
-    sfxSlider = std::make_unique<Slider>(GameRes::IMG_SLIDER_TRACK, GameRes::IMG_SLIDER_THUMB, SFX_SLIDER, this);
+    musicSlider = std::make_unique<Slider>(GameRes::IMG_SLIDER_TRACK, GameRes::IMG_SLIDER_THUMB,
+                                           MUSIC_SLIDER, this);
+    sfxSlider = std::make_unique<Slider>(GameRes::IMG_SLIDER_TRACK, GameRes::IMG_SLIDER_THUMB,
+                                         SFX_SLIDER, this);
     quitButton = std::make_unique<DialogButton>(GameRes::IMG_DIALOG_BTN, QUIT_BUTTON, this);
     quitButton->label = "Quit";
     quitButton->SetFont(GameRes::FNT_MAIN);
-    threeDCheckbox = std::make_unique<Checkbox>(GameRes::IMG_CHECKBOX, GameRes::IMG_CHECKBOX, THREED_CHECKBOX, this);
-    fullScreenCheckbox =
-        std::make_unique<Checkbox>(GameRes::IMG_CHECKBOX, GameRes::IMG_CHECKBOX, FULLSCREEN_CHECKBOX, this);
+    threeDCheckbox = std::make_unique<Checkbox>(GameRes::IMG_CHECKBOX, GameRes::IMG_CHECKBOX,
+                                                THREED_CHECKBOX, this);
+    fullScreenCheckbox = std::make_unique<Checkbox>(GameRes::IMG_CHECKBOX, GameRes::IMG_CHECKBOX,
+                                                    FULLSCREEN_CHECKBOX, this);
 
     SetStackedLooks(quitButton.get(), GameRes::IMG_DIALOG_BTN);
     SetStackedLooks(yesButton.get(), GameRes::IMG_DIALOG_BTN);
@@ -58,9 +61,10 @@ OptionsDialog::OptionsDialog(GameApp* application, bool game)
 }
 
 OptionsDialog::~OptionsDialog() {
-    for (Widget* w : {static_cast<Widget*>(musicSlider.get()), static_cast<Widget*>(sfxSlider.get()),
-                      static_cast<Widget*>(quitButton.get()), static_cast<Widget*>(threeDCheckbox.get()),
-                      static_cast<Widget*>(fullScreenCheckbox.get())})
+    for (Widget* w :
+         {static_cast<Widget*>(musicSlider.get()), static_cast<Widget*>(sfxSlider.get()),
+          static_cast<Widget*>(quitButton.get()), static_cast<Widget*>(threeDCheckbox.get()),
+          static_cast<Widget*>(fullScreenCheckbox.get())})
         if (w && w->manager) w->manager->RemoveWidget(w);
 }
 
@@ -104,13 +108,16 @@ void OptionsDialog::Resize(int newX, int newY, int newWidth, int newHeight) {
     musicSlider->Resize(x + contentInsets.left + 50, y + 75, 250, thumbHeight);
     sfxSlider->Resize(musicSlider->x, musicSlider->y + musicSlider->height + 40, 250, thumbHeight);
     int buttonWidth = btn ? btn->width : 0, buttonHeight = btn ? btn->height / 3 : 0;
-    if (yesButton) yesButton->Resize(x + width / 2 - buttonWidth / 2, y + height - 40, buttonWidth, buttonHeight);
+    if (yesButton)
+        yesButton->Resize(x + width / 2 - buttonWidth / 2, y + height - 40, buttonWidth,
+                          buttonHeight);
     int mainX = yesButton ? yesButton->x : x + width / 2 - buttonWidth / 2;
     int mainY = yesButton ? yesButton->y : y + height - 40;
     quitButton->Resize(mainX, mainY - 8 - buttonHeight, buttonWidth, buttonHeight);
     int boxW = box ? box->width / 2 : 0, boxH = box ? box->height : 0;
     threeDCheckbox->Resize(sfxSlider->x + 55, sfxSlider->y + sfxSlider->height + 50, boxW, boxH);
-    fullScreenCheckbox->Resize(threeDCheckbox->x + threeDCheckbox->width + 80, threeDCheckbox->y, boxW, boxH);
+    fullScreenCheckbox->Resize(threeDCheckbox->x + threeDCheckbox->width + 80, threeDCheckbox->y,
+                               boxW, boxH);
 }
 
 void OptionsDialog::Draw(Graphics* g) {
@@ -136,10 +143,11 @@ void OptionsDialog::CheckboxToggled(int id, bool checked) {
     if (id == THREED_CHECKBOX && checked) {
         if (!app->Is3DSupported()) {
             threeDCheckbox->SetChecked(false, true);
-            app->ShowDialog(GameApp::kMessageDialogId, true, "Not Supported",
-                            "Hardware acceleration can not be enabled on this computer. \nYour "
-                            "\t\t\t\t\tvideo card does not meet the minimum requirements for this game.",
-                            "OK", 3);
+            app->ShowDialog(
+                GameApp::kMessageDialogId, true, "Not Supported",
+                "Hardware acceleration can not be enabled on this computer. \nYour "
+                "\t\t\t\t\tvideo card does not meet the minimum requirements for this game.",
+                "OK", 3);
         } else if (!app->Is3DRecommended()) {
             app->ShowDialog(GameApp::kMessageDialogId, true, "Warning",
                             "Your video card may not fully support this feature.\n\t\t\t\t\tIf you "
@@ -147,10 +155,11 @@ void OptionsDialog::CheckboxToggled(int id, bool checked) {
                             "OK", 3);
         }
     } else if (id == FULLSCREEN_CHECKBOX && !checked && app->forceFullScreen) {
-        app->ShowDialog(GameApp::kMessageDialogId, true, "No Windowed Mode",
-                        "Windowed mode is only available if your desktop is running in\n\t\t\t\teither "
-                        "16 bit or 32 bit color mode, which it is not.",
-                        "OK", 3);
+        app->ShowDialog(
+            GameApp::kMessageDialogId, true, "No Windowed Mode",
+            "Windowed mode is only available if your desktop is running in\n\t\t\t\teither "
+            "16 bit or 32 bit color mode, which it is not.",
+            "OK", 3);
         fullScreenCheckbox->SetChecked(true, true);
     }
 }

@@ -17,8 +17,14 @@ class GameApp;
 class Slider;
 
 class OptionsDialog : public Dialog, public SliderListener, public CheckboxListener {
-public:
-    enum { MUSIC_SLIDER = 0, SFX_SLIDER = 1, QUIT_BUTTON = 2, FULLSCREEN_CHECKBOX = 3, THREED_CHECKBOX = 4 };
+  public:
+    enum {
+        MUSIC_SLIDER = 0,
+        SFX_SLIDER = 1,
+        QUIT_BUTTON = 2,
+        FULLSCREEN_CHECKBOX = 3,
+        THREED_CHECKBOX = 4
+    };
 
     OptionsDialog(GameApp* app, bool inGame);
     ~OptionsDialog() override;

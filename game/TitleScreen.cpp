@@ -13,7 +13,8 @@ namespace Vell {
 TitleScreen::TitleScreen(GameApp* application) : app(application) {}
 
 TitleScreen::~TitleScreen() {
-    if (continueLink && continueLink->manager) continueLink->manager->RemoveWidget(continueLink.get());
+    if (continueLink && continueLink->manager)
+        continueLink->manager->RemoveWidget(continueLink.get());
 }
 
 void TitleScreen::Init() {
@@ -64,7 +65,8 @@ void TitleScreen::Update() {
         seenLoadDone = done;
         MarkDirty();
     }
-    if (continueLink && continueLink->visible && app->GetDancePad() && app->GetDancePad()->JustPressed(0, 0))
+    if (continueLink && continueLink->visible && app->GetDancePad() &&
+        app->GetDancePad()->JustPressed(0, 0))
         GoToMenu();
 }
 

@@ -13,7 +13,7 @@ class GameApp;
 class HyperlinkWidget;
 
 class TitleScreen : public Widget, public ButtonListener {
-public:
+  public:
     explicit TitleScreen(GameApp* app);
     ~TitleScreen() override;
 
@@ -31,7 +31,7 @@ public:
     GameApp* app; // not owned
     std::unique_ptr<HyperlinkWidget> continueLink;
 
-private:
+  private:
     int seenLoadDone = -1;
 };
 

@@ -65,9 +65,13 @@ bool VellAppBase::KillDialog(int id) {
     return true;
 }
 
-bool VellAppBase::KillDialog(Dialog* dialog) { return dialog && KillDialog(dialog->id); }
+bool VellAppBase::KillDialog(Dialog* dialog) {
+    return dialog && KillDialog(dialog->id);
+}
 
-int VellAppBase::GetDialogCount() { return static_cast<int>(dialogMap.size()); }
+int VellAppBase::GetDialogCount() {
+    return static_cast<int>(dialogMap.size());
+}
 
 void VellAppBase::RemoveAllDialogs() {
     for (Dialog* d : dialogList) {

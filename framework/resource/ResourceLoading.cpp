@@ -32,9 +32,15 @@ template <class Map> void UnloadIn(Map& map, const std::string& group) {
         if (group.empty() || res->group == group) res->UnloadResource();
 }
 
-bool IsLoaded(const ImageRes& r) { return r.image != nullptr; }
-bool IsLoaded(const SoundRes& r) { return r.soundId != -1; }
-bool IsLoaded(const FontRes& r) { return r.font != nullptr; }
+bool IsLoaded(const ImageRes& r) {
+    return r.image != nullptr;
+}
+bool IsLoaded(const SoundRes& r) {
+    return r.soundId != -1;
+}
+bool IsLoaded(const FontRes& r) {
+    return r.font != nullptr;
+}
 
 // Moves the cursor to the next record of the group that still needs loading;
 // false at the end of the map.
@@ -115,7 +121,8 @@ std::unique_ptr<ImageLib::Image> ResourceManager::DecodeOrFail(const std::string
 }
 
 bool ResourceManager::LoadImageResource(ImageRes* res) {
-    bool lookForAlpha = res->autoFindAlpha && res->alphaImagePath.empty() && res->alphaGridPath.empty();
+    bool lookForAlpha =
+        res->autoFindAlpha && res->alphaImagePath.empty() && res->alphaGridPath.empty();
     std::unique_ptr<ImageLib::Image> decoded = DecodeOrFail(res->path, lookForAlpha);
     if (!decoded) return false;
     const int w = decoded->GetWidth(), h = decoded->GetHeight();
@@ -125,9 +132,11 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
         std::unique_ptr<ImageLib::Image> alpha = DecodeOrFail(res->alphaImagePath, true);
         if (!alpha) return false;
         if (alpha->GetWidth() != w || alpha->GetHeight() != h)
-            return Fail("AlphaImage size mismatch between " + res->path + " and " + res->alphaImagePath);
+            return Fail("AlphaImage size mismatch between " + res->path + " and " +
+                        res->alphaImagePath);
         const uint32_t* a = alpha->GetBits();
-        for (size_t i = 0, n = decoded->PixelCount(); i < n; ++i) bits[i] = WithAlpha(bits[i], a[i]);
+        for (size_t i = 0, n = decoded->PixelCount(); i < n; ++i)
+            bits[i] = WithAlpha(bits[i], a[i]);
     }
 
     if (!res->alphaGridPath.empty()) {
@@ -137,14 +146,16 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
         const int rows = res->rows, cols = res->cols;
         const int cellW = cols > 0 ? w / cols : 0, cellH = rows > 0 ? h / rows : 0;
         if (rows < 1 || cols < 1 || grid->GetWidth() != cellW || grid->GetHeight() != cellH)
-            return Fail("GridAlphaImage size mismatch between " + res->path + " and " + res->alphaGridPath);
+            return Fail("GridAlphaImage size mismatch between " + res->path + " and " +
+                        res->alphaGridPath);
         const uint32_t* a = grid->GetBits();
         for (int row = 0; row < rows; ++row)
             for (int col = 0; col < cols; ++col)
                 for (int y = 0; y < cellH; ++y) {
                     uint32_t* dst = bits + static_cast<size_t>(row * cellH + y) * w + col * cellW;
                     const uint32_t* src = a + static_cast<size_t>(y) * cellW;
-                    for (int x = 0; x < cellW; ++x) dst[x] = WithAlpha(dst[x], src[x]);
+                    for (int x = 0; x < cellW; ++x)
+                        dst[x] = WithAlpha(dst[x], src[x]);
                 }
     }
 
@@ -161,7 +172,8 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
     image->imageFlags = (res->minSubdivide ? IMAGE_FLAG_MINSUBDIVIDE : 0) |
                         (res->a4r4g4b4 ? IMAGE_FLAG_A4R4G4B4 : 0) |
                         (res->a8r8g8b8 ? IMAGE_FLAG_A8R8G8B8 : 0);
-    if (res->animInfo.animType != AnimNone) image->animInfo = std::make_unique<AnimInfo>(res->animInfo);
+    if (res->animInfo.animType != AnimNone)
+        image->animInfo = std::make_unique<AnimInfo>(res->animInfo);
     image->numRows = res->rows;
     image->numCols = res->cols;
     res->image = std::move(image);
@@ -172,8 +184,10 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
     std::unique_ptr<Font> font;
     if (!res->imagePath.empty()) {
         std::unique_ptr<Image> image;
-        if (app) image.reset(app->LoadImageFromFile(res->imagePath));
-        else image = FontData::DecodeImage(res->imagePath);
+        if (app)
+            image.reset(app->LoadImageFromFile(res->imagePath));
+        else
+            image = FontData::DecodeImage(res->imagePath);
         if (!image) return Fail("Failed to load image: " + res->imagePath);
         auto imageFont = std::make_unique<ImageFont>(image.get(), res->path);
         // The record owns the strip; the font draws from it.

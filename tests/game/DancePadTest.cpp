@@ -10,9 +10,11 @@ using namespace Vell;
 namespace {
 
 class DancePadTest : public ::testing::Test {
-protected:
+  protected:
     FakeJoysticks joysticks;
-    void Press(int controller, int raw, bool down) { joysticks.attached[controller].buttons[raw] = down ? 1 : 0; }
+    void Press(int controller, int raw, bool down) {
+        joysticks.attached[controller].buttons[raw] = down ? 1 : 0;
+    }
 };
 
 TEST_F(DancePadTest, EveryRawButtonFeedsItsLogicalButton) {

@@ -23,7 +23,8 @@ std::string RunReplay(const std::string& dir, const std::string& args, int& code
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 256> buf{};
-    while (pipe && fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
+    while (pipe && fgets(buf.data(), buf.size(), pipe.get()))
+        out += buf.data();
     int status = pipe ? pclose(pipe.release()) : -1;
     code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
@@ -56,8 +57,8 @@ TEST(GameAppDemo, RecordedGameReplaysToTheSameStage) {
             }
             ASSERT_TRUE(app->PumpUntil([&] { return board->stagesFinished == 1; }));
             char line[128];
-            std::snprintf(line, sizeof line, "stage 1 level %d score %d coverage %.2f", board->level,
-                          board->score, static_cast<double>(board->lastCoverage));
+            std::snprintf(line, sizeof line, "stage 1 level %d score %d coverage %.2f",
+                          board->level, board->score, static_cast<double>(board->lastCoverage));
             report = line;
             app->PumpTicks(20);
         };
@@ -71,7 +72,8 @@ TEST(GameAppDemo, RecordedGameReplaysToTheSameStage) {
     int code = -1;
     std::string out = RunReplay(dir, "game.dmo", code);
     EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find(report + "\n"), std::string::npos) << "replay printed:\n" << out << "recorded: " << report;
+    EXPECT_NE(out.find(report + "\n"), std::string::npos) << "replay printed:\n"
+                                                          << out << "recorded: " << report;
 }
 
 TEST(GameAppDemo, DamagedDemoIsRefused) {

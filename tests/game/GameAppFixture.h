@@ -5,13 +5,13 @@
 // script that pumps the real loop body one pass at a time on the fake clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/imagelib/ImageLib.h"
 #include "framework/platform/null/NullPlatform.h"
@@ -24,15 +24,16 @@ namespace Vell::Test {
 namespace fs = std::filesystem;
 
 class ScriptedGameApp : public GameApp {
-public:
+  public:
     explicit ScriptedGameApp(std::unique_ptr<NullPlatform> p)
         : GameApp(std::move(p)), null(static_cast<NullPlatform*>(platform.get())) {}
 
-    std::function<void()> script; // runs instead of the main loop
+    std::function<void()> script;         // runs instead of the main loop
     std::atomic<bool> holdLoading{false}; // the loading thread waits while set
 
     void LoadContent() override {
-        while (holdLoading && !shuttingDown) std::this_thread::yield();
+        while (holdLoading && !shuttingDown)
+            std::this_thread::yield();
         GameApp::LoadContent();
     }
     std::vector<std::string> fatalErrors;
@@ -58,7 +59,8 @@ public:
     // One pass of the main loop.
     void Pump() {
         WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m)) WindowProc(m);
+        while (!shuttingDown && platform->PollMessage(&m))
+            WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
         uint32_t before = Now();
@@ -88,12 +90,14 @@ public:
         Pump();
     }
     void ClickWidget(Widget* w) { Click(w->x + w->width / 2, w->y + w->height / 2); }
-    void Key(int vk, bool down) { null->PushMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uint32_t>(vk)); }
+    void Key(int vk, bool down) {
+        null->PushMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uint32_t>(vk));
+    }
     void Char(char c) { null->PushMessage(WM_CHAR, static_cast<uint8_t>(c)); }
 };
 
 class GameData {
-public:
+  public:
     // Writes the data set into a fresh folder named after the running test.
     static std::string Make(bool withGameGroup = true) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -105,7 +109,8 @@ public:
         fs::create_directories(dir / "properties");
         fs::create_directories(dir / "images");
         fs::create_directories(dir / "fonts");
-        fs::copy_file(fs::path(VELL_TEST_DATA_DIR) / "fonts" / "shadowed.txt", dir / "fonts" / "shadowed.txt");
+        fs::copy_file(fs::path(VELL_TEST_DATA_DIR) / "fonts" / "shadowed.txt",
+                      dir / "fonts" / "shadowed.txt");
         fs::copy_file(fs::path(VELL_TEST_DATA_DIR) / "fonts" / "shadowed_glyphs.png",
                       dir / "fonts" / "shadowed_glyphs.png");
 
@@ -166,13 +171,13 @@ public:
         return dir.string();
     }
 
-private:
-    template <class F>
-    static void Png(const fs::path& path, int w, int h, F colour) {
+  private:
+    template <class F> static void Png(const fs::path& path, int w, int h, F colour) {
         auto img = ImageLib::Image::Create(w, h);
         ASSERT_TRUE(img);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) img->GetBits()[y * w + x] = colour(x, y);
+            for (int x = 0; x < w; ++x)
+                img->GetBits()[y * w + x] = colour(x, y);
         ASSERT_TRUE(ImageLib::SavePNG(path.string(), *img));
     }
 };
@@ -180,11 +185,11 @@ private:
 // Runs the test body with the data folder as the current folder (the
 // application reads its manifest relative to it), and restores it after.
 class InFolder {
-public:
+  public:
     explicit InFolder(const std::string& dir) : saved(fs::current_path()) { fs::current_path(dir); }
     ~InFolder() { fs::current_path(saved); }
 
-private:
+  private:
     fs::path saved;
 };
 

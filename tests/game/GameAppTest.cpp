@@ -133,8 +133,8 @@ TEST(GameApp, PlaysAStageFromTitleToTheNextTransitionDeterministically) {
     }
     ASSERT_EQ(first.stages, 1);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "stage 1 level %d score %d coverage %.2f", first.level, first.score,
-                  static_cast<double>(first.coverage));
+    std::snprintf(expected, sizeof expected, "stage 1 level %d score %d coverage %.2f", first.level,
+                  first.score, static_cast<double>(first.coverage));
     EXPECT_EQ(first.report, expected);
     EXPECT_GT(first.score, 0) << "inked outline pixels score";
     EXPECT_GT(first.coverage, 0.0f);
@@ -169,7 +169,8 @@ TEST(GameAppDeathTest, MissingDataFolderShowsTheResourceError) {
             auto app = MakeApp();
             app->Init();
         },
-        ::testing::ExitedWithCode(0), "FATAL ERROR: Resource file not found: properties\\\\resources.xml");
+        ::testing::ExitedWithCode(0),
+        "FATAL ERROR: Resource file not found: properties\\\\resources.xml");
 }
 
 TEST(GameAppDeathTest, MissingIdOfTheInitGroupShowsTheLookupError) {
@@ -291,8 +292,9 @@ TEST(GameApp, RefusedChoicesShowMessageDialogs) {
         Dialog* msg = app->GetDialog(GameApp::kMessageDialogId);
         ASSERT_NE(msg, nullptr);
         EXPECT_EQ(msg->dialogHeader, "Not Supported");
-        EXPECT_EQ(msg->dialogLines, "Hardware acceleration can not be enabled on this computer. \nYour "
-                                    "\t\t\t\t\tvideo card does not meet the minimum requirements for this game.");
+        EXPECT_EQ(msg->dialogLines,
+                  "Hardware acceleration can not be enabled on this computer. \nYour "
+                  "\t\t\t\t\tvideo card does not meet the minimum requirements for this game.");
         EXPECT_EQ(msg->yesButton->label, "OK");
         app->ClickWidget(msg->yesButton.get());
         app->Pump();

@@ -14,7 +14,7 @@ using namespace Vell;
 namespace {
 
 class ProgressApp : public GameApp {
-public:
+  public:
     ProgressApp() : GameApp(std::make_unique<NullPlatform>()) {}
     double progress = 0;
     int menus = 0;
@@ -25,7 +25,8 @@ std::unique_ptr<MemoryImage> Solid(int w, int h, uint32_t c) {
     auto img = std::make_unique<MemoryImage>();
     img->Create(w, h);
     uint32_t* bits = img->GetBits();
-    for (int i = 0; i < w * h; ++i) bits[i] = c;
+    for (int i = 0; i < w * h; ++i)
+        bits[i] = c;
     img->BitsChanged();
     return img;
 }
@@ -33,14 +34,15 @@ std::unique_ptr<MemoryImage> Solid(int w, int h, uint32_t c) {
 // Equal within the blend's rounding (one step per channel).
 bool Near(uint32_t got, uint32_t want) {
     for (int shift = 0; shift < 32; shift += 8) {
-        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        int a = static_cast<int>((got >> shift) & 0xFF),
+            b = static_cast<int>((want >> shift) & 0xFF);
         if (a - b > 1 || b - a > 1) return false;
     }
     return true;
 }
 
 class TitleScreenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GameRes::IMG_LOGO = logo.get();
         GameRes::IMG_LOADER_BAR = bar.get();
@@ -63,7 +65,8 @@ protected:
     // A frame: opaque red on the first and last column only.
     std::unique_ptr<MemoryImage> outline = [] {
         auto img = Solid(200, 10, 0x00000000);
-        for (int y = 0; y < 10; ++y) img->GetBits()[y * 200] = img->GetBits()[y * 200 + 199] = 0xFFFF0000;
+        for (int y = 0; y < 10; ++y)
+            img->GetBits()[y * 200] = img->GetBits()[y * 200 + 199] = 0xFFFF0000;
         img->BitsChanged();
         return img;
     }();

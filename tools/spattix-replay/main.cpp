@@ -17,7 +17,7 @@ namespace {
 using namespace Vell;
 
 class ReplayApp : public GameApp {
-public:
+  public:
     explicit ReplayApp(std::unique_ptr<NullPlatform> p)
         : GameApp(std::move(p)), clock(static_cast<NullPlatform*>(platform.get())->clock) {}
 
@@ -38,7 +38,8 @@ public:
         // little after its last recorded tick.
         while (!shuttingDown && (IsPlayingDemo() ? updateCount <= demoEndTick + 100 : false)) {
             WindowMessage m;
-            while (!shuttingDown && platform->PollMessage(&m)) WindowProc(m);
+            while (!shuttingDown && platform->PollMessage(&m))
+                WindowProc(m);
             PlayDueDemoEvents();
             ProcessQueuedMessages();
             if (shuttingDown) break;
@@ -49,7 +50,7 @@ public:
         }
     }
 
-private:
+  private:
     FakeClock& clock;
 };
 

@@ -9,17 +9,20 @@
 namespace Vell {
 
 class FakeJoysticks final : public Joysticks {
-public:
+  public:
     struct Device {
         uint8_t buttons[kMaxButtons] = {};
-        bool pollFails = false;     // Poll answers JOY_FAILED
-        int lostAcquires = 0;       // Acquire answers JOY_INPUT_LOST this many times first
-        bool stateFails = false;    // GetButtons fails
+        bool pollFails = false;  // Poll answers JOY_FAILED
+        int lostAcquires = 0;    // Acquire answers JOY_INPUT_LOST this many times first
+        bool stateFails = false; // GetButtons fails
         int pollCount = 0, acquireCount = 0, stateCount = 0;
     };
 
     int Open() override;
-    void Close() override { ++closeCount; open = 0; }
+    void Close() override {
+        ++closeCount;
+        open = 0;
+    }
     Result Poll(int index) override;
     Result Acquire(int index) override;
     bool GetButtons(int index, uint8_t* buttons) override;

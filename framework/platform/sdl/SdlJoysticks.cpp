@@ -6,7 +6,9 @@
 
 namespace Vell {
 
-SdlJoysticks::~SdlJoysticks() { Close(); }
+SdlJoysticks::~SdlJoysticks() {
+    Close();
+}
 
 int SdlJoysticks::Open() {
     if (!subsystemReady) {
@@ -62,7 +64,8 @@ bool SdlJoysticks::GetButtons(int index, uint8_t* buttons) {
     int n = SDL_JoystickNumButtons(devices[index]);
     if (n < 0) return false;
     if (n > kMaxButtons) n = kMaxButtons;
-    for (int b = 0; b < n; ++b) buttons[b] = SDL_JoystickGetButton(devices[index], b) ? 0x80 : 0;
+    for (int b = 0; b < n; ++b)
+        buttons[b] = SDL_JoystickGetButton(devices[index], b) ? 0x80 : 0;
     return true;
 }
 

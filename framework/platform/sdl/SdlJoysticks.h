@@ -12,7 +12,7 @@ struct _SDL_Joystick;
 namespace Vell {
 
 class SdlJoysticks final : public Joysticks {
-public:
+  public:
     ~SdlJoysticks() override;
     int Open() override;
     void Close() override;
@@ -20,7 +20,7 @@ public:
     Result Acquire(int index) override;
     bool GetButtons(int index, uint8_t* buttons) override;
 
-private:
+  private:
     _SDL_Joystick* devices[kMaxDevices] = {};
     uint8_t guids[kMaxDevices][16] = {};
     int count = 0;

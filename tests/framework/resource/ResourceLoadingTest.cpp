@@ -20,7 +20,7 @@ namespace {
 
 // Accepts every file whose name does not contain "bad"; logs the calls.
 class RecordingSoundManager : public SoundManager {
-public:
+  public:
     std::vector<std::string> log;
     bool Initialized() override { return true; }
     bool LoadSound(int id, const std::string& path) override {
@@ -50,12 +50,12 @@ public:
 };
 
 // A PNG of w by h whose pixel (x, y) is colour(x, y).
-template <class F>
-void WritePng(const std::string& path, int w, int h, F colour) {
+template <class F> void WritePng(const std::string& path, int w, int h, F colour) {
     auto img = ImageLib::Image::Create(w, h);
     ASSERT_TRUE(img);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img->GetBits()[y * w + x] = colour(x, y);
+        for (int x = 0; x < w; ++x)
+            img->GetBits()[y * w + x] = colour(x, y);
     ASSERT_TRUE(ImageLib::SavePNG(path, *img));
 }
 
@@ -66,7 +66,7 @@ void WriteSolidPng(const std::string& path, int w, int h, uint32_t c = 0xFF10203
 const std::string kFontDir = std::string(VELL_TEST_DATA_DIR) + "/fonts/";
 
 class ResourceLoading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = ScratchDir();
         rm.SetSoundManager(&sounds);
@@ -75,9 +75,10 @@ protected:
     }
     // Parses a manifest whose body is the given Resources elements.
     void Parse(const std::string& body) {
-        std::string path = WriteText(dir, "resources.xml",
-                                     "<ResourceManifest>\n<Resources id=\"G\">\n<SetDefaults path=\"" +
-                                         dir + "\"/>\n" + body + "</Resources>\n</ResourceManifest>\n");
+        std::string path =
+            WriteText(dir, "resources.xml",
+                      "<ResourceManifest>\n<Resources id=\"G\">\n<SetDefaults path=\"" + dir +
+                          "\"/>\n" + body + "</Resources>\n</ResourceManifest>\n");
         ASSERT_TRUE(rm.ParseManifest(path)) << rm.GetErrorText();
     }
     MemoryImage* Loaded(const std::string& id) {
@@ -106,12 +107,15 @@ TEST_F(ResourceLoading, WalksImagesThenSoundsThenFontsInIdOrder) {
         ++trues;
         // What became loaded with this call.
         for (const char* id : {"IA", "IB"})
-            if (rm.FindImageRes(id)->image && std::find(order.begin(), order.end(), id) == order.end())
+            if (rm.FindImageRes(id)->image &&
+                std::find(order.begin(), order.end(), id) == order.end())
                 order.push_back(id);
         for (const char* id : {"S1", "S2"})
-            if (rm.FindSoundRes(id)->soundId != -1 && std::find(order.begin(), order.end(), id) == order.end())
+            if (rm.FindSoundRes(id)->soundId != -1 &&
+                std::find(order.begin(), order.end(), id) == order.end())
                 order.push_back(id);
-        if (rm.FindFontRes("F1")->font && std::find(order.begin(), order.end(), "F1") == order.end())
+        if (rm.FindFontRes("F1")->font &&
+            std::find(order.begin(), order.end(), "F1") == order.end())
             order.push_back("F1");
         ASSERT_EQ(static_cast<int>(order.size()), trues) << "one resource per call";
     }
@@ -133,7 +137,7 @@ TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
     // Volume 0 is passed on; the default -1 is not, and pan 0 is not.
     EXPECT_EQ(sounds.log, (std::vector<std::string>{"load 0 zero", "volume 0 0.00", "load 1 plain",
-                                                     "pan 1 -300"}));
+                                                    "pan 1 -300"}));
 
     rm.UnloadGroup("G");
     EXPECT_EQ(rm.FindImageRes("IA")->image, nullptr);
@@ -150,11 +154,12 @@ TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
 
 TEST_F(ResourceLoading, GroupsAndProgramSuppliedRecords) {
     WriteSolidPng(dir + "/a.png", 2, 2);
-    std::string path = WriteText(dir, "two.xml",
-                                 "<ResourceManifest><Resources id=\"One\"><SetDefaults path=\"" + dir +
-                                     "\"/><Image id=\"A\" path=\"a.png\"/><Image id=\"P\" path=\"!program\"/>"
-                                     "</Resources><Resources id=\"Two\"><Image id=\"B\" path=\"a.png\"/>"
-                                     "</Resources></ResourceManifest>");
+    std::string path =
+        WriteText(dir, "two.xml",
+                  "<ResourceManifest><Resources id=\"One\"><SetDefaults path=\"" + dir +
+                      "\"/><Image id=\"A\" path=\"a.png\"/><Image id=\"P\" path=\"!program\"/>"
+                      "</Resources><Resources id=\"Two\"><Image id=\"B\" path=\"a.png\"/>"
+                      "</Resources></ResourceManifest>");
     ASSERT_TRUE(rm.ParseManifest(path)) << rm.GetErrorText();
     EXPECT_EQ(rm.CountImages("One"), 1);
     EXPECT_EQ(rm.CountImages("Two"), 1);
@@ -172,10 +177,13 @@ TEST_F(ResourceLoading, GroupsAndProgramSuppliedRecords) {
 
 TEST_F(ResourceLoading, AlphaGridIsRepeatedIntoEveryCell) {
     WriteSolidPng(dir + "/sheet.png", 128, 64, 0xFF804020);
-    WritePng(dir + "/grid.png", 32, 32, [](int x, int y) { return 0xFF000000u | ((x * 8 + y) & 0xFF); });
+    WritePng(dir + "/grid.png", 32, 32,
+             [](int x, int y) { return 0xFF000000u | ((x * 8 + y) & 0xFF); });
     WritePng(dir + "/short.png", 32, 31, [](int, int) { return 0xFF0000FFu; });
-    Parse("<Image id=\"GOOD\" path=\"sheet.png\" alphagrid=\"grid.png\" cols=\"4\" rows=\"2\" nopal=\"\"/>\n"
-          "<Image id=\"SHORT\" path=\"sheet.png\" alphagrid=\"short.png\" cols=\"4\" rows=\"2\"/>\n");
+    Parse(
+        "<Image id=\"GOOD\" path=\"sheet.png\" alphagrid=\"grid.png\" cols=\"4\" rows=\"2\" "
+        "nopal=\"\"/>\n"
+        "<Image id=\"SHORT\" path=\"sheet.png\" alphagrid=\"short.png\" cols=\"4\" rows=\"2\"/>\n");
     rm.StartGroupLoad("G");
     ASSERT_TRUE(rm.LoadNextResource()) << rm.GetErrorText();
     MemoryImage* img = Loaded("GOOD");
@@ -186,21 +194,23 @@ TEST_F(ResourceLoading, AlphaGridIsRepeatedIntoEveryCell) {
     bool same = true;
     for (int y = 0; y < 64 && same; ++y)
         for (int x = 0; x < 128 && same; ++x) {
-            uint32_t want = (static_cast<uint32_t>(((x % 32) * 8 + y % 32) & 0xFF) << 24) | 0x804020;
+            uint32_t want =
+                (static_cast<uint32_t>(((x % 32) * 8 + y % 32) & 0xFF) << 24) | 0x804020;
             same = bits[y * 128 + x] == want;
             EXPECT_EQ(bits[y * 128 + x], want) << "at " << x << "," << y;
         }
 
     EXPECT_FALSE(rm.LoadNextResource());
-    EXPECT_EQ(rm.GetErrorText(), "GridAlphaImage size mismatch between " + dir + "/sheet.png and " + dir +
-                                     "/short.png");
+    EXPECT_EQ(rm.GetErrorText(), "GridAlphaImage size mismatch between " + dir + "/sheet.png and " +
+                                     dir + "/short.png");
     EXPECT_EQ(rm.FindImageRes("SHORT")->image, nullptr);
     EXPECT_NE(rm.FindImageRes("GOOD")->image, nullptr) << "loaded before the error stays loaded";
 }
 
 TEST_F(ResourceLoading, AlphaImageAndItsSizeCheck) {
     WriteSolidPng(dir + "/pic.png", 4, 2, 0xFF112233);
-    WritePng(dir + "/mask.png", 4, 2, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 60 + y); });
+    WritePng(dir + "/mask.png", 4, 2,
+             [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 60 + y); });
     WriteSolidPng(dir + "/wide.png", 5, 2);
     Parse("<Image id=\"A\" path=\"pic.png\" alphaimage=\"mask.png\" nopal=\"\"/>\n"
           "<Image id=\"B\" path=\"pic.png\" alphaimage=\"wide.png\"/>\n");
@@ -209,12 +219,14 @@ TEST_F(ResourceLoading, AlphaImageAndItsSizeCheck) {
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->GetBits()[0], 0x00112233u);
     EXPECT_EQ(img->GetBits()[4 + 3], (static_cast<uint32_t>(3 * 60 + 1) << 24) | 0x112233u);
-    EXPECT_EQ(rm.GetErrorText(), "AlphaImage size mismatch between " + dir + "/pic.png and " + dir + "/wide.png");
+    EXPECT_EQ(rm.GetErrorText(),
+              "AlphaImage size mismatch between " + dir + "/pic.png and " + dir + "/wide.png");
 }
 
 TEST_F(ResourceLoading, ImageOptionsReachTheImage) {
     WriteSolidPng(dir + "/cels.png", 8, 2);
-    Parse("<Image id=\"A\" path=\"cels.png\" cols=\"4\" anim=\"loop\" framedelay=\"3\" minsubdivide=\"\" "
+    Parse("<Image id=\"A\" path=\"cels.png\" cols=\"4\" anim=\"loop\" framedelay=\"3\" "
+          "minsubdivide=\"\" "
           "a8r8g8b8=\"\"/>\n"
           "<Image id=\"B\" path=\"cels.png\" nopal=\"\" a4r4g4b4=\"\" ddsurface=\"\"/>\n");
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
@@ -236,11 +248,13 @@ TEST_F(ResourceLoading, ImageOptionsReachTheImage) {
 }
 
 TEST_F(ResourceLoading, FontKinds) {
-    WritePng(dir + "/strip.png", 6, 5, [](int x, int) { return x < 3 ? 0xFFFFFFFFu : 0xFF000000u; });
+    WritePng(dir + "/strip.png", 6, 5,
+             [](int x, int) { return x < 3 ? 0xFFFFFFFFu : 0xFF000000u; });
     WriteText(dir, "strip.txt", "3 4\nA 3\nB 3\n");
     Parse("<Font id=\"FONT_A\" path=\"shadowed.txt\" tags=\"bold, Big\tshadow\"/>\n"
           "<Font id=\"FONT_B\" path=\"!ref:FONT_A\"/>\n"
-          "<Font id=\"FONT_C\" path=\"strip.txt\" image=\"" + dir + "/strip.png\"/>\n");
+          "<Font id=\"FONT_C\" path=\"strip.txt\" image=\"" +
+          dir + "/strip.png\"/>\n");
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
     auto* a = dynamic_cast<ImageFont*>(rm.GetFontOrThrow("FONT_A"));
     ASSERT_NE(a, nullptr);
@@ -257,14 +271,16 @@ TEST_F(ResourceLoading, FontKinds) {
 
 struct ErrorCase {
     const char* name;
-    std::string body;   // Resources content; $D stands for the scratch folder
-    std::string error;  // expected text; $D as above
+    std::string body;  // Resources content; $D stands for the scratch folder
+    std::string error; // expected text; $D as above
 };
 
-class ResourceLoadingErrors : public ResourceLoading, public ::testing::WithParamInterface<ErrorCase> {};
+class ResourceLoadingErrors : public ResourceLoading,
+                              public ::testing::WithParamInterface<ErrorCase> {};
 
 std::string Expand(std::string text, const std::string& dir) {
-    for (size_t p; (p = text.find("$D")) != std::string::npos;) text.replace(p, 2, dir);
+    for (size_t p; (p = text.find("$D")) != std::string::npos;)
+        text.replace(p, 2, dir);
     return text;
 }
 
@@ -273,7 +289,8 @@ TEST_P(ResourceLoadingErrors, FirstErrorStopsTheWalk) {
     Parse(Expand(GetParam().body, dir) + "<Image id=\"ZZZ_LATE\" path=\"ok.png\"/>\n");
     rm.StartGroupLoad("G");
     int loaded = 0;
-    while (rm.LoadNextResource()) ++loaded;
+    while (rm.LoadNextResource())
+        ++loaded;
     EXPECT_TRUE(rm.HasFailed());
     EXPECT_EQ(rm.GetErrorText(), Expand(GetParam().error, dir));
     EXPECT_FALSE(rm.LoadNextResource()) << "stays stopped until LoadGroup";
@@ -283,7 +300,8 @@ TEST_P(ResourceLoadingErrors, FirstErrorStopsTheWalk) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ResourceLoadingErrors,
     ::testing::Values(
-        ErrorCase{"MissingImage", "<Image id=\"A\" path=\"none.png\"/>\n", "Failed to load image: $D/none.png"},
+        ErrorCase{"MissingImage", "<Image id=\"A\" path=\"none.png\"/>\n",
+                  "Failed to load image: $D/none.png"},
         ErrorCase{"MissingAlpha", "<Image id=\"A\" path=\"ok.png\" alphaimage=\"gone.png\"/>\n",
                   "Failed to load image: $D/gone.png"},
         ErrorCase{"MissingGrid", "<Image id=\"A\" path=\"ok.png\" alphagrid=\"gone.png\"/>\n",
@@ -292,9 +310,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FontImage", "<Font id=\"F\" path=\"m.txt\" image=\"$D/gone.png\"/>\n",
                   "Failed to load image: $D/gone.png"},
         ErrorCase{"RefNotLoadedYet",
-                  "<Font id=\"A_REF\" path=\"!ref:FONT_B\"/>\n<Font id=\"FONT_B\" path=\"shadowed.txt\"/>\n",
+                  "<Font id=\"A_REF\" path=\"!ref:FONT_B\"/>\n<Font id=\"FONT_B\" "
+                  "path=\"shadowed.txt\"/>\n",
                   "Ref font not found: FONT_B"},
-        ErrorCase{"Descriptor", "<Font id=\"F\" path=\"gone.txt\"/>\n", "Failed to load font: $D/gone.txt"}),
+        ErrorCase{"Descriptor", "<Font id=\"F\" path=\"gone.txt\"/>\n",
+                  "Failed to load font: $D/gone.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResourceLoading, NoSoundManagerFailsTheSound) {
