@@ -14,6 +14,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/util/Rand.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -214,9 +215,12 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
             WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
-        // A killed dialog leaves the map, so a vanished dialog ends the wait.
-        // Seam: the dialog's own result is checked here as well (dialog work).
-        if (modalDialogId != -1 && !GetDialog(modalDialogId)) break;
+        // A killed dialog leaves the map (and may be gone), so it is looked up
+        // afresh; a vanished dialog ends the wait as well.
+        if (modalDialogId != -1) {
+            Dialog* awaited = GetDialog(modalDialogId);
+            if (!awaited || awaited->result != -1) break;
+        }
         if (shuttingDown) break;
         RunFrameStep(true);
     }
