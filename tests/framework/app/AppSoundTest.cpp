@@ -220,6 +220,40 @@ TEST_F(AppSoundTest, MuteSilencesSoundsAlreadyPlaying) {
     EXPECT_GT(Measure(np->audioDevice, 128).left, 0);
 }
 
+TEST_F(AppSoundTest, FocusLossAndMinimisingMuteAutomaticallyAndLeaveThePlayersMuteAlone) {
+    Start();
+    auto pump = [&] {
+        WindowMessage m;
+        while (np->PollMessage(&m))
+            app->WindowProc(m);
+        app->ProcessQueuedMessages();
+    };
+    app->PlaySample(3);
+    EXPECT_GT(Measure(np->audioDevice, 64).left, 0);
+
+    np->PushMessage(WM_ACTIVATEAPP, 0);
+    pump();
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_EQ(Measure(np->audioDevice, 64).left, 0);
+    np->PushMessage(WM_SIZE, SIZE_MINIMIZED);
+    pump();
+    app->Mute(false);
+    EXPECT_EQ(app->muteCount, 3);
+    EXPECT_EQ(app->autoMuteCount, 2);
+
+    np->PushMessage(WM_SIZE, SIZE_RESTORED);
+    np->PushMessage(WM_ACTIVATEAPP, 1);
+    pump();
+    EXPECT_EQ(app->autoMuteCount, 0);
+    EXPECT_TRUE(app->IsMuted());
+    EXPECT_EQ(Measure(np->audioDevice, 64).left, 0);
+    EXPECT_DOUBLE_EQ(music.volumes.back(), 0.0);
+
+    app->Unmute(false);
+    EXPECT_GT(Measure(np->audioDevice, 64).left, 0);
+    EXPECT_DOUBLE_EQ(music.volumes.back(), 0.85);
+}
+
 TEST_F(AppSoundTest, MusicAdvancesEveryTickAlsoWhenMinimized) {
     Start();
     app->PerformUpdate();
