@@ -19,8 +19,7 @@ class DialogApp : public TestApp {
 
     Dialog* MakeDialog(int id, bool isModal, const std::string& header, const std::string& lines,
                        const std::string& footer, int buttonMode) override {
-        auto* d =
-            new Dialog(&box, &buttonBox, id, isModal, header, lines, footer, buttonMode);
+        auto* d = new Dialog(&box, &buttonBox, id, isModal, header, lines, footer, buttonMode);
         d->Resize(100, 100, 300, 200);
         return d;
     }
@@ -166,11 +165,8 @@ TEST_F(AppDialogsTest, WaitForResultReturnsTheClickedButtonsResult) {
         bool yes;
         int expected;
     } cases[] = {
-        {"yes", 1, true, 1},
-        {"no", 1, false, 0},
-        {"ok", 2, true, 1},
-        {"cancel", 2, false, 0},
-        {"only button", 3, true, 1},
+        {"yes", 1, true, 1},     {"no", 1, false, 0},         {"ok", 2, true, 1},
+        {"cancel", 2, false, 0}, {"only button", 3, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,8 @@ namespace {
 void WriteWav(const std::string& path, int frames, int16_t level) {
     std::vector<uint8_t> b;
     auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     auto u16 = [&](uint16_t v) {
         b.push_back(static_cast<uint8_t>(v));
@@ -43,7 +44,8 @@ void WriteWav(const std::string& path, int frames, int16_t level) {
     u16(16);
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     u32(dataBytes);
-    for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>(level));
+    for (int i = 0; i < frames; ++i)
+        u16(static_cast<uint16_t>(level));
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(b.data(), 1, b.size(), f);
@@ -115,8 +117,10 @@ class AppSoundTest : public ::testing::Test {
 
     // Plays sound 3 and measures the first frames of the mix.
     Peaks PlayAndMeasure(int pan = 0, bool withPan = false) {
-        if (withPan) app->PlaySample(3, pan);
-        else app->PlaySample(3);
+        if (withPan)
+            app->PlaySample(3, pan);
+        else
+            app->PlaySample(3);
         return Measure(np->audioDevice, 512);
     }
 
@@ -298,23 +302,17 @@ TEST_F(AppSoundTest, AMachineWithoutOutputGetsTheSilentDevice) {
 
 // The real music libraries, built beside the test program.
 TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
-    struct Case {
-        bool preferFmod;
-        bool wantFmod;
-    };
-    for (Case c : {Case{false, false}, Case{true, true}}) {
-        SCOPED_TRACE(c.preferFmod);
+    for (bool preferFmod : {false, true}) {
+        SCOPED_TRACE(preferFmod);
         auto p = std::make_unique<NullPlatform>();
         NullPlatform* platform = p.get();
         SoundApp a(std::move(p));
-
-        a.preferFmod = c.preferFmod;
+        a.preferFmod = preferFmod;
         a.Init();
         ASSERT_NE(a.musicInterface, nullptr);
-        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(a.musicInterface.get()) != nullptr,
-                  c.wantFmod);
+        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(a.musicInterface.get()) != nullptr, preferFmod);
         EXPECT_EQ(dynamic_cast<BassMusicInterface*>(a.musicInterface.get()) != nullptr,
-                  !c.wantFmod);
+                  !preferFmod);
         EXPECT_TRUE(platform->boxes.empty());
         a.PerformUpdate();
         a.Mute(false);
