@@ -300,6 +300,23 @@ TEST_F(AppSoundTest, AMachineWithoutOutputGetsTheSilentDevice) {
     app->PlaySample(3);
 }
 
+TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {
+    app->music = nullptr;
+    Start();
+    auto* bass = dynamic_cast<BassMusicInterface*>(app->musicInterface.get());
+    ASSERT_NE(bass, nullptr);
+    ASSERT_TRUE(bass->LoadMusic(1, folder + "/beep.wav"));
+    bass->PlayMusic(1, 0, false);
+    EXPECT_GT(Measure(np->audioDevice, 256).left, 0);
+    app->Mute(true);
+    EXPECT_EQ(Measure(np->audioDevice, 256).left, 0);
+    app->Unmute(true);
+    EXPECT_GT(Measure(np->audioDevice, 256).left, 0);
+    app->Shutdown();
+    EXPECT_FALSE(bass->IsPlaying(1));
+    EXPECT_EQ(Measure(np->audioDevice, 256).left, 0);
+}
+
 // The real music libraries, built beside the test program.
 TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
     for (bool preferFmod : {false, true}) {
