@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/sound/DSoundManager.h"
 #include "framework/util/Path.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/WidgetManager.h"
@@ -208,7 +209,7 @@ bool VellAppBase::RunDemoFastForward(double ticksPerStep) {
     }
     if (fastForwardMuted) {
         fastForwardMuted = false;
-        // Seam: the sound manager stops every playing sound here (sound work).
+        if (soundManager) soundManager->StopAllSounds();
         Unmute(true);
     }
     return false;

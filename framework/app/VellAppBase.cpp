@@ -11,7 +11,10 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resource/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/MusicInterface.h"
 #include "framework/util/Rand.h"
+#include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -46,8 +49,8 @@ VellAppBase::~VellAppBase() {
     FlushDeferredDeletes();
     if (widgetManager) widgetManager->screenImage = nullptr;
     widgetManager.reset();
-    // Seam: the display, the music interface, the sound manager and the resource
-    // manager are released here, in that order, once they exist.
+    // Seam: the display is released here (display work).
+    ReleaseSound();
     resourceManager.reset();
     screenImage.reset();
     platform->SetTimer(0);
@@ -112,10 +115,9 @@ void VellAppBase::Init() {
     // Seam: desktop-mode full screen is prepared here (display modes work).
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
-    // Seam: the sound manager and the music player are created here (sound and
-    // music work); volumes are re-applied once they exist.
-    CreateMusicPlayer();
+    if (!soundManager) CreateSoundManager();
     SetSfxVolume(sfxVolume);
+    musicInterface.reset(CreateMusicPlayer());
     SetMusicVolume(musicVolume);
 
     if (screensaverMode) SetCursorType(CURSOR_NONE);
@@ -213,9 +215,12 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
             WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
-        // A killed dialog leaves the map, so a vanished dialog ends the wait.
-        // Seam: the dialog's own result is checked here as well (dialog work).
-        if (modalDialogId != -1 && !GetDialog(modalDialogId)) break;
+        // A killed dialog leaves the map (and may be gone), so it is looked up
+        // afresh; a vanished dialog ends the wait as well.
+        if (modalDialogId != -1) {
+            Dialog* awaited = GetDialog(modalDialogId);
+            if (!awaited || awaited->result != -1) break;
+        }
         if (shuttingDown) break;
         RunFrameStep(true);
     }
@@ -335,7 +340,7 @@ bool VellAppBase::TryUpdate() {
 void VellAppBase::PerformUpdate() {
     ++updateCount;
     if (!minimized && widgetManager && widgetManager->UpdateFrame()) ++changedUpdateCount;
-    // Seam: the music interface's per-tick update runs here (music work).
+    if (musicInterface) musicInterface->Update();
 }
 
 void VellAppBase::PerformSmoothUpdate(float fraction) {
@@ -560,7 +565,7 @@ void VellAppBase::Shutdown() {
     cursorWake.notify_all();
     if (playingDemo) RestorePlaybackVolumes();
     if (cursorThread.joinable()) cursorThread.join();
-    // Seam: the music stops here (music work).
+    if (musicInterface) musicInterface->StopAllMusic();
     // Seam: full screen gives the display back here (display modes work).
     platform->ShowMainWindow(false);
     RestoreDesktopMode();
@@ -568,7 +573,7 @@ void VellAppBase::Shutdown() {
 }
 
 void VellAppBase::HideAndSilence() {
-    // Seam: the music stops here (music work).
+    if (musicInterface) musicInterface->StopAllMusic();
     hidden = true;
     platform->ShowMainWindow(false);
 }
@@ -646,13 +651,13 @@ std::string VellAppBase::GetString(const std::string& id, const std::string& fal
 }
 
 void VellAppBase::ApplyVolumes() {
-    // Seam: the sound manager and music interface take IsMuted() ? 0 : volume
-    // here once they exist (sound and music work).
+    if (soundManager) soundManager->SetVolume(IsMuted() ? 0.0 : sfxVolume);
+    if (musicInterface) musicInterface->SetVolume(IsMuted() ? 0.0 : musicVolume);
 }
 
 void VellAppBase::SetMasterVolume(double v) {
     sfxVolume = v;
-    ApplyVolumes();
+    if (soundManager) soundManager->SetMasterVolume(v);
 }
 
 void VellAppBase::SetMusicVolume(double v) {

@@ -29,6 +29,7 @@
 namespace Vell {
 
 class DDImage;
+class DSoundManager;
 class Dialog;
 class Font;
 class Image;
@@ -73,7 +74,8 @@ class VellAppBase : public ButtonListener {
     virtual void ReleaseImageSurfaces() {} // Seam: display images (display work)
     virtual void OnLoadingComplete() {}
     ~VellAppBase() override;
-    virtual MusicInterface* CreateMusicPlayer() { return nullptr; } // Seam: music work
+    // A new player for Init to keep (silent, FMOD-style or BASS-style).
+    virtual MusicInterface* CreateMusicPlayer();
     virtual void Init();
     virtual void OnMainLoopExit() {}
     virtual void LoadContent() {}
@@ -103,11 +105,9 @@ class VellAppBase : public ButtonListener {
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
     virtual bool ChangeDirHook(const std::string&) { return false; }
-    virtual void PlaySample(int, int) {} // Seam: sound manager (sound work)
-    virtual void PlaySample(int) {}      // Seam: sound manager (sound work)
-    // Seam: the system mixer through the sound manager (sound control work);
-    // until then the last value given to SetMasterVolume.
-    virtual double GetMasterVolume() { return sfxVolume; }
+    virtual void PlaySample(int id, int pan);
+    virtual void PlaySample(int id);
+    virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return musicVolume; }
     virtual double GetSfxVolume() { return sfxVolume; }
     virtual bool IsMuted() { return muteCount > 0; }
@@ -319,6 +319,9 @@ class VellAppBase : public ButtonListener {
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
     std::unique_ptr<ResourceManager> resourceManager;
+    std::unique_ptr<AudioDevice> audioDevice;       // null while sound is disabled
+    std::unique_ptr<DSoundManager> soundManager;    // plays on audioDevice
+    std::unique_ptr<MusicInterface> musicInterface; // feeds audioDevice's music input
     std::map<int, Dialog*> dialogMap;   // owned: deleted when killed or with the application
     std::list<Dialog*> dialogList;      // the same dialogs in order of addition
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
@@ -342,6 +345,8 @@ class VellAppBase : public ButtonListener {
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
     void RemoveAllDialogs();
+    void CreateSoundManager();
+    void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
 

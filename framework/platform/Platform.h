@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/platform/AudioDevice.h"
 #include "framework/platform/Clock.h"
 #include "framework/platform/Joystick.h"
 #include "framework/platform/SettingsStore.h"
@@ -99,6 +100,9 @@ class Platform {
 
     // Game controllers; null when the backend has none.
     virtual Joysticks* GetJoysticks() { return nullptr; }
+
+    // The device sound effects and music play on (the silent one without output).
+    virtual std::unique_ptr<AudioDevice> OpenAudioDevice();
 
     // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none

@@ -32,6 +32,10 @@ std::unique_ptr<SettingsStore> Platform::OpenSettingsStore(const std::string& ke
     return CreateFileSettingsStore(key);
 }
 
+std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
+    return OpenSdlAudioDevice();
+}
+
 std::string Platform::GetCommandLine() {
     std::lock_guard<std::mutex> guard(commandLineLock);
     return processCommandLine;

@@ -59,6 +59,13 @@ int NullPlatform::ShowMessageBox(const std::string& t, const std::string& text, 
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
+std::unique_ptr<AudioDevice> NullPlatform::OpenAudioDevice() {
+    if (!audioOutput) return CreateSilentAudioDevice();
+    auto device = std::make_unique<NullAudioDevice>();
+    audioDevice = device.get();
+    return device;
+}
+
 bool NullPlatform::OpenUrl(const std::string& url) {
     openedUrls.push_back(url);
     return openUrlResult;

@@ -16,6 +16,7 @@
 #include "framework/platform/null/FakeClock.h"
 #include "framework/platform/null/FakeJoysticks.h"
 #include "framework/platform/null/MemorySettingsStore.h"
+#include "framework/platform/null/NullAudioDevice.h"
 
 namespace Vell {
 
@@ -60,6 +61,9 @@ class NullPlatform final : public Platform {
     // Settings in settingsHive, or in files below settingsRoot when it is set.
     std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
     std::string GetCommandLine() override { return commandLine; }
+    // A NullAudioDevice the test pulls frames from (remembered in audioDevice), or
+    // the silent device when audioOutput is off.
+    std::unique_ptr<AudioDevice> OpenAudioDevice() override;
 
     // Script.
     void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0,
@@ -96,9 +100,11 @@ class NullPlatform final : public Platform {
 
     std::shared_ptr<MemorySettingsHive> settingsHive = std::make_shared<MemorySettingsHive>();
     std::string settingsRoot;
-    std::string commandLine;      // as the process would have it; empty: no parameters
+    std::string commandLine; // as the process would have it; empty: no parameters
+    bool audioOutput = true;
+    NullAudioDevice* audioDevice = nullptr; // the last one opened; owned by whoever opened it
 
-private:
+  private:
     std::mutex mouseLock;
     MouseState mouse;
 };
