@@ -48,7 +48,7 @@ VellAppBase::~VellAppBase() {
     mainWindow = 0;
     WaitForLoadingThread();
     if (gVellApp == this) gVellApp = nullptr;
-    // Seam: the demo file is written here when recording (demo work).
+    if (recordingDemo) WriteDemoFile();
     // The instance lock goes with the platform, which is destroyed last.
 }
 
@@ -74,8 +74,16 @@ void VellAppBase::Init() {
     std::string folder = platform->GetProgramFolder();
     if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
 
-    SeedRand(Now());
-    // Seam: demo playback opens and checks its file here (demo work).
+    randSeed = Now();
+    SeedRand(randSeed);
+    if (playingDemo) {
+        std::string error;
+        if (!LoadDemoFile(error)) {
+            playingDemo = false;
+            ShowFatalError(error);
+            ExitApp(0);
+        }
+    }
     PreSettingsHook();
     std::srand(Now());
     LoadSettings();
@@ -96,8 +104,7 @@ void VellAppBase::Init() {
     }
     // Seam: desktop-mode full screen is prepared here (display modes work).
     CreateMainWindow();
-    // Seam: demo playback takes the windowed flag and refresh rate from the
-    // demo's first record here (demo work).
+    if (playingDemo) ReadDemoScreenMode();
     // Seam: the sound manager and the music player are created here (sound and
     // music work); volumes are re-applied once they exist.
     CreateMusicPlayer();
@@ -140,6 +147,7 @@ void VellAppBase::CreateMainWindow() {
     mainWindow = kMainWindowHandle;
     PreDisplayInitHook();
     refreshRate = platform->GetDisplayInfo().refreshRate;
+    if (recordingDemo) RecordScreenMode();
     if (!screenImage) {
         screenImage = std::make_unique<MemoryImage>();
         screenImage->Create(width, height);
@@ -218,7 +226,7 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
              (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
 
     if (quitRequested) Shutdown();
-    // Seam: demo fast-forward runs here while a demo plays (demo work).
+    if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();
         return true;
@@ -301,13 +309,16 @@ void VellAppBase::DoTickGroup(double ticksPerStep) {
 
 bool VellAppBase::TryUpdate() {
     // Seam: the screensaver suspension stops ticks here (not used on this platform).
-    if (!playingDemo && loadingThreadDone && !loadingComplete) {
+    // During playback the hand-over waits for the demo's own, and no tick
+    // runs while a record is due, so events land on their recorded ticks.
+    if (loadingThreadDone && !loadingComplete && (!playingDemo || demoLoadingComplete)) {
         // (Thread priorities are left as they are: raising one needs privileges here.)
         loadingComplete = true;
         yieldToLoader = false;
         OnLoadingComplete();
-        // Seam: the loading-complete demo event is written here when recording.
+        if (recordingDemo) RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
+    if (playingDemo && (loadingComplete != demoLoadingComplete || DemoEventDue())) return false;
     PerformUpdate();
     return true;
 }
@@ -368,6 +379,7 @@ bool VellAppBase::DrawFrame() {
         return false;
     }
     if (showFps) UpdateFpsFigure();
+    if (showFps && playingDemo) UpdateDemoClock();
     // Seam: the screensaver idle check and suspension (not used on this platform).
 
     uint32_t drawStart = Now();
@@ -500,7 +512,7 @@ void VellAppBase::Shutdown() {
         shuttingDown = true;
     }
     cursorWake.notify_all();
-    // Seam: demo playback restores the saved volumes here (demo work).
+    if (playingDemo) RestorePlaybackVolumes();
     if (cursorThread.joinable()) cursorThread.join();
     // Seam: the music stops here (music work).
     // Seam: full screen gives the display back here (display modes work).

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/app/Buffer.h"
+#include "framework/app/DemoFile.h"
 #include "framework/graphics/Rect.h"
 #include "framework/platform/Platform.h"
 #include "framework/widget/ButtonListener.h"
@@ -65,8 +67,8 @@ public:
     virtual void Init();
     virtual void OnMainLoopExit() {}
     virtual void LoadContent() {}
-    virtual void SaveSettings() {}                // Seam: settings store (settings work)
-    virtual void LoadSettings() {}                // Seam: settings store (settings work)
+    virtual void SaveSettings();
+    virtual void LoadSettings();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer,
                                int buttonMode);
@@ -85,9 +87,9 @@ public:
     virtual std::string GetCrashInfoText() { return {}; }        // Seam: crash reporter
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
-    virtual void ReadCommandLine() { commandLineRead = true; }   // Seam: command line (settings work)
-    virtual void ParseCommandLine(const std::string&) {}          // Seam: command line (settings work)
-    virtual void HandleCommandLineParam(const std::string&, const std::string&) {}
+    virtual void ReadCommandLine();
+    virtual void ParseCommandLine(const std::string& text);
+    virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
     virtual void Start();
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
@@ -148,6 +150,45 @@ public:
     void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
+
+    // Registry (Registry.cpp): values below registryKey; a backslash in a value
+    // name makes the part before the last one a sub-key. Every read and write
+    // takes part in demos.
+    bool RegistryWriteData(const std::string& valueName, uint32_t type, const uint8_t* bytes,
+                           uint32_t length);
+    bool RegistryWriteInteger(const std::string& valueName, int value);
+    bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    bool RegistryWriteString(const std::string& valueName, const std::string& value);
+    bool RegistryReadData(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
+    bool RegistryReadInteger(const std::string& valueName, int& value);  // REG_DWORD of 4 bytes only
+    bool RegistryReadBoolean(const std::string& valueName, bool& value);
+    bool RegistryReadString(const std::string& valueName, std::string& value); // REG_SZ
+    bool RegistryEraseValue(const std::string& valueName);
+
+    // Demo recording (DemoRecording.cpp) and playback (DemoPlayback.cpp).
+    void WriteEventPrefix();
+    bool ReadEventHeader();
+    void PlayDemoEvents();
+    bool LoadDemoFile(std::string& error);
+    void WriteDemoFile();
+    bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
+    void DemoSyncBuffer(Buffer& buffer);
+    void DemoSyncString(std::string& text);
+    void RecordScreenMode();
+    void RecordHttpResult(int transferId, int result, const std::string& content);
+    // Playback: the next record must be an HTTP result; false when it is not.
+    bool ReadDemoHttpResult(int& transferId, int& result, std::string& content);
+    // A character typed during playback; true when it was a playback control.
+    bool DemoControlChar(char c);
+    // "1:30" counts back from the end of the demo; false for text without a number.
+    bool JumpToDemoTime(const std::string& text);
+    // Markers still ahead, as the Marker List shows them, with their ticks.
+    std::vector<std::pair<std::string, int>> GetMarkerListEntries() const;
+    std::string GetDemoClockText() const; // time left, "%02d:%02d:%02d"
+    // The playback dialogs (modal; return when closed).
+    void ShowJumpToTimeDialog();
+    void ShowMarkerListDialog();
+    int GetDemoEventCount() const { return eventCount; }
 
     Platform& GetPlatform() { return *platform; }
     uint32_t Now() { return platform->GetClock().NowMs(); }
@@ -239,6 +280,23 @@ public:
     CursorKind overrideCursor = CursorKind::Arrow;
     Image* softwareCursorImage = nullptr; // what the display should draw as cursor, or none
 
+    // Settings.
+    bool previousRunUnfinished = false;
+
+    // Demo state.
+    Buffer demoBuffer;
+    uint32_t randSeed = 0;     // the seed of this run, written into a recorded demo
+    int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
+    bool needNextRecord = true, demoRecordIsMouse = false;
+    int demoRecordCode = 0;
+    bool demoLoadingComplete = false;
+    int demoEndTick = 0;
+    int demoMouseX = 0, demoMouseY = 0;
+    int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
+    std::vector<DemoMarker> demoMarkers;
+    std::string demoClockText;  // the overlay's demo clock, re-rendered at most once a second
+    uint32_t demoClockTime = 0;
+
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
     std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
@@ -247,16 +305,29 @@ public:
 protected:
     // One group of logic ticks (vsync pacing may make it several).
     void DoTickGroup(double ticksPerStep);
-    // Seams for demo recording and playback (demo work).
-    void PlayDueDemoEvents() {}
-    void RecordDemoMessage(const WindowMessage&) {}
+    void PlayDueDemoEvents() { PlayDemoEvents(); }
+    void RecordDemoMessage(const WindowMessage& m);
+    void RecordDemoCommand(int code);   // prefix, kind 0 and the code; the payload follows
+    bool TakeSyncRecord(int code);      // playback: the next record if it has this code
+    bool DemoEventDue();                // playback: a record waits for the current tick
+    void ReadDemoScreenMode();          // playback: the screen-mode record after the window
+    bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
+    void UpdateDemoClock();
+    void RestorePlaybackVolumes();
+    SettingsStore* GetSettingsStore();
+    // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
+    std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
     void CursorThreadProc();
 
     std::unique_ptr<Platform> platform;
     std::deque<WindowMessage> messageQueue;
     std::vector<std::unique_ptr<Widget>> deferredDeletes;
-    bool playingDemo = false, recordingDemo = false; // Seam: demo work sets these
+    bool playingDemo = false, recordingDemo = false;
+    bool fastForwardStampTaken = false;
+    uint32_t fastForwardStamp = 0;
+    std::unique_ptr<SettingsStore> settingsStore;
+    std::string settingsStoreKey;
     bool commandLineRead = false, settingsLoaded = false;
     bool cursorThreadStarted = false;
     uint32_t startTime = 0;

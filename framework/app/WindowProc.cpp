@@ -91,8 +91,10 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
     if (!IsQueuedMessage(message)) return defaultProc();
     if (inSystemPopup) return defaultProc();
 
-    // Seam: during demo playback WM_CHAR goes to the playback controls and
-    // WM_KEYDOWN to DebugKeyDown first (demo work).
+    if (playingDemo) {
+        if (message == WM_CHAR) DemoControlChar(static_cast<char>(wParam));
+        else if (message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wParam));
+    }
 
     // Nothing may run between a close and the Shutdown it leads to.
     if (messageQueue.empty() || messageQueue.back().message != WM_CLOSE)
@@ -180,7 +182,8 @@ void VellAppBase::ProcessQueuedMessages() {
                 MouseState ms = platform->GetMouseState();
                 bool inside = ms.overWindow && ms.x >= 0 && ms.y >= 0 && ms.x < width && ms.y < height;
                 if (inside != mouseInWindow) {
-                    // Seam: the enter or leave event is recorded here (demo work).
+                    if (recordingDemo && !shuttingDown)
+                        RecordDemoCommand(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_EXIT);
                     if (!inside) wm.MouseExit(ms.x, ms.y);
                     mouseInWindow = inside;
                     RefreshCursor();
@@ -196,6 +199,7 @@ void VellAppBase::ProcessQueuedMessages() {
                     int x = LowWordSigned(m.lParam), y = HighWordSigned(m.lParam);
                     wm.MouseMove(x, y);
                     if (!mouseInWindow) {
+                        if (recordingDemo && !shuttingDown) RecordDemoCommand(DEMO_MOUSE_ENTER);
                         mouseInWindow = true;
                         RefreshCursor();
                     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/platform/Clock.h"
+#include "framework/platform/SettingsStore.h"
 #include "framework/platform/VirtualKeys.h"
 #include "framework/platform/WindowMessage.h"
 
@@ -70,9 +71,17 @@ public:
     // Single instance: a lock named after the product, and a doorbell to the holder.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
     virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
+
+    // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
+    virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
+    virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).
 std::unique_ptr<Platform> CreateSdlPlatform();
+
+// The entry point hands over its arguments: they become the command line the
+// application parses (program path first, arguments holding spaces quoted).
+void SetProcessArguments(int argc, const char* const* argv);
 
 } // namespace Vell

@@ -75,4 +75,9 @@ void NullPlatform::PushMessage(uint32_t message, uint32_t wParam, uint32_t lPara
     script.push_back(WindowMessage{window, message, wParam, lParam});
 }
 
+std::unique_ptr<SettingsStore> NullPlatform::OpenSettingsStore(const std::string& key) {
+    if (!settingsRoot.empty()) return CreateFileSettingsStore(key, settingsRoot);
+    return std::make_unique<MemorySettingsStore>(settingsHive, key);
+}
+
 } // namespace Vell

@@ -14,6 +14,7 @@
 
 #include "framework/platform/Platform.h"
 #include "framework/platform/null/FakeClock.h"
+#include "framework/platform/null/MemorySettingsStore.h"
 
 namespace Vell {
 
@@ -48,6 +49,9 @@ public:
     bool SetCurrentFolder(const std::string& folder) override { currentFolder = folder; return true; }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
+    // Settings in settingsHive, or in files below settingsRoot when it is set.
+    std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
+    std::string GetCommandLine() override { return commandLine; }
 
     // Script.
     void PushMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0, uint32_t window = 1);
@@ -79,6 +83,10 @@ public:
     bool otherInstanceRunning = false;
     std::string lockedName, notifiedName;
     std::string programFolder = "/opt/vell", currentFolder; // never touches the real working folder
+
+    std::shared_ptr<MemorySettingsHive> settingsHive = std::make_shared<MemorySettingsHive>();
+    std::string settingsRoot;
+    std::string commandLine;      // as the process would have it; empty: no parameters
 
 private:
     std::mutex mouseLock;

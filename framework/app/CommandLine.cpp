@@ -1,0 +1,114 @@
+// The command line: demo recording and playback, screensaver mode and the
+// crash-reporter test.
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/app/VellAppBase.h"
+
+namespace Vell {
+
+void VellAppBase::ReadCommandLine() {
+    std::string line = platform->GetCommandLine();
+    // Skip the program path; a quoted path may hold spaces.
+    size_t pos = 0;
+    if (!line.empty() && line[0] == '"') {
+        size_t close = line.find('"', 1);
+        pos = close == std::string::npos ? line.size() : close + 1;
+    }
+    size_t space = line.find(' ', pos);
+    if (space != std::string::npos) ParseCommandLine(line.substr(space + 1));
+    commandLineRead = true;
+}
+
+void VellAppBase::ParseCommandLine(const std::string& text) {
+    std::string name, value;
+    bool inQuotes = false, afterEquals = false;
+    // A closing quote ends its parameter; the space that normally follows it
+    // must not end another, empty one.
+    bool justClosed = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool end = false;
+        bool closedHere = false;
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            if (!inQuotes) end = closedHere = true;
+        } else if (c == ' ' && !inQuotes) {
+            end = !justClosed;
+        } else if (c == '=') {
+            afterEquals = true;
+        } else {
+            (afterEquals ? value : name) += c;
+        }
+        justClosed = closedHere;
+        bool skippedSpace = c == ' ' && !inQuotes && !end;
+        if (end || (i + 1 == text.size() && !skippedSpace)) {
+            std::string n, v;
+            n.swap(name);
+            v.swap(value);
+            afterEquals = false;
+            HandleCommandLineParam(n, v);
+        }
+    }
+}
+
+std::vector<int> VellAppBase::FindNumberedDemoFiles() const {
+    std::vector<int> numbers;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+        std::string file = entry.path().filename().string();
+        if (file.size() <= demoFilePrefix.size() + 4 || file.compare(0, demoFilePrefix.size(), demoFilePrefix) != 0 ||
+            file.compare(file.size() - 4, 4, ".dmo") != 0)
+            continue;
+        std::string digits = file.substr(demoFilePrefix.size(), file.size() - demoFilePrefix.size() - 4);
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; }))
+            continue;
+        numbers.push_back(std::atoi(digits.c_str()));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void VellAppBase::HandleCommandLineParam(const std::string& name, const std::string& value) {
+    if (name == "-play") {
+        playingDemo = true;
+        recordingDemo = false;
+    } else if (name == "-record") {
+        recordingDemo = true;
+        playingDemo = false;
+    } else if (name == "-demofile") {
+        demoFileName = value;
+    } else if (name == "-recnum") {
+        int keep = std::atoi(value.c_str());
+        if (keep <= 0) keep = 5;
+        std::vector<int> numbers = FindNumberedDemoFiles();
+        if (static_cast<int>(numbers.size()) >= keep) {
+            std::error_code ec;
+            std::filesystem::remove(demoFilePrefix + std::to_string(numbers.front()) + ".dmo", ec);
+        }
+        int largest = numbers.empty() ? 0 : numbers.back();
+        demoFileName = demoFilePrefix + std::to_string(largest + 1) + ".dmo";
+        recordingDemo = true;
+        playingDemo = false;
+    } else if (name == "-playnum") {
+        int age = std::atoi(value.c_str());
+        std::vector<int> numbers = FindNumberedDemoFiles();
+        int largest = numbers.empty() ? 0 : numbers.back();
+        demoFileName = demoFilePrefix + std::to_string(largest - std::max(age - 1, 0)) + ".dmo";
+        playingDemo = true;
+        recordingDemo = false;
+    } else if (name == "-screensaver") {
+        screensaverMode = true;
+    } else if (name == "-crash") {
+        // As for an unhandled fault: the crash reporter's signal handler takes over.
+        std::raise(SIGSEGV);
+    } else {
+        ShowFatalError("Invalid Command Line Param: " + name);
+        ExitApp(0);
+    }
+}
+
+} // namespace Vell

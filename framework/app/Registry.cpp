@@ -1,0 +1,178 @@
+// Settings kept in the platform's settings store (the registry), and the
+// loading and saving of the application's own values. Every read and write
+// takes part in demos: recorded with its outcome, and during playback answered
+// from the demo instead of the store, so a demo replays the same on a machine
+// with other settings.
+#include <algorithm>
+
+#include "framework/app/VellAppBase.h"
+
+namespace Vell {
+
+namespace {
+
+// "Sub\\Name" -> sub-key "Sub", value "Name".
+void SplitValueName(const std::string& valueName, std::string& subKey, std::string& name) {
+    size_t slash = valueName.rfind('\\');
+    if (slash == std::string::npos) {
+        subKey.clear();
+        name = valueName;
+    } else {
+        subKey = valueName.substr(0, slash);
+        name = valueName.substr(slash + 1);
+    }
+}
+
+constexpr int kDemoRegistryRead = 11;
+constexpr int kDemoRegistryWrite = 12;
+
+} // namespace
+
+SettingsStore* VellAppBase::GetSettingsStore() {
+    if (registryKey.empty()) return nullptr;
+    if (!settingsStore || settingsStoreKey != registryKey) {
+        settingsStore = platform->OpenSettingsStore(registryKey);
+        settingsStoreKey = registryKey;
+    }
+    return settingsStore.get();
+}
+
+bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
+                                    const uint8_t* bytes, uint32_t length) {
+    if (registryKey.empty()) return false;
+    if (playingDemo && !closeRequested) {
+        if (!TakeSyncRecord(kDemoRegistryWrite)) return false;
+        return demoBuffer.ReadNumBits(1, false) != 0;
+    }
+    std::string subKey, name;
+    SplitValueName(valueName, subKey, name);
+    SettingsStore* store = GetSettingsStore();
+    bool ok = store && store->WriteValue(subKey, name, type, bytes, length);
+    if (recordingDemo) {
+        RecordDemoCommand(kDemoRegistryWrite);
+        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+    }
+    return ok;
+}
+
+bool VellAppBase::RegistryWriteInteger(const std::string& valueName, int value) {
+    uint32_t u = static_cast<uint32_t>(value);
+    uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+    return RegistryWriteData(valueName, REG_DWORD, bytes, 4);
+}
+
+bool VellAppBase::RegistryWriteBoolean(const std::string& valueName, bool value) {
+    return RegistryWriteInteger(valueName, value ? 1 : 0);
+}
+
+bool VellAppBase::RegistryWriteString(const std::string& valueName, const std::string& value) {
+    std::vector<uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return RegistryWriteData(valueName, REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
+                                   std::vector<uint8_t>& bytes) {
+    if (registryKey.empty()) return false;
+    if (playingDemo && !closeRequested) {
+        if (!TakeSyncRecord(kDemoRegistryRead)) return false;
+        if (demoBuffer.ReadNumBits(1, false) == 0) return false;
+        uint32_t recordedType = demoBuffer.ReadNumBits(32, false);
+        uint32_t length = demoBuffer.ReadNumBits(32, false);
+        // A length beyond the stream is a damaged demo, not an allocation.
+        if (length > demoBuffer.BitsRemaining() / 8) return false;
+        type = recordedType;
+        bytes.resize(length);
+        demoBuffer.ReadBytes(bytes.data(), length);
+        return true;
+    }
+    std::string subKey, name;
+    SplitValueName(valueName, subKey, name);
+    SettingsStore* store = GetSettingsStore();
+    std::vector<uint8_t> found;
+    uint32_t foundType = 0;
+    bool ok = store && store->ReadValue(subKey, name, foundType, found);
+    if (recordingDemo) {
+        RecordDemoCommand(kDemoRegistryRead);
+        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
+        if (ok) {
+            demoBuffer.WriteNumBits(foundType, 32);
+            demoBuffer.WriteNumBits(static_cast<uint32_t>(found.size()), 32);
+            demoBuffer.WriteBytes(found.data(), found.size());
+        }
+    }
+    if (!ok) return false;
+    type = foundType;
+    bytes = std::move(found);
+    return true;
+}
+
+bool VellAppBase::RegistryReadInteger(const std::string& valueName, int& value) {
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (!RegistryReadData(valueName, type, bytes) || type != REG_DWORD || bytes.size() != 4) return false;
+    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                             (static_cast<uint32_t>(bytes[3]) << 24));
+    return true;
+}
+
+bool VellAppBase::RegistryReadBoolean(const std::string& valueName, bool& value) {
+    int v = 0;
+    if (!RegistryReadInteger(valueName, v)) return false;
+    value = v != 0;
+    return true;
+}
+
+bool VellAppBase::RegistryReadString(const std::string& valueName, std::string& value) {
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (!RegistryReadData(valueName, type, bytes) || type != REG_SZ) return false;
+    // The text ends at its first zero, stored or not.
+    auto zero = std::find(bytes.begin(), bytes.end(), 0);
+    value.assign(bytes.begin(), zero);
+    return true;
+}
+
+bool VellAppBase::RegistryEraseValue(const std::string& valueName) {
+    SettingsStore* store = GetSettingsStore();
+    if (!store) return false;
+    std::string subKey, name;
+    SplitValueName(valueName, subKey, name);
+    return store->EraseValue(subKey, name);
+}
+
+void VellAppBase::LoadSettings() {
+    settingsLoaded = true;
+    registryKey = GetString("RegistryKey", registryKey);
+    if (registryKey.empty()) return;
+
+    // Values outside their range (edited by hand, or damaged) would reach the
+    // mixer or the mute count as nonsense; they are held to what the program writes.
+    int v = 0;
+    if (RegistryReadInteger("MusicVolume", v)) musicVolume = std::clamp(v / 100.0, 0.0, 1.0);
+    if (RegistryReadInteger("SfxVolume", v)) sfxVolume = std::clamp(v / 100.0, 0.0, 1.0);
+    if (RegistryReadInteger("Muted", v)) muteCount = std::max(v, 0);
+    if (RegistryReadInteger("ScreenMode", v)) windowed = v == 0;
+    if (RegistryReadInteger("PreferredX", v)) preferredX = v;
+    if (RegistryReadInteger("PreferredY", v)) preferredY = v;
+    if (RegistryReadInteger("CustomCursors", v)) SetCustomCursors(v != 0);
+    if (RegistryReadInteger("WaitForVSync", v)) waitForVSync = v != 0;
+    if (RegistryReadInteger("InProgress", v)) previousRunUnfinished = v != 0;
+    if (!screensaverMode) RegistryWriteInteger("InProgress", 1);
+}
+
+void VellAppBase::SaveSettings() {
+    // Mutes from focus loss and minimising are not the player's choice.
+    RegistryWriteInteger("MusicVolume", static_cast<int>(musicVolume * 100));
+    RegistryWriteInteger("SfxVolume", static_cast<int>(sfxVolume * 100));
+    RegistryWriteInteger("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
+    RegistryWriteInteger("ScreenMode", windowed ? 0 : 1);
+    RegistryWriteInteger("PreferredX", preferredX);
+    RegistryWriteInteger("PreferredY", preferredY);
+    RegistryWriteInteger("CustomCursors", customCursors ? 1 : 0);
+    RegistryWriteInteger("InProgress", 0);
+    RegistryWriteBoolean("WaitForVSync", waitForVSync);
+}
+
+} // namespace Vell
