@@ -1,16 +1,9 @@
 #include "framework/app/HTTPTransfer.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/platform/TcpSocket.h"
 
 namespace Vell {
 
@@ -182,26 +175,11 @@ std::string HTTPTransfer::GetContent() {
     return content;
 }
 
-bool HTTPTransfer::WaitForSocket(int fd, bool forReading, bool forWriting) {
+bool HTTPTransfer::WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting) {
     while (!stopRequested) {
-        pollfd p{};
-        p.fd = fd;
-        p.events = static_cast<short>((forReading ? POLLIN : 0) | (forWriting ? POLLOUT : 0));
-        int r = poll(&p, 1, 100);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            SetResult(RESULT_SOCKET_ERROR);
-            return false;
-        }
-        if (r == 0) continue;
-        // Data (or the orderly close) is read before any error beside it, so
-        // an answer followed by a reset is not lost.
-        if (forReading && (p.revents & POLLIN)) return true;
-        if (p.revents & (POLLERR | POLLNVAL)) {
-            SetResult(RESULT_SOCKET_ERROR);
-            return false;
-        }
-        if ((p.revents & POLLHUP) && !forReading) {
+        TcpSocket::WaitResult r = socket.Wait(forReading, forWriting, 100);
+        if (r == TcpSocket::WaitResult::TimedOut) continue;
+        if (r == TcpSocket::WaitResult::Failed) {
             SetResult(RESULT_SOCKET_ERROR);
             return false;
         }
@@ -210,45 +188,27 @@ bool HTTPTransfer::WaitForSocket(int fd, bool forReading, bool forWriting) {
     return true;
 }
 
-bool HTTPTransfer::ConnectAndExchange(int fd) {
+bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
     if (stopRequested) return false;
 
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    if (host.empty() || inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-            SetResult(RESULT_CANT_RESOLVE);
-            return false;
-        }
-        addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-        freeaddrinfo(found);
+    uint32_t address = 0;
+    if (!TcpSocket::ResolveHost(host, address)) {
+        SetResult(RESULT_CANT_RESOLVE);
+        return false;
     }
     if (port < 1 || port > 65535) {
         SetResult(RESULT_CANT_CONNECT);
         return false;
     }
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 && errno != EINPROGRESS &&
-        errno != EINTR)
-        SetResult(RESULT_CANT_CONNECT);
-    if (!WaitForSocket(fd, false, true)) SetResult(RESULT_CANT_CONNECT);
-    if (!stopRequested) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
-            SetResult(RESULT_CANT_CONNECT);
-    }
+    if (!socket.StartConnect(address, port)) SetResult(RESULT_CANT_CONNECT);
+    if (!WaitForSocket(socket, false, true)) SetResult(RESULT_CANT_CONNECT);
+    if (!stopRequested && !socket.ConnectSucceeded()) SetResult(RESULT_CANT_CONNECT);
 
     size_t sent = 0;
     while (sent < pendingRequest.size() && !stopRequested) {
-        if (!WaitForSocket(fd, false, true) || stopRequested) break;
-        ssize_t n = send(fd, pendingRequest.data() + sent, pendingRequest.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (!WaitForSocket(socket, false, true) || stopRequested) break;
+        long n = socket.Send(pendingRequest.data() + sent, pendingRequest.size() - sent);
+        if (n == TcpSocket::kWouldBlock) continue;
         if (n < 1) {
             SetResult(RESULT_SEND_FAILED);
             break;
@@ -260,9 +220,9 @@ bool HTTPTransfer::ConnectAndExchange(int fd) {
     HTTPResponseParser parser(limits);
     char buf[256];
     while (!stopRequested) {
-        if (!WaitForSocket(fd, true, false) || stopRequested) break;
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+        if (!WaitForSocket(socket, true, false) || stopRequested) break;
+        long n = socket.Receive(buf, sizeof buf);
+        if (n == TcpSocket::kWouldBlock) continue;
         if (n < 1) parser.Close();
         else parser.Feed(buf, static_cast<size_t>(n));
         if (parser.Finished()) break;
@@ -278,12 +238,10 @@ bool HTTPTransfer::ConnectAndExchange(int fd) {
 }
 
 void HTTPTransfer::ThreadProc() {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        SetResult(RESULT_SOCKET_ERROR);
-    } else {
-        ConnectAndExchange(fd);
-        close(fd);
+    {
+        TcpSocket socket;
+        if (!socket.Open()) SetResult(RESULT_SOCKET_ERROR);
+        else ConnectAndExchange(socket);
     }
     if (aborted) {
         SetResult(RESULT_ABORTED);

@@ -18,6 +18,8 @@
 
 namespace Vell {
 
+class TcpSocket;
+
 class HTTPTransfer {
 public:
     // Result codes.
@@ -76,8 +78,8 @@ public:
 private:
     void Start();
     void ThreadProc();
-    bool WaitForSocket(int fd, bool forReading, bool forWriting);
-    bool ConnectAndExchange(int fd);
+    bool WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting);
+    bool ConnectAndExchange(TcpSocket& socket);
     bool PlaybackStarved() const;
     void JoinThread();
 
