@@ -253,14 +253,18 @@ std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& error
     return text;
 }
 
-std::string CrashReporter::BuildReport(const FaultInfo& fault, std::string& errorTitle) {
-    std::string text = CoreReport(fault, errorTitle);
+std::string CrashReporter::ApplicationPart() {
+    std::string text;
     if (VellAppBase* app = gVellApp) {
         text += DescribePlatformLibraries();
         std::string info = app->GetCrashInfoText();
         if (!info.empty()) text += "\r\n" + info;
     }
     return text;
+}
+
+std::string CrashReporter::BuildReport(const FaultInfo& fault, std::string& errorTitle) {
+    return CoreReport(fault, errorTitle) + ApplicationPart();
 }
 
 void CrashReporter::HandleFault(const FaultInfo& fault) {
@@ -272,8 +276,7 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
     std::string core = CoreReport(fault, errorTitle);
     WriteText(reportFile, core + "\n");
 
-    if (app) app->HideAndSilence();
-    std::string text = BuildReport(fault, errorTitle);
+    std::string text = core + ApplicationPart();
     WriteText(reportFile, text + "\n");
 
     CrashSubmission s;
@@ -310,6 +313,10 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
         const char* argv[] = {gProgramPath, gSubmissionPath, nullptr};
         SpawnDetached(argv);
     }
+    // Last, because it goes through the window system, which the fault may
+    // have left holding a lock: a hang here costs neither the report nor the
+    // crash window (the handler's alarm ends the process).
+    if (app) app->HideAndSilence();
 }
 
 } // namespace Vell

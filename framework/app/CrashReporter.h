@@ -79,6 +79,7 @@ public:
 private:
     CrashReporter() = default;
     std::string CoreReport(const FaultInfo& fault, std::string& errorTitle);
+    std::string ApplicationPart();
 };
 
 } // namespace Vell

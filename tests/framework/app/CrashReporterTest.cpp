@@ -140,6 +140,10 @@ TEST(CrashReporter, EachKindOfFaultLeavesItsReport) {
         {"stack overflow", [] { CrashTestRecurse(0); }, SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
          "Vell::CrashTestRecurse(int)", true},
         {"abort", [] { std::abort(); }, SIGABRT, "Unknown exception: (code 0x40000015) at address ", "abort", false},
+        {"-crash on the command line", [] { gVellApp->HandleCommandLineParam("-crash", ""); }, SIGSEGV,
+         "Exception: Access Violation (code 0xc0000005) at address ", "RunCrashingChild", true},
+        {"CrashNow", [] { CrashReporter::CrashNow(); }, SIGSEGV,
+         "Exception: Access Violation (code 0xc0000005) at address ", "Vell::CrashReporter::CrashNow()", true},
         {"uncaught exception", [] { CrashTestThrow(); }, SIGABRT, "Unknown exception: (code 0xe06d7363) at address ",
          "Vell::CrashTestThrow()", false},
     };
