@@ -78,8 +78,12 @@ const char* BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+// Cut to fit: a long module or symbol name is still worth its beginning.
 void CopyText(char* out, size_t size, const char* text) {
-    std::snprintf(out, size, "%s", text ? text : "");
+    if (size == 0) return;
+    size_t i = 0;
+    for (; text && text[i] && i + 1 < size; ++i) out[i] = text[i];
+    out[i] = '\0';
 }
 
 void Demangle(const char* name, char* out, size_t size) {
