@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && !parser.Finished(); i += step)
         parser.Feed(reinterpret_cast<const char*>(data) + i, size - i < step ? size - i : step);
     parser.Close();
-    if (parser.GetResult() == Vell::HTTPResponseParser::kDone && parser.GetContent().size() > limits.maxContent)
+    if (parser.GetResult() == Vell::HTTPResponseParser::kDone &&
+        parser.GetContent().size() > limits.maxContent)
         __builtin_trap();
     return 0;
 }

@@ -20,20 +20,34 @@ struct NamedCode {
 };
 
 constexpr NamedCode kExceptionNames[] = {
-    {0x40000005u, "Segment Notification"},  {0x80000003u, "Breakpoint"},
-    {0x80000004u, "Single step"},           {0x00000000u, "Wait 0"},
-    {0x00000080u, "Abandoned Wait 0"},      {0x000000C0u, "User APC"},
-    {0x00000102u, "Timeout"},               {0x00000103u, "Pending"},
-    {0x80000001u, "Guard Page Violation"},  {0x80000002u, "Data Type Misalignment"},
-    {0xC0000005u, "Access Violation"},      {0xC0000006u, "In Page Error"},
-    {0xC0000017u, "No Memory"},             {0xC000001Du, "Illegal Instruction"},
-    {0xC0000025u, "Noncontinuable Exception"}, {0xC0000026u, "Invalid Disposition"},
-    {0xC000008Cu, "Array Bounds Exceeded"}, {0xC000008Du, "Float Denormal Operand"},
-    {0xC000008Eu, "Divide by Zero"},        {0xC000008Fu, "Float Inexact Result"},
-    {0xC0000090u, "Float Invalid Operation"}, {0xC0000091u, "Float Overflow"},
-    {0xC0000092u, "Float Stack Check"},     {0xC0000093u, "Float Underflow"},
-    {0xC0000094u, "Integer Divide by Zero"}, {0xC0000095u, "Integer Overflow"},
-    {0xC0000096u, "Privileged Instruction"}, {0xC00000FDu, "Stack Overflow"},
+    {0x40000005u, "Segment Notification"},
+    {0x80000003u, "Breakpoint"},
+    {0x80000004u, "Single step"},
+    {0x00000000u, "Wait 0"},
+    {0x00000080u, "Abandoned Wait 0"},
+    {0x000000C0u, "User APC"},
+    {0x00000102u, "Timeout"},
+    {0x00000103u, "Pending"},
+    {0x80000001u, "Guard Page Violation"},
+    {0x80000002u, "Data Type Misalignment"},
+    {0xC0000005u, "Access Violation"},
+    {0xC0000006u, "In Page Error"},
+    {0xC0000017u, "No Memory"},
+    {0xC000001Du, "Illegal Instruction"},
+    {0xC0000025u, "Noncontinuable Exception"},
+    {0xC0000026u, "Invalid Disposition"},
+    {0xC000008Cu, "Array Bounds Exceeded"},
+    {0xC000008Du, "Float Denormal Operand"},
+    {0xC000008Eu, "Divide by Zero"},
+    {0xC000008Fu, "Float Inexact Result"},
+    {0xC0000090u, "Float Invalid Operation"},
+    {0xC0000091u, "Float Overflow"},
+    {0xC0000092u, "Float Stack Check"},
+    {0xC0000093u, "Float Underflow"},
+    {0xC0000094u, "Integer Divide by Zero"},
+    {0xC0000095u, "Integer Overflow"},
+    {0xC0000096u, "Privileged Instruction"},
+    {0xC00000FDu, "Stack Overflow"},
     {0xC000013Au, "Ctrl+C Exit"},
 };
 
@@ -53,7 +67,9 @@ bool WriteText(const std::string& path, const std::string& text) {
     return text.empty() || std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
 }
 
-void OnFault(const FaultInfo& fault) { CrashReporter::Get().HandleFault(fault); }
+void OnFault(const FaultInfo& fault) {
+    CrashReporter::Get().HandleFault(fault);
+}
 
 // The crash window program's arguments, outside the handler's stack.
 char gProgramPath[1024];
@@ -84,7 +100,8 @@ std::string CrashSubmission::Serialize() const {
     add("allowsubmit", allowReportSubmit ? "1" : "0");
     add("hasapp", hasApplication ? "1" : "0");
     add("clipboard", setClipboard ? "1" : "0");
-    for (const auto& [name, value] : fields) add("field:" + name, value);
+    for (const auto& [name, value] : fields)
+        add("field:" + name, value);
     return out;
 }
 
@@ -99,25 +116,39 @@ bool CrashSubmission::Parse(const std::string& bytes) {
         if (space == std::string::npos || space < pos) return false;
         std::string name = bytes.substr(pos, space - pos);
         std::string digits = bytes.substr(space + 1, nl - space - 1);
-        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        if (digits.empty() || digits.size() > 10 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
         unsigned long long len = std::stoull(digits);
-        if (len > bytes.size() - (nl + 1) || bytes.size() - (nl + 1) - len < 1 || bytes[nl + 1 + len] != '\n')
+        if (len > bytes.size() - (nl + 1) || bytes.size() - (nl + 1) - len < 1 ||
+            bytes[nl + 1 + len] != '\n')
             return false;
         std::string value = bytes.substr(nl + 1, len);
         pos = nl + 1 + len + 1;
-        if (name == "server") reportServerHost = value;
-        else if (name == "prod") productName = value;
-        else if (name == "version") productVersion = value;
-        else if (name == "errortitle") errorTitle = value;
-        else if (name == "errortext") errorText = value;
-        else if (name == "usertext") userText = value;
-        else if (name == "attachment") attachmentPath = value;
-        else if (name == "attachdemo") attachDemo = value == "1";
-        else if (name == "allowsubmit") allowReportSubmit = value == "1";
-        else if (name == "hasapp") hasApplication = value == "1";
-        else if (name == "clipboard") setClipboard = value == "1";
-        else if (name.compare(0, 6, "field:") == 0) fields[name.substr(6)] = value;
+        if (name == "server")
+            reportServerHost = value;
+        else if (name == "prod")
+            productName = value;
+        else if (name == "version")
+            productVersion = value;
+        else if (name == "errortitle")
+            errorTitle = value;
+        else if (name == "errortext")
+            errorText = value;
+        else if (name == "usertext")
+            userText = value;
+        else if (name == "attachment")
+            attachmentPath = value;
+        else if (name == "attachdemo")
+            attachDemo = value == "1";
+        else if (name == "allowsubmit")
+            allowReportSubmit = value == "1";
+        else if (name == "hasapp")
+            hasApplication = value == "1";
+        else if (name == "clipboard")
+            setClipboard = value == "1";
+        else if (name.compare(0, 6, "field:") == 0)
+            fields[name.substr(6)] = value;
     }
     return true;
 }
@@ -126,10 +157,11 @@ std::string BuildCrashReportBody(const CrashSubmission& s, const std::string& at
     const std::string boundary = kCrashBoundary;
     std::string body;
     auto part = [&](const std::string& name, const std::string& value) {
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n" + "\r\n" + value +
-                "\r\n";
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n" +
+                "\r\n" + value + "\r\n";
     };
-    for (const auto& [name, value] : s.fields) part(name, value);
+    for (const auto& [name, value] : s.fields)
+        part(name, value);
     part("prod", s.productName);
     part("version", s.productVersion);
     part("usertext", s.userText);
@@ -148,10 +180,12 @@ std::string BuildCrashReportBody(const CrashSubmission& s, const std::string& at
 
 std::string BuildCrashReportRequest(const CrashSubmission& s, const std::string& attachmentBytes) {
     std::string body = BuildCrashReportBody(s, attachmentBytes);
-    return std::string("POST /tarvel_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=") +
-           kCrashBoundary + "\r\nUser-Agent: Mozilla/4.0 (compatible; wexley)\r\n" + "Host: " + s.reportServerHost +
-           "\r\n" + "Content-Length: " + std::to_string(body.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" +
-           body;
+    return std::string(
+               "POST /tarvel_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=") +
+           kCrashBoundary + "\r\nUser-Agent: Mozilla/4.0 (compatible; wexley)\r\n" +
+           "Host: " + s.reportServerHost + "\r\n" +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n" + "Connection: close\r\n" +
+           "\r\n" + body;
 }
 
 std::string PrepareCrashReportRequest(const CrashSubmission& s) {
@@ -159,8 +193,10 @@ std::string PrepareCrashReportRequest(const CrashSubmission& s) {
     CrashSubmission sent = s;
     if (s.attachDemo) {
         std::vector<unsigned char> bytes;
-        if (ReadFileBytes(s.attachmentPath, bytes, kMaxDemoFileBytes)) attachment.assign(bytes.begin(), bytes.end());
-        else sent.attachDemo = false;
+        if (ReadFileBytes(s.attachmentPath, bytes, kMaxDemoFileBytes))
+            attachment.assign(bytes.begin(), bytes.end());
+        else
+            sent.attachDemo = false;
     }
     return BuildCrashReportRequest(sent, attachment);
 }
@@ -173,10 +209,11 @@ void StartCrashReportSubmission(HTTPTransfer& transfer, const CrashSubmission& s
 
 std::string VellAppBase::GetCrashInfoText() {
     uint32_t seconds = (Now() - startTickCount) / 1000;
-    return "Product: " + productName + "\r\n" + "Version: " + productVersion + "\r\n" + "Time Loaded: " +
+    return "Product: " + productName + "\r\n" + "Version: " + productVersion + "\r\n" +
+           "Time Loaded: " +
            Format("%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60) +
-           "\r\nFullscreen: " + (windowed ? "No" : "Yes") +
-           "\r\nPrimary ThreadId: " + Format("%llX", static_cast<unsigned long long>(MainThreadId())) + "\r\n";
+           "\r\nFullscreen: " + (windowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
+           Format("%llX", static_cast<unsigned long long>(MainThreadId())) + "\r\n";
 }
 
 // --- the reporter ----------------------------------------------------------------
@@ -217,18 +254,20 @@ std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& error
     auto address = static_cast<unsigned long long>(fault.address);
     auto thread = static_cast<unsigned long long>(fault.threadId);
     if (name)
-        text += Format("Exception: %s (code 0x%x) at address %08llX in thread %llX\r\n", name, fault.exceptionCode,
-                       address, thread);
+        text += Format("Exception: %s (code 0x%x) at address %08llX in thread %llX\r\n", name,
+                       fault.exceptionCode, address, thread);
     else
-        text += Format("Unknown exception: (code 0x%x) at address %08llX in thread %llX\r\n", fault.exceptionCode,
-                       address, thread);
+        text += Format("Unknown exception: (code 0x%x) at address %08llX in thread %llX\r\n",
+                       fault.exceptionCode, address, thread);
 
     CodeLocation where;
     LocateCode(fault.address, where);
     text += std::string("Module: ") + where.module + "\r\n";
-    text += Format("Logical Address: %04X:%08llX\r\n", where.segment, static_cast<unsigned long long>(where.offset));
+    text += Format("Logical Address: %04X:%08llX\r\n", where.segment,
+                   static_cast<unsigned long long>(where.offset));
     text += "\r\n";
-    errorTitle = Format("Exception at %04X:%08llX", where.segment, static_cast<unsigned long long>(where.offset));
+    errorTitle = Format("Exception at %04X:%08llX", where.segment,
+                        static_cast<unsigned long long>(where.offset));
 
     // One line per frame: address, segment:offset in its module, the module,
     // and the function when a symbol covers it.
@@ -239,11 +278,13 @@ std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& error
         // Return addresses point after the call; the call itself is one back.
         uint64_t lookup = i == 0 ? pcs[i] : pcs[i] - 1;
         LocateCode(lookup, at);
-        std::string line = Format("%016llX  %04X:%08llX %s", static_cast<unsigned long long>(pcs[i]), at.segment,
-                                  static_cast<unsigned long long>(at.offset + (lookup != pcs[i] ? 1 : 0)), at.module);
+        std::string line = Format(
+            "%016llX  %04X:%08llX %s", static_cast<unsigned long long>(pcs[i]), at.segment,
+            static_cast<unsigned long long>(at.offset + (lookup != pcs[i] ? 1 : 0)), at.module);
         if (at.hasSymbol)
             line += std::string(" ") + at.symbol +
-                    Format("+0x%llX", static_cast<unsigned long long>(at.symbolOffset + (lookup != pcs[i] ? 1 : 0)));
+                    Format("+0x%llX", static_cast<unsigned long long>(at.symbolOffset +
+                                                                      (lookup != pcs[i] ? 1 : 0)));
         text += line + "\r\n";
     }
     text += "\r\n";

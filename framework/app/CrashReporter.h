@@ -30,7 +30,7 @@ struct CrashSubmission {
     bool attachDemo = false;
     bool allowReportSubmit = true;
     bool hasApplication = false;
-    bool setClipboard = true; // not while a demo plays
+    bool setClipboard = true;                  // not while a demo plays
     std::map<std::string, std::string> fields; // the application's extra form fields
 
     std::string Serialize() const;
@@ -53,7 +53,7 @@ std::string PrepareCrashReportRequest(const CrashSubmission& s);
 void StartCrashReportSubmission(HTTPTransfer& transfer, const CrashSubmission& s);
 
 class CrashReporter {
-public:
+  public:
     static CrashReporter& Get();
     // Catches the fault signals (once) and reads the environment's settings:
     // VELL_REPORT_SERVER (host or host:port of a report server, for testing)
@@ -76,7 +76,7 @@ public:
     std::string reportFile = "crash.txt";
     std::string submissionFile = "crash_submit.txt";
 
-private:
+  private:
     CrashReporter() = default;
     std::string CoreReport(const FaultInfo& fault, std::string& errorTitle);
     std::string ApplicationPart();

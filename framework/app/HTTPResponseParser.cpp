@@ -46,8 +46,10 @@ void HTTPResponseParser::Close() {
     if (Finished()) return;
     // Only a body without a length ends with the connection; everywhere else
     // the close cuts the answer short.
-    if (stage == Stage::Body && contentLength < 0) Finish(kDone);
-    else Finish(kFailed);
+    if (stage == Stage::Body && contentLength < 0)
+        Finish(kDone);
+    else
+        Finish(kFailed);
 }
 
 void HTTPResponseParser::Compact() {
@@ -83,7 +85,8 @@ void HTTPResponseParser::Parse() {
         case Stage::Headers: {
             size_t before = pendingPos;
             if (!TakeLine(limits.maxLine, line)) {
-                if (!Finished() && headerBytes + (pending.size() - pendingPos) > limits.maxHeaderBytes)
+                if (!Finished() &&
+                    headerBytes + (pending.size() - pendingPos) > limits.maxHeaderBytes)
                     Finish(kFailed);
                 return;
             }
@@ -92,8 +95,10 @@ void HTTPResponseParser::Parse() {
                 Finish(kFailed);
                 return;
             }
-            if (line.empty()) EndOfHeaders();
-            else HeaderLine(line);
+            if (line.empty())
+                EndOfHeaders();
+            else
+                HeaderLine(line);
             break;
         }
         case Stage::ChunkSize:
@@ -148,8 +153,10 @@ void HTTPResponseParser::HeaderLine(const std::string& line) {
     if (line.compare(0, 7, "HTTP/1.") == 0) {
         sawStatusLine = true;
         std::string status = line.size() >= 12 ? line.substr(9, 3) : std::string();
-        if (status == "404") Finish(kNotFound);
-        else if (status != "200") Finish(kFailed);
+        if (status == "404")
+            Finish(kNotFound);
+        else if (status != "200")
+            Finish(kFailed);
         return;
     }
     if (StartsWithNoCase(line, "Transfer-Encoding:")) {
@@ -189,7 +196,8 @@ void HTTPResponseParser::EndOfHeaders() {
 
 void HTTPResponseParser::ChunkSizeLine(const std::string& line) {
     size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
     size_t size = 0;
     size_t digits = 0;
     for (; i < line.size(); ++i) {

@@ -16,11 +16,11 @@
 namespace Vell {
 
 class HTTPResponseParser {
-public:
+  public:
     struct Limits {
-        size_t maxLine = 8 * 1024;          // one header line, CR LF included
-        size_t maxHeaderBytes = 64 * 1024;  // the whole header block
-        size_t maxChunkLine = 1024;         // a chunk-size line with its extensions
+        size_t maxLine = 8 * 1024;         // one header line, CR LF included
+        size_t maxHeaderBytes = 64 * 1024; // the whole header block
+        size_t maxChunkLine = 1024;        // a chunk-size line with its extensions
         size_t maxContent = 16 * 1024 * 1024;
     };
 
@@ -45,7 +45,7 @@ public:
     bool IsChunked() const { return chunked; }
     long long GetContentLength() const { return contentLength; }
 
-private:
+  private:
     enum class Stage { Headers, ChunkSize, ChunkData, ChunkEnd, Body };
 
     void Parse();
@@ -53,13 +53,17 @@ private:
     void HeaderLine(const std::string& line);
     void EndOfHeaders();
     void ChunkSizeLine(const std::string& line);
-    void Finish(int code) { result = code; pending.clear(); pendingPos = 0; }
+    void Finish(int code) {
+        result = code;
+        pending.clear();
+        pendingPos = 0;
+    }
     void Compact();
 
     Limits limits;
     int result = kInProgress;
     Stage stage = Stage::Headers;
-    std::string pending;      // received and not yet parsed from pendingPos on
+    std::string pending; // received and not yet parsed from pendingPos on
     size_t pendingPos = 0;
     std::string content;
     size_t headerBytes = 0;

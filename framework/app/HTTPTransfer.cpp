@@ -14,7 +14,8 @@ namespace {
 std::atomic<int> gNextTransferId{0};
 
 int ParsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     int p = std::stoi(text);
     return p <= 65535 ? p : 0;
@@ -22,7 +23,9 @@ int ParsePort(const std::string& text) {
 
 } // namespace
 
-void HTTPTransfer::ResetTransferIdCounter() { gNextTransferId = 0; }
+void HTTPTransfer::ResetTransferIdCounter() {
+    gNextTransferId = 0;
+}
 
 HTTPTransfer::HTTPTransfer() : transferId(gNextTransferId++) {}
 
@@ -141,7 +144,8 @@ void HTTPTransfer::UpdateStatus() {
     } else if (app->IsRecordingDemo()) {
         int now = result;
         if (now != lastRecordedResult) {
-            app->RecordHttpResult(transferId, now, now == RESULT_IN_PROGRESS ? std::string() : GetContent());
+            app->RecordHttpResult(transferId, now,
+                                  now == RESULT_IN_PROGRESS ? std::string() : GetContent());
             lastRecordedResult = now;
         }
     }
@@ -223,8 +227,10 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
         if (!WaitForSocket(socket, true, false) || stopRequested) break;
         long n = socket.Receive(buf, sizeof buf);
         if (n == TcpSocket::kWouldBlock) continue;
-        if (n < 1) parser.Close();
-        else parser.Feed(buf, static_cast<size_t>(n));
+        if (n < 1)
+            parser.Close();
+        else
+            parser.Feed(buf, static_cast<size_t>(n));
         if (parser.Finished()) break;
     }
     if (stopRequested) return false;
@@ -240,8 +246,10 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
 void HTTPTransfer::ThreadProc() {
     {
         TcpSocket socket;
-        if (!socket.Open()) SetResult(RESULT_SOCKET_ERROR);
-        else ConnectAndExchange(socket);
+        if (!socket.Open())
+            SetResult(RESULT_SOCKET_ERROR);
+        else
+            ConnectAndExchange(socket);
     }
     if (aborted) {
         SetResult(RESULT_ABORTED);

@@ -21,16 +21,16 @@ namespace Vell {
 class TcpSocket;
 
 class HTTPTransfer {
-public:
+  public:
     // Result codes.
     enum : int {
-        RESULT_DONE = 0,          // content holds the body
-        RESULT_IDLE = 1,          // after construction or Reset
+        RESULT_DONE = 0, // content holds the body
+        RESULT_IDLE = 1, // after construction or Reset
         RESULT_IN_PROGRESS = 2,
-        RESULT_NOT_FOUND = 3,     // status 404
-        RESULT_HTTP_ERROR = 4,    // another status, or a malformed or incomplete answer
+        RESULT_NOT_FOUND = 3,  // status 404
+        RESULT_HTTP_ERROR = 4, // another status, or a malformed or incomplete answer
         RESULT_ABORTED = 5,
-        RESULT_SOCKET_ERROR = 6,  // no socket, or waiting on it failed
+        RESULT_SOCKET_ERROR = 6, // no socket, or waiting on it failed
         RESULT_CANT_RESOLVE = 7,
         RESULT_CANT_CONNECT = 8,
         RESULT_SEND_FAILED = 9,
@@ -75,7 +75,7 @@ public:
     // program expects.
     void SetLimits(const HTTPResponseParser::Limits& l) { limits = l; }
 
-private:
+  private:
     void Start();
     void ThreadProc();
     bool WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting);
@@ -87,7 +87,7 @@ private:
     std::string url, scheme, host, path;
     int port = 80;
     std::string pendingRequest;
-    std::string content;             // guarded by contentMutex
+    std::string content; // guarded by contentMutex
     std::mutex contentMutex;
     std::atomic<int> result{RESULT_IDLE};
     int lastRecordedResult = RESULT_IDLE;

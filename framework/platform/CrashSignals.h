@@ -18,12 +18,12 @@ namespace Vell {
 
 struct FaultInfo {
     int signal = 0;
-    int signalCode = 0;          // si_code
-    uint32_t exceptionCode = 0;  // the classic code, see ExceptionCodeForSignal
-    uint64_t address = 0;        // instruction pointer at the fault
-    uint64_t dataAddress = 0;    // the address touched (si_addr), when the kernel gives one
-    uint64_t threadId = 0;       // kernel thread id of the faulting thread
-    void* context = nullptr;     // the machine context (ucontext_t)
+    int signalCode = 0;         // si_code
+    uint32_t exceptionCode = 0; // the classic code, see ExceptionCodeForSignal
+    uint64_t address = 0;       // instruction pointer at the fault
+    uint64_t dataAddress = 0;   // the address touched (si_addr), when the kernel gives one
+    uint64_t threadId = 0;      // kernel thread id of the faulting thread
+    void* context = nullptr;    // the machine context (ucontext_t)
 };
 
 using FaultHandler = void (*)(const FaultInfo& fault);
@@ -37,8 +37,8 @@ bool PrepareThreadForFaults();
 // division 0xC000008E ..., SIGILL 0xC000001D, SIGTRAP 0x80000003, SIGABRT
 // 0x40000015 (a program that ended itself) or 0xE06D7363 after an uncaught
 // C++ exception.
-uint32_t ExceptionCodeForSignal(int signal, int signalCode, uint64_t dataAddress, uint64_t stackPointer,
-                                bool uncaughtCxxException);
+uint32_t ExceptionCodeForSignal(int signal, int signalCode, uint64_t dataAddress,
+                                uint64_t stackPointer, bool uncaughtCxxException);
 // Restores the default action and re-raises, so the process ends by the
 // signal once the handler returns.
 void EndProcessAfterFault(const FaultInfo& fault);

@@ -13,13 +13,15 @@ TEST(CmdHttp, APlainGetPrintsResultAndLengthAndWritesTheBody) {
         LoopbackServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
     });
     std::string out = ToolTest::ScratchDir() + "/body.bin";
-    ToolTest::Result r = ToolTest::RunTool({"http", "http://" + server.Url("/a/b?c=1"), "--out", out});
+    ToolTest::Result r =
+        ToolTest::RunTool({"http", "http://" + server.Url("/a/b?c=1"), "--out", out});
     server.Join();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "result 0\nlength 5\n");
     EXPECT_EQ(ToolTest::ReadAll(out), "hello");
-    EXPECT_EQ(server.Request(), "GET /a/b?c=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
-                                    "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(server.Request(),
+              "GET /a/b?c=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                  "\r\nConnection: close\r\n\r\n");
 }
 
 TEST(CmdHttp, ARequestFileGoesOutUnchangedAndAFailedResultExitsOne) {

@@ -48,7 +48,8 @@ TEST(SpattixCrashFlow, ProgressTextAndTransferResults) {
     EXPECT_EQ(OnTransferResult(2), PollAction::Wait);
     EXPECT_EQ(OnTransferResult(0), PollAction::End);
     EXPECT_EQ(OnTransferResult(5), PollAction::End);
-    for (int r : {3, 4, 6, 7, 8, 9}) EXPECT_EQ(OnTransferResult(r), PollAction::AskRetry) << r;
+    for (int r : {3, 4, 6, 7, 8, 9})
+        EXPECT_EQ(OnTransferResult(r), PollAction::AskRetry) << r;
     EXPECT_EQ(TakeUserText(std::string(9000, 'x')).size(), 8192u);
 }
 

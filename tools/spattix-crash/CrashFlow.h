@@ -11,7 +11,15 @@
 
 namespace SpattixCrash {
 
-enum ButtonId { kSendReport = 1, kCloseNow, kContinue, kAbortDetails, kAbortProgress, kRetry, kCancel };
+enum ButtonId {
+    kSendReport = 1,
+    kCloseNow,
+    kContinue,
+    kAbortDetails,
+    kAbortProgress,
+    kRetry,
+    kCancel
+};
 
 struct Button {
     int id;
@@ -34,16 +42,20 @@ inline std::vector<Button> DetailsWindowButtons(const Vell::CrashSubmission& s) 
             {kAbortDetails, "Abort", Vell::Rect(204, 268, 188, 24)}};
 }
 
-inline std::vector<Button> ProgressWindowButtons() { return {{kAbortProgress, "Abort", Vell::Rect(72, 36, 96, 22)}}; }
+inline std::vector<Button> ProgressWindowButtons() {
+    return {{kAbortProgress, "Abort", Vell::Rect(72, 36, 96, 22)}};
+}
 
 inline std::vector<Button> RetryButtons() {
-    return {{kRetry, "Retry", Vell::Rect(40, 68, 100, 24)}, {kCancel, "Cancel", Vell::Rect(160, 68, 100, 24)}};
+    return {{kRetry, "Retry", Vell::Rect(40, 68, 100, 24)},
+            {kCancel, "Cancel", Vell::Rect(160, 68, 100, 24)}};
 }
 
 // The button under a click, 0 for none (disabled buttons take no clicks).
 inline int HitButton(const std::vector<Button>& buttons, int x, int y) {
     for (const Button& b : buttons)
-        if (b.enabled && x >= b.rect.x && y >= b.rect.y && x < b.rect.x + b.rect.width && y < b.rect.y + b.rect.height)
+        if (b.enabled && x >= b.rect.x && y >= b.rect.y && x < b.rect.x + b.rect.width &&
+            y < b.rect.y + b.rect.height)
             return b.id;
     return 0;
 }
@@ -51,7 +63,8 @@ inline int HitButton(const std::vector<Button>& buttons, int x, int y) {
 // The n-th second of waiting.
 inline std::string ProgressText(int n) {
     std::string s = "Please Wait";
-    for (int i = 0; i < n % 10; ++i) s += " .";
+    for (int i = 0; i < n % 10; ++i)
+        s += " .";
     return s;
 }
 
@@ -67,7 +80,8 @@ inline PollAction OnTransferResult(int result) {
 
 // What the user typed, as it goes into the report.
 inline std::string TakeUserText(const std::string& typed) {
-    return typed.size() > Vell::kMaxUserTextChars ? typed.substr(0, Vell::kMaxUserTextChars) : typed;
+    return typed.size() > Vell::kMaxUserTextChars ? typed.substr(0, Vell::kMaxUserTextChars)
+                                                  : typed;
 }
 
 } // namespace SpattixCrash

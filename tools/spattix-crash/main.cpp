@@ -77,7 +77,7 @@ std::vector<std::string> Wrap(Font& font, const std::string& text, int width) {
 }
 
 class CrashWindows {
-public:
+  public:
     CrashWindows(Platform& platform, CrashSubmission& s)
         : platform(platform), s(s), headerFont("Arial", 9, 0, true), reportFont("Courier New", 8),
           editFont("Tahoma", 8), waitFont("Tahoma", 10, 0, true) {}
@@ -95,7 +95,7 @@ public:
         }
     }
 
-private:
+  private:
     bool Open(const std::string& title, int w, int h, int x, int y) {
         if (!platform.CreateMainWindow(title, w, h, true, x, y)) return false;
         platform.ShowMainWindow(true);
@@ -115,13 +115,13 @@ private:
             g.DrawRect(b.rect.x, b.rect.y, b.rect.width - 1, b.rect.height - 1);
             int tw = editFont.StringWidth(b.label);
             int ty = b.rect.y + (b.rect.height + editFont.GetAscent() - editFont.GetDescent()) / 2;
-            editFont.DrawString(&g, b.rect.x + (b.rect.width - tw) / 2, ty, b.label, b.enabled ? kText : kGreyText,
-                                b.rect);
+            editFont.DrawString(&g, b.rect.x + (b.rect.width - tw) / 2, ty, b.label,
+                                b.enabled ? kText : kGreyText, b.rect);
         }
     }
 
-    void DrawLines(Graphics& g, Font& font, const std::vector<std::string>& lines, const Rect& area, int first,
-                   bool field) {
+    void DrawLines(Graphics& g, Font& font, const std::vector<std::string>& lines, const Rect& area,
+                   int first, bool field) {
         if (field) {
             g.SetColor(kField);
             g.FillRect(area);
@@ -130,8 +130,8 @@ private:
         }
         Rect inner(area.x + 2, area.y + 2, area.width - 4, area.height - 4);
         int y = inner.y + font.GetAscent();
-        for (size_t i = static_cast<size_t>(std::max(first, 0)); i < lines.size() && y - font.GetAscent() < inner.y + inner.height;
-             ++i) {
+        for (size_t i = static_cast<size_t>(std::max(first, 0));
+             i < lines.size() && y - font.GetAscent() < inner.y + inner.height; ++i) {
             font.DrawString(&g, inner.x + 2, y, lines[i], kText, inner);
             y += font.GetLineSpacing();
         }
@@ -186,8 +186,9 @@ private:
     int RunDetailsWindow() {
         if (!Open("Error Details", 400, 300, 80, 80)) return 0;
         std::vector<Button> buttons = DetailsWindowButtons(s);
-        std::vector<std::string> prompt =
-            Wrap(headerFont, "Please help out by providing as much information as you can about this crash.", 380);
+        std::vector<std::string> prompt = Wrap(
+            headerFont,
+            "Please help out by providing as much information as you can about this crash.", 380);
         std::string typed;
         int id = Loop(
             buttons,
@@ -195,7 +196,8 @@ private:
                 DrawLines(g, headerFont, prompt, Rect(8, 8, 384, 84), 0, false);
                 std::vector<std::string> lines = Wrap(editFont, typed + "_", 376);
                 int visible = 164 / std::max(1, editFont.GetLineSpacing());
-                DrawLines(g, editFont, lines, Rect(8, 92, 384, 168), static_cast<int>(lines.size()) - visible, true);
+                DrawLines(g, editFont, lines, Rect(8, 92, 384, 168),
+                          static_cast<int>(lines.size()) - visible, true);
                 return 0;
             },
             [&](const WindowMessage& m) {
@@ -220,8 +222,9 @@ private:
         int id = Loop(
             ProgressWindowButtons(),
             [&](Graphics& g) {
-                int seconds = static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count());
+                int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
                 waitFont.DrawString(&g, 24, 10 + waitFont.GetAscent(), ProgressText(seconds), kText,
                                     Rect(24, 10, 224, 24));
                 action = OnTransferResult(transfer.GetResultState());
@@ -242,8 +245,8 @@ private:
         int id = Loop(
             RetryButtons(),
             [&](Graphics& g) {
-                editFont.DrawString(&g, 16, 24 + editFont.GetAscent(), "Failed to connect to server.", kText,
-                                    Rect(0, 0, 300, 60));
+                editFont.DrawString(&g, 16, 24 + editFont.GetAscent(),
+                                    "Failed to connect to server.", kText, Rect(0, 0, 300, 60));
                 return 0;
             },
             [](const WindowMessage&) { return 0; });
@@ -270,13 +273,15 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> bytes;
     Vell::CrashSubmission s;
-    if (!Vell::ReadFileBytes(argv[1], bytes, 256u << 20) || !s.Parse(std::string(bytes.begin(), bytes.end()))) {
+    if (!Vell::ReadFileBytes(argv[1], bytes, 256u << 20) ||
+        !s.Parse(std::string(bytes.begin(), bytes.end()))) {
         std::fprintf(stderr, "spattix-crash: cannot read the crash report %s\n", argv[1]);
         return 1;
     }
     // Headless runs (tests, CI) have nobody to close a window.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    bool headless = driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen");
+    bool headless =
+        driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen");
     std::unique_ptr<Vell::Platform> platform = headless ? nullptr : Vell::CreateSdlPlatform();
     if (!platform) {
         std::fprintf(stderr, "%s\n", s.errorText.c_str());

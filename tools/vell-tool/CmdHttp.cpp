@@ -16,10 +16,14 @@ namespace {
 int RunHttp(const Args& args) {
     std::string url, requestFile, outFile;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--request" && i + 1 < args.size()) requestFile = args[++i];
-        else if (args[i] == "--out" && i + 1 < args.size()) outFile = args[++i];
-        else if (url.empty() && args[i].compare(0, 2, "--") != 0) url = args[i];
-        else return UsageError("http");
+        if (args[i] == "--request" && i + 1 < args.size())
+            requestFile = args[++i];
+        else if (args[i] == "--out" && i + 1 < args.size())
+            outFile = args[++i];
+        else if (url.empty() && args[i].compare(0, 2, "--") != 0)
+            url = args[i];
+        else
+            return UsageError("http");
     }
     if (url.empty()) return UsageError("http");
 
@@ -36,7 +40,8 @@ int RunHttp(const Args& args) {
         transfer.PrepareTransfer(url);
         std::string host = transfer.GetHost();
         if (transfer.GetPort() != 80) host += ":" + std::to_string(transfer.GetPort());
-        request = "GET " + transfer.GetPath() + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        request = "GET " + transfer.GetPath() + " HTTP/1.1\r\nHost: " + host +
+                  "\r\nConnection: close\r\n\r\n";
     }
     transfer.SendRequest(url, request);
     transfer.WaitFinish();
@@ -45,7 +50,8 @@ int RunHttp(const Args& args) {
     std::printf("result %d\nlength %zu\n", result, content.size());
     if (!outFile.empty()) {
         std::unique_ptr<std::FILE, Vell::FileCloser> f(Vell::OpenFile(outFile, "wb"));
-        if (!f || (!content.empty() && std::fwrite(content.data(), 1, content.size(), f.get()) != content.size())) {
+        if (!f || (!content.empty() &&
+                   std::fwrite(content.data(), 1, content.size(), f.get()) != content.size())) {
             std::fprintf(stderr, "cannot write %s\n", outFile.c_str());
             return 1;
         }

@@ -14,8 +14,8 @@ std::string DescribePlatformLibraries() {
     SDL_version v;
     SDL_GetVersion(&v);
     char buf[256];
-    std::snprintf(buf, sizeof buf, "SDL Ver: %d.%d.%d\r\nlibpng Ver: %s\r\nzlib Ver: %s\r\n", v.major, v.minor,
-                  v.patch, PNG_LIBPNG_VER_STRING, ZLIB_VERSION);
+    std::snprintf(buf, sizeof buf, "SDL Ver: %d.%d.%d\r\nlibpng Ver: %s\r\nzlib Ver: %s\r\n",
+                  v.major, v.minor, v.patch, PNG_LIBPNG_VER_STRING, ZLIB_VERSION);
     return buf;
 }
 

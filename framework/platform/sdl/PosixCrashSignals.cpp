@@ -68,7 +68,8 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
 #endif
     // si_addr carries a fault address only when the kernel sent the signal.
     uint64_t data = f.signalCode > 0 ? f.dataAddress : 0;
-    f.exceptionCode = ExceptionCodeForSignal(sig, f.signalCode, data, StackPointerOf(context), gUncaughtCxx);
+    f.exceptionCode =
+        ExceptionCodeForSignal(sig, f.signalCode, data, StackPointerOf(context), gUncaughtCxx);
     if (gHandler) gHandler(f);
     EndProcessAfterFault(f);
 }
@@ -82,7 +83,8 @@ const char* BaseName(const char* path) {
 void CopyText(char* out, size_t size, const char* text) {
     if (size == 0) return;
     size_t i = 0;
-    for (; text && text[i] && i + 1 < size; ++i) out[i] = text[i];
+    for (; text && text[i] && i + 1 < size; ++i)
+        out[i] = text[i];
     out[i] = '\0';
 }
 
@@ -124,7 +126,8 @@ int FindSegment(dl_phdr_info* info, size_t, void* data) {
 
 // The function symbol of the module file that covers the module-relative
 // address, from .symtab (which has the static functions too) or else .dynsym.
-bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSize, uint64_t& distance) {
+bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSize,
+                  uint64_t& distance) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -135,9 +138,10 @@ bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSi
         if (map != MAP_FAILED) {
             const auto* bytes = static_cast<const unsigned char*>(map);
             const auto* eh = static_cast<const ElfW(Ehdr)*>(map);
-            bool sane = std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_shoff > 0 &&
-                        eh->e_shentsize == sizeof(ElfW(Shdr)) &&
-                        eh->e_shoff + static_cast<uint64_t>(eh->e_shnum) * sizeof(ElfW(Shdr)) <= size;
+            bool sane =
+                std::memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_shoff > 0 &&
+                eh->e_shentsize == sizeof(ElfW(Shdr)) &&
+                eh->e_shoff + static_cast<uint64_t>(eh->e_shnum) * sizeof(ElfW(Shdr)) <= size;
             if (sane) {
                 const auto* sh = reinterpret_cast<const ElfW(Shdr)*>(bytes + eh->e_shoff);
                 for (uint32_t want : {uint32_t{SHT_SYMTAB}, uint32_t{SHT_DYNSYM}}) {
@@ -145,8 +149,11 @@ bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSi
                     for (int i = 0; i < eh->e_shnum && !found; ++i) {
                         if (sh[i].sh_type != want || sh[i].sh_link >= eh->e_shnum) continue;
                         const ElfW(Shdr)& strs = sh[sh[i].sh_link];
-                        if (sh[i].sh_offset + sh[i].sh_size > size || strs.sh_offset + strs.sh_size > size) continue;
-                        const auto* syms = reinterpret_cast<const ElfW(Sym)*>(bytes + sh[i].sh_offset);
+                        if (sh[i].sh_offset + sh[i].sh_size > size ||
+                            strs.sh_offset + strs.sh_size > size)
+                            continue;
+                        const auto* syms =
+                            reinterpret_cast<const ElfW(Sym)*>(bytes + sh[i].sh_offset);
                         size_t count = sh[i].sh_size / sizeof(ElfW(Sym));
                         const ElfW(Sym)* best = nullptr;
                         for (size_t k = 0; k < count; ++k) {
@@ -157,7 +164,8 @@ bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSi
                             if (!best || s.st_value > best->st_value) best = &s;
                         }
                         if (best && best->st_name < strs.sh_size) {
-                            const char* raw = reinterpret_cast<const char*>(bytes + strs.sh_offset + best->st_name);
+                            const char* raw = reinterpret_cast<const char*>(bytes + strs.sh_offset +
+                                                                            best->st_name);
                             size_t maxLen = strs.sh_size - best->st_name;
                             if (memchr(raw, '\0', maxLen)) {
                                 Demangle(raw, name, nameSize);
@@ -177,12 +185,17 @@ bool LookUpSymbol(const char* file, uint64_t relative, char* name, size_t nameSi
 
 } // namespace
 
-uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
-uint64_t MainThreadId() { return static_cast<uint64_t>(getpid()); }
+uint64_t CurrentThreadId() {
+    return static_cast<uint64_t>(syscall(SYS_gettid));
+}
+uint64_t MainThreadId() {
+    return static_cast<uint64_t>(getpid());
+}
 
 bool PrepareThreadForFaults() {
     stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+        current.ss_size >= kAltStackSize)
         return true;
     // Kept for the life of the thread; a thread that ends leaves its stack
     // behind, a small price for catching its overflow.
@@ -212,11 +225,13 @@ bool InstallFaultHandler(FaultHandler handler) {
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     bool ok = true;
-    for (int sig : kSignals) ok = sigaction(sig, &sa, nullptr) == 0 && ok;
+    for (int sig : kSignals)
+        ok = sigaction(sig, &sa, nullptr) == 0 && ok;
     return ok;
 }
 
-uint32_t ExceptionCodeForSignal(int sig, int code, uint64_t dataAddress, uint64_t sp, bool uncaughtCxx) {
+uint32_t ExceptionCodeForSignal(int sig, int code, uint64_t dataAddress, uint64_t sp,
+                                bool uncaughtCxx) {
     switch (sig) {
     case SIGSEGV:
         // A touch just beside the stack pointer is the stack running out.
@@ -229,15 +244,24 @@ uint32_t ExceptionCodeForSignal(int sig, int code, uint64_t dataAddress, uint64_
         return code == ILL_PRVOPC || code == ILL_PRVREG ? 0xC0000096u : 0xC000001Du;
     case SIGFPE:
         switch (code) {
-        case FPE_INTDIV: return 0xC0000094u;
-        case FPE_INTOVF: return 0xC0000095u;
-        case FPE_FLTDIV: return 0xC000008Eu;
-        case FPE_FLTOVF: return 0xC0000091u;
-        case FPE_FLTUND: return 0xC0000093u;
-        case FPE_FLTRES: return 0xC000008Fu;
-        case FPE_FLTINV: return 0xC0000090u;
-        case FPE_FLTSUB: return 0xC000008Cu;
-        default: return 0xC0000090u;
+        case FPE_INTDIV:
+            return 0xC0000094u;
+        case FPE_INTOVF:
+            return 0xC0000095u;
+        case FPE_FLTDIV:
+            return 0xC000008Eu;
+        case FPE_FLTOVF:
+            return 0xC0000091u;
+        case FPE_FLTUND:
+            return 0xC0000093u;
+        case FPE_FLTRES:
+            return 0xC000008Fu;
+        case FPE_FLTINV:
+            return 0xC0000090u;
+        case FPE_FLTSUB:
+            return 0xC000008Cu;
+        default:
+            return 0xC0000090u;
         }
     case SIGTRAP:
         return 0x80000003u;
@@ -276,8 +300,8 @@ bool LocateCode(uint64_t address, CodeLocation& out) {
     out.segment = s.segment;
     out.offset = s.offset;
     uint64_t base = s.found ? s.base : reinterpret_cast<uint64_t>(dl.dli_fbase);
-    if (path[0] && LookUpSymbol(s.found && s.isMainProgram ? "/proc/self/exe" : path, address - base, out.symbol,
-                                sizeof out.symbol, out.symbolOffset)) {
+    if (path[0] && LookUpSymbol(s.found && s.isMainProgram ? "/proc/self/exe" : path,
+                                address - base, out.symbol, sizeof out.symbol, out.symbolOffset)) {
         out.hasSymbol = true;
     } else if (haveDl && dl.dli_sname) {
         Demangle(dl.dli_sname, out.symbol, sizeof out.symbol);
@@ -305,14 +329,16 @@ int CaptureFaultStack(const FaultInfo& fault, uint64_t* pcs, int max) {
         if (fault.address != 0 && count < max) pcs[count++] = fault.address;
         start = n; // nothing trustworthy beyond the handler
     }
-    for (int i = start; i < n && count < max; ++i) pcs[count++] = reinterpret_cast<uint64_t>(raw[i]);
+    for (int i = start; i < n && count < max; ++i)
+        pcs[count++] = reinterpret_cast<uint64_t>(raw[i]);
     return count;
 }
 
 uint64_t StackPointerOf(const void* context) {
 #if defined(__x86_64__)
     if (!context) return 0;
-    return static_cast<uint64_t>(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+    return static_cast<uint64_t>(
+        static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
 #else
     (void)context;
     return 0;
@@ -334,11 +360,12 @@ std::string FormatRegisters(const FaultInfo& fault) {
                       "RIP:%016llX RSP:%016llX  RBP:%016llX\r\n"
                       "CS:%04X GS:%04X FS:%04X\r\n"
                       "Flags:%08llX\r\n\r\n",
-                      u(REG_RAX), u(REG_RBX), u(REG_RCX), u(REG_RDX), u(REG_RSI), u(REG_RDI), u(REG_R8),
-                      u(REG_R9), u(REG_R10), u(REG_R11), u(REG_R12), u(REG_R13), u(REG_R14), u(REG_R15),
-                      u(REG_RIP), u(REG_RSP), u(REG_RBP), static_cast<unsigned>(csgsfs & 0xFFFF),
-                      static_cast<unsigned>((csgsfs >> 16) & 0xFFFF), static_cast<unsigned>((csgsfs >> 32) & 0xFFFF),
-                      u(REG_EFL));
+                      u(REG_RAX), u(REG_RBX), u(REG_RCX), u(REG_RDX), u(REG_RSI), u(REG_RDI),
+                      u(REG_R8), u(REG_R9), u(REG_R10), u(REG_R11), u(REG_R12), u(REG_R13),
+                      u(REG_R14), u(REG_R15), u(REG_RIP), u(REG_RSP), u(REG_RBP),
+                      static_cast<unsigned>(csgsfs & 0xFFFF),
+                      static_cast<unsigned>((csgsfs >> 16) & 0xFFFF),
+                      static_cast<unsigned>((csgsfs >> 32) & 0xFFFF), u(REG_EFL));
         return buf;
     }
 #endif
@@ -349,7 +376,8 @@ std::string FormatRegisters(const FaultInfo& fault) {
 std::string DescribeOperatingSystem() {
     struct utsname u {};
     if (uname(&u) != 0) return "OS: unknown\r\n";
-    return std::string("OS: ") + u.sysname + " " + u.release + " " + u.version + " " + u.machine + "\r\n";
+    return std::string("OS: ") + u.sysname + " " + u.release + " " + u.version + " " + u.machine +
+           "\r\n";
 }
 
 bool SpawnDetached(const char* const* argv) {

@@ -46,8 +46,8 @@ bool TcpSocket::StartConnect(uint32_t address, int port) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = address;
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EINPROGRESS ||
-           errno == EINTR;
+    return connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ||
+           errno == EINPROGRESS || errno == EINTR;
 }
 
 bool TcpSocket::ConnectSucceeded() {
@@ -73,13 +73,15 @@ TcpSocket::WaitResult TcpSocket::Wait(bool forReading, bool forWriting, int time
 
 long TcpSocket::Send(const char* data, size_t length) {
     ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? kWouldBlock : kFailed;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? kWouldBlock : kFailed;
     return static_cast<long>(n);
 }
 
 long TcpSocket::Receive(char* out, size_t length) {
     ssize_t n = recv(fd, out, length, 0);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? kWouldBlock : kFailed;
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? kWouldBlock : kFailed;
     return static_cast<long>(n);
 }
 

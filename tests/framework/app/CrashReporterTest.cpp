@@ -35,7 +35,9 @@ namespace Vell {
 // The pointer comes through a volatile so that the compiler cannot see the
 // null and put a trap instruction in place of the store.
 volatile int* volatile gCrashTestNowhere = nullptr;
-__attribute__((noinline)) void CrashTestNullWrite() { *gCrashTestNowhere = 42; }
+__attribute__((noinline)) void CrashTestNullWrite() {
+    *gCrashTestNowhere = 42;
+}
 __attribute__((noinline)) int CrashTestIntegerDivide(int a, int b) {
     volatile int x = a, y = b;
     return x / y;
@@ -45,7 +47,9 @@ __attribute__((noinline)) double CrashTestFloatDivide(double a, double b) {
     volatile double x = a, y = b;
     return x / y;
 }
-__attribute__((noinline)) void CrashTestIllegal() { __builtin_trap(); }
+__attribute__((noinline)) void CrashTestIllegal() {
+    __builtin_trap();
+}
 // Deep enough to exhaust any stack; the bound only keeps the compiler from
 // calling the recursion endless.
 __attribute__((noinline)) int CrashTestRecurse(int depth) {
@@ -54,7 +58,9 @@ __attribute__((noinline)) int CrashTestRecurse(int depth) {
     if (depth > (1 << 30)) return pad[0];
     return CrashTestRecurse(depth + 1) + pad[0];
 }
-__attribute__((noinline)) void CrashTestThrow() { throw std::runtime_error("nobody catches this"); }
+__attribute__((noinline)) void CrashTestThrow() {
+    throw std::runtime_error("nobody catches this");
+}
 
 namespace {
 
@@ -67,14 +73,15 @@ std::string ReadFile(const fs::path& p) {
 
 fs::path ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "crash" / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::path dir = fs::path(VELL_TEST_OUT_DIR) / "crash" /
+                   (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
 class CrashApp : public apptest::TestApp {
-public:
+  public:
     CrashApp() : TestApp(std::make_unique<NullPlatform>()) {}
     using VellAppBase::recordingDemo;
     void GetCrashReportFields(std::map<std::string, std::string>& f) override { f["level"] = "7"; }
@@ -88,8 +95,9 @@ struct ChildEnd {
 // Runs the fault in a child whose current folder is dir, with an application
 // unless withApp is off. The crash window program is the one given (none by
 // default).
-ChildEnd RunCrashingChild(const fs::path& dir, const std::function<void()>& fault, bool withApp = true,
-                          const std::string& program = "", bool record = false) {
+ChildEnd RunCrashingChild(const fs::path& dir, const std::function<void()>& fault,
+                          bool withApp = true, const std::string& program = "",
+                          bool record = false) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -129,23 +137,31 @@ struct FaultCase {
 
 TEST(CrashReporter, EachKindOfFaultLeavesItsReport) {
     const FaultCase cases[] = {
-        {"null write", [] { CrashTestNullWrite(); }, SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ",
-         "Vell::CrashTestNullWrite()", true},
+        {"null write", [] { CrashTestNullWrite(); }, SIGSEGV,
+         "Exception: Access Violation (code 0xc0000005) at address ", "Vell::CrashTestNullWrite()",
+         true},
         {"integer division", [] { CrashTestIntegerDivide(1, 0); }, SIGFPE,
-         "Exception: Integer Divide by Zero (code 0xc0000094) at address ", "Vell::CrashTestIntegerDivide", true},
+         "Exception: Integer Divide by Zero (code 0xc0000094) at address ",
+         "Vell::CrashTestIntegerDivide", true},
         {"float division", [] { CrashTestFloatDivide(1.0, 0.0); }, SIGFPE,
-         "Exception: Divide by Zero (code 0xc000008e) at address ", "Vell::CrashTestFloatDivide", true},
+         "Exception: Divide by Zero (code 0xc000008e) at address ", "Vell::CrashTestFloatDivide",
+         true},
         {"illegal instruction", [] { CrashTestIllegal(); }, SIGILL,
-         "Exception: Illegal Instruction (code 0xc000001d) at address ", "Vell::CrashTestIllegal()", false},
-        {"stack overflow", [] { CrashTestRecurse(0); }, SIGSEGV, "Exception: Stack Overflow (code 0xc00000fd) at address ",
-         "Vell::CrashTestRecurse(int)", true},
-        {"abort", [] { std::abort(); }, SIGABRT, "Unknown exception: (code 0x40000015) at address ", "abort", false},
-        {"-crash on the command line", [] { gVellApp->HandleCommandLineParam("-crash", ""); }, SIGSEGV,
-         "Exception: Access Violation (code 0xc0000005) at address ", "RunCrashingChild", true},
+         "Exception: Illegal Instruction (code 0xc000001d) at address ", "Vell::CrashTestIllegal()",
+         false},
+        {"stack overflow", [] { CrashTestRecurse(0); }, SIGSEGV,
+         "Exception: Stack Overflow (code 0xc00000fd) at address ", "Vell::CrashTestRecurse(int)",
+         true},
+        {"abort", [] { std::abort(); }, SIGABRT, "Unknown exception: (code 0x40000015) at address ",
+         "abort", false},
+        {"-crash on the command line", [] { gVellApp->HandleCommandLineParam("-crash", ""); },
+         SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "RunCrashingChild",
+         true},
         {"CrashNow", [] { CrashReporter::CrashNow(); }, SIGSEGV,
-         "Exception: Access Violation (code 0xc0000005) at address ", "Vell::CrashReporter::CrashNow()", true},
-        {"uncaught exception", [] { CrashTestThrow(); }, SIGABRT, "Unknown exception: (code 0xe06d7363) at address ",
-         "Vell::CrashTestThrow()", false},
+         "Exception: Access Violation (code 0xc0000005) at address ",
+         "Vell::CrashReporter::CrashNow()", true},
+        {"uncaught exception", [] { CrashTestThrow(); }, SIGABRT,
+         "Unknown exception: (code 0xe06d7363) at address ", "Vell::CrashTestThrow()", false},
     };
     for (const FaultCase& c : cases) {
         if (VELL_TEST_UNDER_ASAN && c.asanOwnsIt) continue;
@@ -169,14 +185,24 @@ TEST(CrashReporter, TheReportHasItsLinesInOrder) {
     std::string r = ReadFile(dir / "crash.txt");
     std::string program = fs::read_symlink("/proc/self/exe").filename().string();
     std::vector<std::string> inOrder = {
-        "Exception: Access Violation", "\r\nModule: " + program + "\r\n", "Logical Address: ", "\r\n\r\n",
-        "CrashTestNullWrite", "\r\n\r\nRAX:", "RIP:", "Flags:", "\r\n\r\nOS: Linux ", "SDL Ver: ",
-        "\r\n\r\nProduct: CrashTest\r\nVersion: 1.2\r\nTime Loaded: 00:00:00\r\nFullscreen: No\r\nPrimary ThreadId: ",
+        "Exception: Access Violation",
+        "\r\nModule: " + program + "\r\n",
+        "Logical Address: ",
+        "\r\n\r\n",
+        "CrashTestNullWrite",
+        "\r\n\r\nRAX:",
+        "RIP:",
+        "Flags:",
+        "\r\n\r\nOS: Linux ",
+        "SDL Ver: ",
+        "\r\n\r\nProduct: CrashTest\r\nVersion: 1.2\r\nTime Loaded: 00:00:00\r\nFullscreen: "
+        "No\r\nPrimary ThreadId: ",
     };
     size_t pos = 0;
     for (const std::string& piece : inOrder) {
         size_t at = r.find(piece, pos);
-        ASSERT_NE(at, std::string::npos) << "missing after offset " << pos << ": " << piece << "\n" << r;
+        ASSERT_NE(at, std::string::npos) << "missing after offset " << pos << ": " << piece << "\n"
+                                         << r;
         pos = at + piece.size();
     }
     EXPECT_EQ(r.substr(r.size() - 3), "\r\n\n"); // the text, then one line feed
@@ -184,7 +210,8 @@ TEST(CrashReporter, TheReportHasItsLinesInOrder) {
 
 TEST(CrashReporter, WithoutAnApplicationTheReportEndsWithTheSystem) {
     fs::path dir = ScratchDir();
-    RunCrashingChild(dir, [] { CrashTestIllegal(); }, false);
+    RunCrashingChild(
+        dir, [] { CrashTestIllegal(); }, false);
     std::string r = ReadFile(dir / "crash.txt");
     EXPECT_NE(r.find("OS: "), std::string::npos);
     EXPECT_EQ(r.find("Product: "), std::string::npos);
@@ -199,7 +226,8 @@ TEST(CrashReporter, TheCrashProgramGetsTheSubmissionAndTheFinishedDemo) {
     std::ofstream(script) << "#!/bin/sh\ncp \"$1\" received.txt\n";
     fs::permissions(script, fs::perms::owner_all);
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    RunCrashingChild(dir, [] { CrashTestIllegal(); }, true, script.string(), true);
+    RunCrashingChild(
+        dir, [] { CrashTestIllegal(); }, true, script.string(), true);
     while (waitpid(-1, nullptr, 0) > 0) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
@@ -225,8 +253,10 @@ TEST(CrashReporter, ExceptionNamesAndCodes) {
     EXPECT_STREQ(CrashReporter::ExceptionName(0xC0000094u), "Integer Divide by Zero");
     EXPECT_EQ(CrashReporter::ExceptionName(0xE06D7363u), nullptr);
     // A touch right beside the stack pointer is an overflow; far away it is not.
-    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SEGV_MAPERR, 0x7ffd0000ff8, 0x7ffd0001000, false), 0xC00000FDu);
-    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SEGV_MAPERR, 0x10, 0x7ffd0001000, false), 0xC0000005u);
+    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SEGV_MAPERR, 0x7ffd0000ff8, 0x7ffd0001000, false),
+              0xC00000FDu);
+    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SEGV_MAPERR, 0x10, 0x7ffd0001000, false),
+              0xC0000005u);
     EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, 0, 0, 0x7ffd0001000, false), 0xC0000005u);
     EXPECT_EQ(ExceptionCodeForSignal(SIGBUS, BUS_ADRALN, 1, 0, false), 0x80000002u);
     EXPECT_EQ(ExceptionCodeForSignal(SIGABRT, 0, 0, 0, true), 0xE06D7363u);
@@ -242,7 +272,8 @@ TEST(CrashReportSubmission, ASubmissionFileSurvivesTheRoundTripAndJunkIsRefused)
     CrashSubmission back;
     ASSERT_TRUE(back.Parse(s.Serialize()));
     EXPECT_EQ(back.Serialize(), s.Serialize());
-    for (const char* junk : {"server 99\nabc\n", "server x\n\n", "server 3\nabcd", "noseparator", "server 1\nab\n"})
+    for (const char* junk :
+         {"server 99\nabc\n", "server x\n\n", "server 3\nabcd", "noseparator", "server 1\nab\n"})
         EXPECT_FALSE(back.Parse(junk)) << junk;
 }
 
@@ -272,18 +303,24 @@ TEST(CrashReportSubmission, TheExactMultipartRequestReachesTheServer) {
     server.Join();
 
     const std::string b = "---------------------------7d3e1f30eec";
-    std::string body = "--" + b + "\r\nContent-Disposition: form-data; name=\"level\"\r\n\r\n7\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"prod\"\r\n\r\nSpattix\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"version\"\r\n\r\n1.0\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"usertext\"\r\n\r\nit broke\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"errortitle\"\r\n\r\nException at 0002:00000010\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"errortext\"\r\n\r\nException: Access Violation\r\n" +
-                       "--" + b + "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"wexley.dmo\"\r\n" +
-                       "Content-Type: application/octet-stream\r\n\r\n" + demo + "\r\n" +
-                       "--" + b + "--\r\n";
-    std::string expected = "POST /tarvel_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + b +
-                           "\r\nUser-Agent: Mozilla/4.0 (compatible; wexley)\r\nHost: " + s.reportServerHost +
-                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    std::string body =
+        "--" + b + "\r\nContent-Disposition: form-data; name=\"level\"\r\n\r\n7\r\n" + "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"prod\"\r\n\r\nSpattix\r\n" + "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"version\"\r\n\r\n1.0\r\n" + "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"usertext\"\r\n\r\nit broke\r\n" + "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"errortitle\"\r\n\r\nException at "
+        "0002:00000010\r\n" +
+        "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"errortext\"\r\n\r\nException: Access "
+        "Violation\r\n" +
+        "--" + b +
+        "\r\nContent-Disposition: form-data; name=\"demofile\"; filename=\"wexley.dmo\"\r\n" +
+        "Content-Type: application/octet-stream\r\n\r\n" + demo + "\r\n" + "--" + b + "--\r\n";
+    std::string expected =
+        "POST /tarvel_error.php HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=" + b +
+        "\r\nUser-Agent: Mozilla/4.0 (compatible; wexley)\r\nHost: " + s.reportServerHost +
+        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+        body;
     EXPECT_EQ(server.Request(), expected);
 }
 

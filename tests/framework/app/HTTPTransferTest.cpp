@@ -19,7 +19,9 @@ const std::string kGet = "GET /x HTTP/1.1\r\nHost: here\r\nConnection: close\r\n
 
 // Sends the answer and closes.
 LoopbackServer::Script Answer(const std::string& response) {
-    return [response](LoopbackServer&, int fd, const std::string&) { LoopbackServer::SendAll(fd, response); };
+    return [response](LoopbackServer&, int fd, const std::string&) {
+        LoopbackServer::SendAll(fd, response);
+    };
 }
 
 struct Outcome {
@@ -88,7 +90,8 @@ TEST(HTTPTransferLoopback, StatusLinesGiveTheirResults) {
         const char* response;
         int result;
     } cases[] = {
-        {"HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\ngone!", HTTPTransfer::RESULT_NOT_FOUND},
+        {"HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\n\r\ngone!",
+         HTTPTransfer::RESULT_NOT_FOUND},
         {"HTTP/1.0 500 Oops\r\n\r\nbad", HTTPTransfer::RESULT_HTTP_ERROR},
         {"HTTP/1.1 301 Moved\r\nLocation: /z\r\n\r\n", HTTPTransfer::RESULT_HTTP_ERROR},
         {"HTTP/1.1 2\r\n\r\n", HTTPTransfer::RESULT_HTTP_ERROR},
@@ -103,7 +106,8 @@ TEST(HTTPTransferLoopback, StatusLinesGiveTheirResults) {
 
 TEST(HTTPTransferLoopback, TwoChunksOfFiveAndThreeBytesMakeEightBytes) {
     LoopbackServer server([](LoopbackServer&, int fd, const std::string&) {
-        LoopbackServer::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
+        LoopbackServer::SendAll(
+            fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
         LoopbackServer::SendAll(fd, "3\r\nabc\r\n0\r\n\r\n");
     });
     Outcome o = Fetch(server);
@@ -135,7 +139,8 @@ TEST(HTTPTransferLoopback, AStalledServerIsAbortedWithResultFive) {
 }
 
 TEST(HTTPTransferLoopback, DestroyingATransferInFlightEndsItsThread) {
-    LoopbackServer server([](LoopbackServer& s, int fd, const std::string&) { s.WaitForClientClose(fd); });
+    LoopbackServer server(
+        [](LoopbackServer& s, int fd, const std::string&) { s.WaitForClientClose(fd); });
     auto t = std::make_unique<HTTPTransfer>();
     t->SendRequest(server.Url("/x"), kGet);
     server.Accepted().wait();
@@ -158,9 +163,11 @@ TEST(HTTPTransferLoopback, AnUnresolvableHostGivesSeven) {
 }
 
 TEST(HTTPTransferLoopback, AnAnswerThatBreaksABoundFailsWithoutEndlessReading) {
-    std::string hugeHeader = "HTTP/1.1 200 OK\r\nX-Junk: " + std::string(20000, 'j') + "\r\n\r\nbody";
+    std::string hugeHeader =
+        "HTTP/1.1 200 OK\r\nX-Junk: " + std::string(20000, 'j') + "\r\n\r\nbody";
     std::string endlessLine(100000, 'x'); // never a CR LF
-    std::string hugeChunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n";
+    std::string hugeChunk =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n";
     for (const std::string& response : {hugeHeader, endlessLine, hugeChunk}) {
         LoopbackServer server([response](LoopbackServer& s, int fd, const std::string&) {
             LoopbackServer::SendAll(fd, response);
@@ -201,7 +208,8 @@ HTTPResponseParser Parse(const std::string& bytes, bool close, size_t step) {
     HTTPResponseParser::Limits limits;
     limits.maxContent = 1000;
     HTTPResponseParser p(limits);
-    for (size_t i = 0; i < bytes.size(); i += step) p.Feed(bytes.data() + i, std::min(step, bytes.size() - i));
+    for (size_t i = 0; i < bytes.size(); i += step)
+        p.Feed(bytes.data() + i, std::min(step, bytes.size() - i));
     if (close) p.Close();
     return p;
 }
@@ -213,33 +221,53 @@ TEST(HTTPResponseParser, AnswersGiveTheirResultWhateverTheyAreCutInto) {
         {"sized, lower-case name", ok + "content-length: 2\r\n\r\nab", false, 0, "ab"},
         {"until close", ok + "\r\nxyz", true, 0, "xyz"},
         {"empty body by length", ok + "Content-Length: 0\r\n\r\n", false, 0, ""},
-        {"chunked with extension", ok + "Transfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n1\r\nc\r\n0\r\n\r\n", false, 0, "abc"},
-        {"any coding but identity is chunked", ok + "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\nz\r\n0\r\n\r\n", false, 0, "z"},
-        {"identity is not chunked", ok + "Transfer-Encoding: identity\r\n\r\n1\r\n", true, 0, "1\r\n"},
-        {"garbage Content-Length reads until close", ok + "Content-Length: 12x\r\n\r\nabc", true, 0, "abc"},
+        {"chunked with extension",
+         ok + "Transfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n1\r\nc\r\n0\r\n\r\n", false, 0,
+         "abc"},
+        {"any coding but identity is chunked",
+         ok + "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\nz\r\n0\r\n\r\n", false, 0, "z"},
+        {"identity is not chunked", ok + "Transfer-Encoding: identity\r\n\r\n1\r\n", true, 0,
+         "1\r\n"},
+        {"garbage Content-Length reads until close", ok + "Content-Length: 12x\r\n\r\nabc", true, 0,
+         "abc"},
         {"404", "HTTP/1.1 404 Not Found\r\n\r\n", false, 3, ""},
         {"no status line", "Server: x\r\n\r\nbody", true, 4, ""},
         {"garbage", "\x01\x02 garbage\r\n\r\n", true, 4, ""},
         {"closed inside the headers", ok + "Content-Le", true, 4, ""},
         {"closed before the length", ok + "Content-Length: 9\r\n\r\nabc", true, 4, ""},
         {"closed inside a chunk", ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nab", true, 4, ""},
-        {"closed before the last chunk", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n", true, 4, ""},
+        {"closed before the last chunk", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n", true,
+         4, ""},
         {"chunk size unreadable", ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", false, 4, ""},
-        {"chunk size with garbage after", ok + "Transfer-Encoding: chunked\r\n\r\n5q\r\n", false, 4, ""},
-        {"chunk not followed by CR LF", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\naXY", false, 4, ""},
-        {"chunk size beyond the cap", ok + "Transfer-Encoding: chunked\r\n\r\n3E9\r\n", false, 4, ""},
-        {"chunk size overflowing 64 bits", ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000000001\r\n", false, 4, ""},
-        {"chunks together beyond the cap", ok + "Transfer-Encoding: chunked\r\n\r\n3E8\r\n" + std::string(1000, 'a') + "\r\n1\r\n", false, 4, ""},
+        {"chunk size with garbage after", ok + "Transfer-Encoding: chunked\r\n\r\n5q\r\n", false, 4,
+         ""},
+        {"chunk not followed by CR LF", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\naXY", false, 4,
+         ""},
+        {"chunk size beyond the cap", ok + "Transfer-Encoding: chunked\r\n\r\n3E9\r\n", false, 4,
+         ""},
+        {"chunk size overflowing 64 bits",
+         ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000000001\r\n", false, 4, ""},
+        {"chunks together beyond the cap",
+         ok + "Transfer-Encoding: chunked\r\n\r\n3E8\r\n" + std::string(1000, 'a') + "\r\n1\r\n",
+         false, 4, ""},
         {"length beyond the cap", ok + "Content-Length: 1001\r\n\r\n", false, 4, ""},
-        {"length overflowing", ok + "Content-Length: 99999999999999999999999\r\n\r\n", false, 4, ""},
+        {"length overflowing", ok + "Content-Length: 99999999999999999999999\r\n\r\n", false, 4,
+         ""},
         {"body until close beyond the cap", ok + "\r\n" + std::string(1001, 'b'), false, 4, ""},
-        {"header line beyond its bound", ok + "X: " + std::string(9000, 'h') + "\r\n\r\n", false, 4, ""},
-        {"header block beyond its bound", ok + [] {
-             std::string s;
-             for (int i = 0; i < 100; ++i) s += "X-Pad: " + std::string(1000, 'p') + "\r\n";
-             return s;
-         }() + "\r\n", false, 4, ""},
-        {"endless chunk-size line", ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(2000, '0'), false, 4, ""},
+        {"header line beyond its bound", ok + "X: " + std::string(9000, 'h') + "\r\n\r\n", false, 4,
+         ""},
+        {"header block beyond its bound",
+         ok +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 100; ++i)
+                     s += "X-Pad: " + std::string(1000, 'p') + "\r\n";
+                 return s;
+             }() +
+             "\r\n",
+         false, 4, ""},
+        {"endless chunk-size line",
+         ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(2000, '0'), false, 4, ""},
     };
     for (const ParseCase& c : cases) {
         for (size_t step : {size_t{1}, size_t{7}, size_t{256}, size_t{1} << 20}) {
@@ -255,7 +283,7 @@ TEST(HTTPResponseParser, AnswersGiveTheirResultWhateverTheyAreCutInto) {
 // --- demos ----------------------------------------------------------------
 
 class DemoApp : public apptest::TestApp {
-public:
+  public:
     DemoApp() : TestApp(std::make_unique<NullPlatform>()) {}
     using VellAppBase::playingDemo;
     using VellAppBase::recordingDemo;
@@ -279,7 +307,8 @@ TEST(HTTPTransferDemo, ARecordedOutcomeIsReplayedWithoutAConnection) {
         idB = b.GetTransferId();
         EXPECT_EQ(a.GetResultState(), 0);
         EXPECT_EQ(b.GetResultState(), 3);
-        stream.assign(app.demoBuffer.GetDataPtr(), app.demoBuffer.GetDataPtr() + app.demoBuffer.GetDataLen());
+        stream.assign(app.demoBuffer.GetDataPtr(),
+                      app.demoBuffer.GetDataPtr() + app.demoBuffer.GetDataLen());
     }
     ASSERT_FALSE(stream.empty());
 

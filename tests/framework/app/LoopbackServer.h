@@ -19,7 +19,7 @@
 namespace Vell::nettest {
 
 class LoopbackServer {
-public:
+  public:
     // The script gets the connected socket and the request that arrived.
     using Script = std::function<void(LoopbackServer& server, int fd, const std::string& request)>;
 
@@ -75,7 +75,7 @@ public:
         }
     }
 
-private:
+  private:
     bool Readable(int fd) {
         pollfd p{fd, POLLIN, 0};
         return poll(&p, 1, 50) > 0;
