@@ -191,7 +191,6 @@ std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& ti
     for (char c : title) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     out += "\n";
     for (const auto& [sub, values] : keys) {
-        if (values.empty() && !sub.empty()) continue;
         out += "[" + sub + "]\n";
         for (const auto& [name, value] : values) {
             AppendQuoted(out, name);
