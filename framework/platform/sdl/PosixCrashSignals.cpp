@@ -36,7 +36,7 @@ constexpr size_t kAltStackSize = 256 * 1024;
 
 FaultHandler gHandler = nullptr;
 std::atomic<bool> gInstalled{false};
-std::atomic<bool> gInHandler{false};
+std::atomic<uint64_t> gHandlerThread{0}; // the thread writing the report
 std::atomic<bool> gUncaughtCxx{false};
 std::terminate_handler gPreviousTerminate = nullptr;
 
@@ -47,11 +47,18 @@ void OnTerminate() {
 }
 
 void OnSignal(int sig, siginfo_t* info, void* context) {
-    if (gInHandler.exchange(true)) {
-        // A fault inside the handler: no second report, just the end.
-        signal(sig, SIG_DFL);
-        raise(sig);
-        return;
+    uint64_t self = CurrentThreadId();
+    uint64_t none = 0;
+    if (!gHandlerThread.compare_exchange_strong(none, self)) {
+        if (none == self) {
+            // A fault inside the handler: no second report, just the end.
+            signal(sig, SIG_DFL);
+            raise(sig);
+            return;
+        }
+        // Another thread is writing the report; it ends the process when done.
+        for (;;)
+            pause();
     }
     // A handler that hangs (a lock held by the faulting code) must not keep
     // the process alive for ever.
@@ -61,7 +68,7 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
     f.signalCode = info ? info->si_code : 0;
     f.dataAddress = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;
     f.context = context;
-    f.threadId = CurrentThreadId();
+    f.threadId = self;
 #if defined(__x86_64__)
     const auto* uc = static_cast<const ucontext_t*>(context);
     f.address = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
