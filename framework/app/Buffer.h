@@ -22,6 +22,9 @@ class Buffer {
     void SetData(const std::vector<uint8_t>& bytes) { SetData(bytes.data(), bytes.size()); }
     void SeekFront() { readPos = 0; }
     void SeekEnd() { readPos = bitLength; }
+    // Back to a read position taken earlier with GetReadPos (a record that was
+    // looked at but belongs to someone else).
+    void SeekRead(size_t bitPos) { readPos = bitPos < bitLength ? bitPos : bitLength; }
     size_t GetDataLen() const { return (bitLength + 7) / 8; }
     const uint8_t* GetDataPtr() const { return data.data(); }
     bool AtEnd() const { return readPos >= bitLength; }

@@ -95,7 +95,7 @@ class VellAppBase : public ButtonListener {
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText() { return {}; } // Seam: crash reporter
+    virtual std::string GetCrashInfoText();                      // CrashReporter.cpp
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();

@@ -1,0 +1,50 @@
+// spattix-crash SUBMISSION-FILE: the crash windows, started by the crash
+// reporter of a program that has just faulted. It puts the report on the
+// clipboard, shows "Fatal Error!" with the report, and, when a report server
+// is configured (VELL_REPORT_SERVER in the crashed program's environment),
+// lets the user add a note and send the report with the demo file as a
+// multipart POST. Everything here runs in a healthy process of its own.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CrashWindows.h"
+#include "framework/app/CrashReporter.h"
+#include "framework/platform/Platform.h"
+#include "framework/util/Path.h"
+
+int main(int argc, char** argv) {
+    // A fault in here must not start another crash window.
+    Vell::CrashReporter::Get().showCrashWindow = false;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: spattix-crash SUBMISSION-FILE\n");
+        return 2;
+    }
+    std::vector<unsigned char> bytes;
+    Vell::CrashSubmission s;
+    if (!Vell::ReadFileBytes(argv[1], bytes, 256u << 20) ||
+        !s.Parse(std::string(bytes.begin(), bytes.end()))) {
+        std::fprintf(stderr, "spattix-crash: cannot read the crash report %s\n", argv[1]);
+        return 1;
+    }
+    // Headless runs (tests, CI) have nobody to close a window.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    bool headless =
+        driver && (std::string(driver) == "dummy" || std::string(driver) == "offscreen");
+    std::unique_ptr<Vell::Platform> platform = headless ? nullptr : Vell::CreateSdlPlatform();
+    if (!platform) {
+        std::fprintf(stderr, "%s\n", s.errorText.c_str());
+        return 1;
+    }
+    std::string error;
+    if (!platform->InitVideo(&error)) {
+        // No display: the report is in crash.txt already; say so where it can be seen.
+        std::fprintf(stderr, "%s\n", s.errorText.c_str());
+        return 1;
+    }
+    if (s.setClipboard) platform->SetClipboardText(s.errorText);
+    SpattixCrash::CrashWindows(*platform, s).Run();
+    return 0;
+}
