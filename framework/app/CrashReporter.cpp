@@ -76,7 +76,17 @@ char gProgramPath[1024];
 volatile int* volatile gNowhere = nullptr;
 char gSubmissionPath[1024];
 
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns the fatal signals in its builds (gcc and clang spell
+// the check differently).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELL_ASAN_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELL_ASAN_BUILD 1
+#endif
+#if !defined(VELL_ASAN_BUILD)
 const bool gInstalledAtStart = (CrashReporter::Install(), true);
 #endif
 

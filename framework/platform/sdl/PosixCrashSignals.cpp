@@ -204,8 +204,10 @@ bool PrepareThreadForFaults() {
     if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
         current.ss_size >= kAltStackSize)
         return true;
-    // Kept for the life of the thread; a thread that ends leaves its stack
-    // behind, a small price for catching its overflow.
+    // Kept for the life of the thread (the pointer keeps it reachable); a
+    // thread that ends leaves its stack behind, a small price for catching its
+    // overflow.
+    [[maybe_unused]] static thread_local void* threadAltStack = nullptr;
     void* mem = std::malloc(kAltStackSize);
     if (!mem) return false;
     stack_t ss{};
@@ -215,6 +217,7 @@ bool PrepareThreadForFaults() {
         std::free(mem);
         return false;
     }
+    threadAltStack = mem;
     return true;
 }
 
