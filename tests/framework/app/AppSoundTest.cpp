@@ -98,7 +98,10 @@ Peaks Measure(NullAudioDevice* device, int frames) {
 class AppSoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = std::string(VELL_TEST_OUT_DIR) + "/app_sound";
+        // One folder per test: CTest runs tests of this fixture side by side,
+        // and a sound half rewritten by another test would not load.
+        folder = std::string(VELL_TEST_OUT_DIR) + "/app_sound/" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder);
         WriteWav(folder + "/beep.wav", 4410, 12000);
         auto p = std::make_unique<NullPlatform>();
