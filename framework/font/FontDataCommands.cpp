@@ -97,14 +97,14 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         return false;
     }
     const std::string cmd = Upper(TextOf(v[0].get()));
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* entry = nullptr;
     for (const auto& c : kCommands)
-        if (cmd == c.name) spec = &c;
-    if (!spec) {
+        if (cmd == c.name) entry = &c;
+    if (!entry) {
         FontError("Unknown Command");
         return false;
     }
-    if (v.size() != spec->count) {
+    if (v.size() != entry->count) {
         FontError("Invalid Number of Parameters");
         return false;
     }

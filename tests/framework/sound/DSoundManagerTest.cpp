@@ -19,10 +19,10 @@ class DSoundManagerTest : public ::testing::Test {
 
     // A 44100 Hz mono sound of `frames` samples of one level.
     void LoadLevel(int id, int16_t level, int frames) {
-        WavSpec spec;
-        spec.data = Pcm16(std::vector<int16_t>(static_cast<size_t>(frames), level));
+        WavSpec wav;
+        wav.data = Pcm16(std::vector<int16_t>(static_cast<size_t>(frames), level));
         const std::string name = "level" + std::to_string(id);
-        WriteFile(dir / (name + ".wav"), MakeWav(spec));
+        WriteFile(dir / (name + ".wav"), MakeWav(wav));
         ASSERT_TRUE(manager->LoadSound(id, (dir / name).string()));
     }
 
@@ -227,9 +227,9 @@ TEST_F(DSoundManagerTest, ReleasingChannelsAndTheManagerGivesEveryVoiceBack) {
 
 TEST(DSoundManagerSilentTest, WithoutADeviceLoadsFailAndInstancesAreSilent) {
     const auto dir = ScratchDir();
-    WavSpec spec;
-    spec.data = Pcm16({1, 2});
-    WriteFile(dir / "s.wav", MakeWav(spec));
+    WavSpec wav;
+    wav.data = Pcm16({1, 2});
+    WriteFile(dir / "s.wav", MakeWav(wav));
     auto silentDevice = CreateSilentAudioDevice();
     for (AudioDevice* device : {static_cast<AudioDevice*>(nullptr), silentDevice.get()}) {
         DSoundManager manager(device, false);

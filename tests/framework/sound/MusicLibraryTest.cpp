@@ -55,9 +55,9 @@ class MusicLibraryTest : public ::testing::Test {
 };
 
 TEST_F(MusicLibraryTest, BassStreamPlaysFadesOutAndStops) {
-    WavSpec spec;
-    spec.data = Pcm16(std::vector<int16_t>(1000, 8000));
-    WriteFile(dir / "loop.wav", MakeWav(spec));
+    WavSpec desc;
+    desc.data = Pcm16(std::vector<int16_t>(1000, 8000));
+    WriteFile(dir / "loop.wav", MakeWav(desc));
     BassMusicInterface music(nullptr, &device);
     music.SetVolume(1.0);
     ASSERT_TRUE(music.LoadMusic(1, (dir / "loop.wav").string()));
@@ -123,9 +123,9 @@ TEST_F(MusicLibraryTest, FmodSampleSongsAndIntroWithLoop) {
 }
 
 TEST_F(MusicLibraryTest, SoundManagerDecodesMp3NamedFilesThroughTheFmodLibrary) {
-    WavSpec spec;
-    spec.data = Pcm16({1, 2, 3});
-    WriteFile(dir / "shot.mp3", MakeWav(spec)); // our library decodes by content
+    WavSpec desc;
+    desc.data = Pcm16({1, 2, 3});
+    WriteFile(dir / "shot.mp3", MakeWav(desc)); // our library decodes by content
     DSoundManager withFmod(&device, true);
     ASSERT_TRUE(withFmod.LoadSound(0, (dir / "shot").string()));
     EXPECT_EQ(withFmod.GetSoundLength(0), 6u);

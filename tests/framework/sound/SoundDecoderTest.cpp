@@ -15,23 +15,23 @@ std::optional<AudioClip> Wav(const std::vector<uint8_t>& bytes,
 }
 
 TEST(SoundDecoderTest, WavPcmKeepsFormatAndData) {
-    WavSpec spec;
-    spec.channels = 2;
-    spec.rate = 22050;
-    spec.data = Pcm16({1, -1, 300, -300});
-    const auto clip = Wav(MakeWav(spec));
+    WavSpec desc;
+    desc.channels = 2;
+    desc.rate = 22050;
+    desc.data = Pcm16({1, -1, 300, -300});
+    const auto clip = Wav(MakeWav(desc));
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->format.channels, 2);
     EXPECT_EQ(clip->format.samplesPerSecond, 22050);
     EXPECT_EQ(clip->format.bitsPerSample, 16);
-    EXPECT_EQ(clip->bytes, spec.data);
+    EXPECT_EQ(clip->bytes, desc.data);
 }
 
 TEST(SoundDecoderTest, WavWithoutFmtUsesTheDefaultFormat) {
-    WavSpec spec;
-    spec.withFmt = false;
-    spec.data = Pcm16({5, 6});
-    const auto clip = Wav(MakeWav(spec));
+    WavSpec desc;
+    desc.withFmt = false;
+    desc.data = Pcm16({5, 6});
+    const auto clip = Wav(MakeWav(desc));
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->format.channels, 1);
     EXPECT_EQ(clip->format.samplesPerSecond, 22050);
@@ -75,12 +75,12 @@ TEST(SoundDecoderTest, BadWavFilesFail) {
 }
 
 TEST(SoundDecoderTest, WavDataSizeBeyondTheFileIsCutToWholeFrames) {
-    WavSpec spec;
-    spec.channels = 2;
-    spec.data = Pcm16({1, 2, 3, 4});
-    spec.data.push_back(9); // a stray byte of a frame that never finished
-    spec.dataSizeOverride = 0x7FFFFFFF;
-    const auto clip = Wav(MakeWav(spec));
+    WavSpec desc;
+    desc.channels = 2;
+    desc.data = Pcm16({1, 2, 3, 4});
+    desc.data.push_back(9); // a stray byte of a frame that never finished
+    desc.dataSizeOverride = 0x7FFFFFFF;
+    const auto clip = Wav(MakeWav(desc));
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->bytes, Pcm16({1, 2, 3, 4}));
 }

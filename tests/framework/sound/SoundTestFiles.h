@@ -51,25 +51,25 @@ struct WavSpec {
     std::vector<uint8_t> extraChunkBeforeData; // a whole chunk, header included
 };
 
-inline std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+inline std::vector<uint8_t> MakeWav(const WavSpec& desc) {
     std::vector<uint8_t> body;
     Tag(body, "WAVE");
-    if (spec.withFmt) {
+    if (desc.withFmt) {
         Tag(body, "fmt ");
         Le32(body, 16);
-        Le16(body, static_cast<uint32_t>(spec.formatTag));
-        Le16(body, static_cast<uint32_t>(spec.channels));
-        Le32(body, static_cast<uint32_t>(spec.rate));
-        Le32(body, static_cast<uint32_t>(spec.rate * spec.channels * spec.bits / 8));
-        Le16(body, static_cast<uint32_t>(spec.channels * spec.bits / 8));
-        Le16(body, static_cast<uint32_t>(spec.bits));
+        Le16(body, static_cast<uint32_t>(desc.formatTag));
+        Le16(body, static_cast<uint32_t>(desc.channels));
+        Le32(body, static_cast<uint32_t>(desc.rate));
+        Le32(body, static_cast<uint32_t>(desc.rate * desc.channels * desc.bits / 8));
+        Le16(body, static_cast<uint32_t>(desc.channels * desc.bits / 8));
+        Le16(body, static_cast<uint32_t>(desc.bits));
     }
-    body.insert(body.end(), spec.extraChunkBeforeData.begin(), spec.extraChunkBeforeData.end());
-    if (spec.withData) {
+    body.insert(body.end(), desc.extraChunkBeforeData.begin(), desc.extraChunkBeforeData.end());
+    if (desc.withData) {
         Tag(body, "data");
-        Le32(body, spec.dataSizeOverride ? spec.dataSizeOverride
-                                         : static_cast<uint32_t>(spec.data.size()));
-        body.insert(body.end(), spec.data.begin(), spec.data.end());
+        Le32(body, desc.dataSizeOverride ? desc.dataSizeOverride
+                                         : static_cast<uint32_t>(desc.data.size()));
+        body.insert(body.end(), desc.data.begin(), desc.data.end());
     }
     std::vector<uint8_t> out;
     Tag(out, "RIFF");
