@@ -54,10 +54,11 @@ TEST(AudioSdlDeviceTest, PlayedSoundReachesTheDiskDriversOutput) {
         const int voice = device->OpenVoice(clip);
         ASSERT_GE(voice, 0);
         device->PlayVoice(voice, true);
-        // Waits for the driver's thread to write, not for a time: the bound only stops a hang.
+        // Waits for the driver's own thread to write (it is not ours to step),
+        // yielding to it rather than sleeping; the bound only stops a hang.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!Contains(ReadAll(file), expected) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::yield();
     }
     EXPECT_TRUE(Contains(ReadAll(file), expected));
     std::filesystem::remove(file);
