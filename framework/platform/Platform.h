@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/platform/AudioDevice.h"
 #include "framework/platform/Clock.h"
@@ -30,8 +31,14 @@ enum : int {
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// Pixel layouts a frame can be presented in (the display's native formats).
+enum class FrameFormat { XRGB8888, RGB565, RGB555 };
+
+class GpuRenderer;
+
 struct DisplayInfo {
     int refreshRate = 60;                    // Hz of the current mode; 60 when unknown
+    int bitsPerPixel = 32;                   // colour depth of the desktop (16, 24 or 32)
     int desktopWidth = 0, desktopHeight = 0; // the whole desktop
     int workX = 0, workY = 0, workWidth = 0, workHeight = 0; // usable area (no panels)
 };
@@ -69,6 +76,18 @@ class Platform {
     virtual DisplayInfo GetDisplayInfo() = 0;
     // Shows 0xAARRGGBB rows (alpha ignored), scaled into the window with bars.
     virtual bool Present(const uint32_t* pixels, int width, int height) = 0;
+    // Shows native pixels (rows pitch bytes apart) through a texture of the same
+    // layout; the default converts to 0xAARRGGBB and calls Present.
+    virtual bool PresentFrame(const void* pixels, int pitch, int width, int height,
+                              FrameFormat format);
+    // What the window shows now, read back from the renderer at the frame's size
+    // as 0xFFRRGGBB rows; false when the backend cannot.
+    virtual bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height);
+    // Top-left of the window on the desktop; false without a window.
+    virtual bool GetWindowPosition(int* x, int* y);
+    // The accelerated renderer 3D mode draws through; null (error says why) when
+    // the machine has none.
+    virtual std::unique_ptr<GpuRenderer> OpenGpuRenderer(std::string* error);
     // WM_TIMER with id 100 every periodMs; 0 stops it.
     virtual void SetTimer(int periodMs) = 0;
 

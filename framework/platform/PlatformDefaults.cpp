@@ -1,6 +1,8 @@
 // The operations of the platform contract that every POSIX backend shares.
+#include <cstring>
 #include <mutex>
 
+#include "framework/platform/GpuRenderer.h"
 #include "framework/platform/Platform.h"
 
 namespace Vell {
@@ -39,6 +41,57 @@ std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
 std::string Platform::GetCommandLine() {
     std::lock_guard<std::mutex> guard(commandLineLock);
     return processCommandLine;
+}
+
+} // namespace Vell
+
+namespace Vell {
+
+bool Platform::PresentFrame(const void* pixels, int pitch, int width, int height,
+                            FrameFormat format) {
+    if (!pixels || width <= 0 || height <= 0 || pitch <= 0) return false;
+    std::vector<uint32_t> argb(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const auto* base = static_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = base + static_cast<ptrdiff_t>(y) * pitch;
+        uint32_t* out = argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            if (format == FrameFormat::XRGB8888) {
+                uint32_t p;
+                std::memcpy(&p, row + x * 4, 4);
+                out[x] = 0xFF000000u | p;
+                continue;
+            }
+            uint16_t p;
+            std::memcpy(&p, row + x * 2, 2);
+            uint32_t r, g, b;
+            if (format == FrameFormat::RGB565) {
+                r = (p >> 11) & 31;
+                g = (p >> 5) & 63;
+                b = p & 31;
+                r = (r << 3) | (r >> 2);
+                g = (g << 2) | (g >> 4);
+            } else {
+                r = (p >> 10) & 31;
+                g = (p >> 5) & 31;
+                b = p & 31;
+                r = (r << 3) | (r >> 2);
+                g = (g << 3) | (g >> 2);
+            }
+            b = (b << 3) | (b >> 2);
+            out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    return Present(argb.data(), width, height);
+}
+
+bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) { return false; }
+
+bool Platform::GetWindowPosition(int*, int*) { return false; }
+
+std::unique_ptr<GpuRenderer> Platform::OpenGpuRenderer(std::string* error) {
+    if (error) *error = "no accelerated renderer on this backend";
+    return nullptr;
 }
 
 } // namespace Vell

@@ -1,0 +1,16 @@
+// Placeholder bodies: the display-format routines are being written.
+#include "framework/graphics/DisplayFormatDraw.h"
+
+namespace Vell::DisplayFormat {
+
+void FillRect(const SurfaceDesc&, const NativeDisplay&, const Rect&, const Color&, int) {}
+void DrawLine(const SurfaceDesc&, const NativeDisplay&, double, double, double, double,
+              const Color&, int) {}
+void Blt(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, int, int, const Rect&,
+         const Color&, int, bool) {}
+void BltRotated(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, float, float, const Rect&,
+                const Rect&, const Color&, int, double, float, float) {}
+void StretchBlt(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, const Rect&, const Rect&,
+                const Rect&, const Color&, int, bool, bool) {}
+
+} // namespace Vell::DisplayFormat

@@ -1,0 +1,53 @@
+#include "framework/graphics/NativeDisplay.h"
+
+#include <cstddef>
+
+namespace Vell {
+
+namespace {
+
+uint32_t Channel(uint32_t mask, int c) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(mask) * static_cast<uint64_t>(c + 1)) >> 8) &
+           mask;
+}
+
+void BuildConvert(uint32_t* table, uint32_t mask) {
+    for (int k = 0; k < 256; ++k)
+        table[k] = static_cast<uint32_t>(static_cast<uint64_t>(k) * mask / 255) & mask;
+}
+
+void BuildSaturation(std::vector<uint32_t>& table, std::size_t count, uint32_t maximum) {
+    table.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        table[k] = k < maximum ? static_cast<uint32_t>(k) : maximum;
+}
+
+} // namespace
+
+void NativeDisplay::SetPixelFormat(const PixelFormat& f) {
+    bitsPerPixel = f.bitsPerPixel;
+    redMask = f.redMask;
+    greenMask = f.greenMask;
+    blueMask = f.blueMask;
+    redBits = f.redBits;
+    greenBits = f.greenBits;
+    blueBits = f.blueBits;
+    redShift = f.redShift;
+    greenShift = f.greenShift;
+    blueShift = f.blueShift;
+    BuildConvert(redConvert, redMask);
+    BuildConvert(greenConvert, greenMask);
+    BuildConvert(blueConvert, blueMask);
+    uint32_t redMax = redBits > 0 ? (1u << redBits) - 1 : 0;
+    uint32_t greenMax = greenBits > 0 ? (1u << greenBits) - 1 : 0;
+    uint32_t blueMax = blueBits > 0 ? (1u << blueBits) - 1 : 0;
+    BuildSaturation(redSat, 2u * (1u << redBits) - 1, redMax);
+    BuildSaturation(greenSat, 2u * (1u << greenBits) - 1, greenMax);
+    BuildSaturation(blueSat, 2u * blueMax + 1, blueMax);
+}
+
+uint32_t NativeDisplay::FillColor(int r, int g, int b) const {
+    return Channel(redMask, r) | Channel(greenMask, g) | Channel(blueMask, b);
+}
+
+} // namespace Vell
