@@ -15,6 +15,7 @@ bool D3DInterface::Init(DDInterface* d) {
 void D3DInterface::Cleanup() { renderer.reset(); }
 bool D3DInterface::DeviceLost() const { return false; }
 void D3DInterface::EndScene() {}
+bool D3DInterface::PresentScene() { return false; }
 void D3DInterface::FillRect(const Rect&, const Color&, int) {}
 void D3DInterface::DrawLine(double, double, double, double, const Color&, int) {}
 bool D3DInterface::PolyFill(const Point*, int, const Rect&, const Color&, int, int, int) {

@@ -28,6 +28,8 @@ class D3DInterface {
     bool DeviceLost() const;
     // Ends the scene: the frame is ready for presenting.
     void EndScene();
+    // Shows the finished scene in the window; false when the renderer failed.
+    bool PresentScene();
 
     void FillRect(const Rect& rect, const Color& color, int drawMode);
     void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode);
