@@ -1,6 +1,7 @@
 // Letterbox geometry, shared by every backend that scales the screen.
 #include "framework/platform/Letterbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +21,16 @@ Rect ComputeLetterbox(int windowWidth, int windowHeight, int logicalWidth, int l
         h = windowHeight;
         w = static_cast<int>(byHeight / logicalHeight);
     }
+    return Rect((windowWidth - w) / 2, (windowHeight - h) / 2, w, h);
+}
+
+Rect ComputeIntegerLetterbox(int windowWidth, int windowHeight, int logicalWidth,
+                             int logicalHeight) {
+    if (windowWidth <= 0 || windowHeight <= 0 || logicalWidth <= 0 || logicalHeight <= 0)
+        return Rect(0, 0, 0, 0);
+    int scale = std::min(windowWidth / logicalWidth, windowHeight / logicalHeight);
+    if (scale < 1) return ComputeLetterbox(windowWidth, windowHeight, logicalWidth, logicalHeight);
+    int w = logicalWidth * scale, h = logicalHeight * scale;
     return Rect((windowWidth - w) / 2, (windowHeight - h) / 2, w, h);
 }
 

@@ -2,6 +2,7 @@
 #include "framework/platform/null/NullPlatform.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Vell {
 
@@ -13,19 +14,66 @@ bool NullPlatform::InitVideo(std::string* error) {
 bool NullPlatform::CreateMainWindow(const std::string& t, int width, int height, bool isWindowed,
                                     int x, int y) {
     if (!videoAvailable) return false;
+    if (!isWindowed && fullScreenFails) return false;
     hasWindow = true;
     title = t;
     windowWidth = width;
     windowHeight = height;
     windowed = isWindowed;
-    windowX = x;
-    windowY = y;
+    if (!isWindowed) {
+        windowX = 0;
+        windowY = 0;
+    } else {
+        windowX = x >= 0 ? x : display.workX + (display.workWidth - width) / 2;
+        windowY = y >= 0 ? y : display.workY + (display.workHeight - height) / 2;
+    }
     ++createWindowCount;
+    return true;
+}
+
+bool NullPlatform::GetWindowPosition(int* x, int* y) {
+    if (!hasWindow) return false;
+    if (x) *x = windowX;
+    if (y) *y = windowY;
+    return true;
+}
+
+bool NullPlatform::PresentFrame(const void* pixels, int pitch, int width, int height,
+                                FrameFormat format) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    if (failPresents > 0 || !presentResult) {
+        if (failPresents > 0) --failPresents;
+        clock.Advance(presentCostMs);
+        return false;
+    }
+    size_t rowBytes = static_cast<size_t>(width) * (format == FrameFormat::XRGB8888 ? 4 : 2);
+    if (pitch < static_cast<int>(rowBytes)) return false;
+    lastNativeFrame.resize(rowBytes * static_cast<size_t>(height));
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(lastNativeFrame.data() + rowBytes * static_cast<size_t>(y),
+                    src + static_cast<ptrdiff_t>(y) * pitch, rowBytes);
+    lastFrameFormat = format;
+    ++nativePresentCount;
+    // The base converts to 0xAARRGGBB and shows it through Present.
+    return Platform::PresentFrame(pixels, pitch, width, height, format);
+}
+
+bool NullPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) {
+    if (!pixels || width != lastPresentWidth || height != lastPresentHeight || lastFrame.empty())
+        return false;
+    *pixels = lastFrame;
+    for (uint32_t& p : *pixels)
+        p |= 0xFF000000u;
     return true;
 }
 
 bool NullPlatform::Present(const uint32_t* pixels, int width, int height) {
     clock.Advance(presentCostMs);
+    if (failPresents > 0) {
+        --failPresents;
+        return false;
+    }
     if (!presentResult || !pixels) return false;
     ++presentCount;
     lastPresentWidth = width;

@@ -6,7 +6,8 @@
 // public fields that a test reads or presets (videoAvailable false stands for
 // a machine without a display).
 // Leaves out: WM_TIMER generation (scripts push timer messages themselves) and
-// any real window.
+// any real window. Presents in a native format are kept as they came and also
+// converted to 0xAARRGGBB (lastFrame), so tests can check either side.
 // Limits: single-threaded except GetMouseState/SetMouseState and the clock.
 #include <deque>
 #include <mutex>
@@ -38,6 +39,11 @@ class NullPlatform final : public Platform {
     void SetWindowTitle(const std::string& t) override { title = t; }
     DisplayInfo GetDisplayInfo() override { return display; }
     bool Present(const uint32_t* pixels, int width, int height) override;
+    bool PresentFrame(const void* pixels, int pitch, int width, int height,
+                      FrameFormat format) override;
+    // The last frame shown (lastFrame), when its size matches.
+    bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
+    bool GetWindowPosition(int* x, int* y) override;
     void SetTimer(int periodMs) override { timerPeriod = periodMs; }
     bool PollMessage(WindowMessage* out) override;
     MouseState GetMouseState() override;
@@ -73,19 +79,34 @@ class NullPlatform final : public Platform {
     FakeClock clock;
     FakeJoysticks joysticks;
     bool videoAvailable = true;
-    DisplayInfo display{60, 1024, 768, 0, 0, 1024, 768};
+    DisplayInfo display{.refreshRate = 60,
+                        .bitsPerPixel = 32,
+                        .desktopWidth = 1024,
+                        .desktopHeight = 768,
+                        .workX = 0,
+                        .workY = 0,
+                        .workWidth = 1024,
+                        .workHeight = 768};
     std::deque<WindowMessage> script;
 
     bool hasWindow = false, windowShown = false, windowed = true;
     std::string title;
+    // The window's top-left on the desktop: where it was asked to go (x, y of -1
+    // centre it on the work area), 0, 0 in full screen.
     int windowWidth = 0, windowHeight = 0, windowX = -1, windowY = -1;
     int createWindowCount = 0, raiseCount = 0, timerPeriod = 0;
+    bool fullScreenFails = false; // CreateMainWindow refuses full screen
 
     int presentCostMs = 0; // the fake clock advances this much per present
     bool presentResult = true;
+    int failPresents = 0; // this many of the next presents fail (then presentResult rules)
     int presentCount = 0;
     int lastPresentWidth = 0, lastPresentHeight = 0;
     std::vector<uint32_t> lastFrame;
+    // The last native-format present, rows packed without padding.
+    std::vector<uint8_t> lastNativeFrame;
+    FrameFormat lastFrameFormat = FrameFormat::XRGB8888;
+    int nativePresentCount = 0;
 
     bool mouseCaptured = false;
     CursorKind cursor = CursorKind::Arrow;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "framework/platform/GpuRenderer.h"
+
 namespace Vell {
 
 namespace {
@@ -95,8 +97,10 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
     logicalWidth = width;
     logicalHeight = height;
     if (window) {
-        // Switching modes keeps the window and its renderer; only its state changes.
-        SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Switching modes keeps the window and its renderer; only its state
+        // changes. A refused full screen leaves the window as it was.
+        if (SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return false;
         if (windowed) {
             SDL_SetWindowSize(window, width, height);
             SDL_SetWindowPosition(window, x < 0 ? SDL_WINDOWPOS_CENTERED : x,
@@ -129,6 +133,7 @@ void SdlPlatform::DestroyMainWindow() {
     renderer = nullptr;
     window = nullptr;
     textureWidth = textureHeight = 0;
+    textureFormat = 0;
 }
 
 void SdlPlatform::ShowMainWindow(bool show) {
@@ -159,6 +164,14 @@ DisplayInfo SdlPlatform::GetDisplayInfo() {
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(index, &mode) == 0) {
         if (mode.refresh_rate > 0) info.refreshRate = mode.refresh_rate;
+        // X servers describe 32-bit pixels as depth 24; what counts for the
+        // display is the size of a pixel. 5-5-5 counts as 16, as it always did.
+        if (SDL_BYTESPERPIXEL(mode.format) == 4)
+            info.bitsPerPixel = 32;
+        else if (SDL_BYTESPERPIXEL(mode.format) == 2)
+            info.bitsPerPixel = 16;
+        else if (SDL_BITSPERPIXEL(mode.format) > 0)
+            info.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
         info.desktopWidth = mode.w;
         info.desktopHeight = mode.h;
     }
@@ -176,27 +189,109 @@ DisplayInfo SdlPlatform::GetDisplayInfo() {
 }
 
 bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
+    return ShowFrame(pixels, width * 4, width, height, SDL_PIXELFORMAT_ARGB8888);
+}
+
+bool SdlPlatform::PresentFrame(const void* pixels, int pitch, int width, int height,
+                               FrameFormat format) {
+    uint32_t sdlFormat = SDL_PIXELFORMAT_RGB888;
+    if (format == FrameFormat::RGB565) sdlFormat = SDL_PIXELFORMAT_RGB565;
+    if (format == FrameFormat::RGB555) sdlFormat = SDL_PIXELFORMAT_RGB555;
+    int minPitch = width * (format == FrameFormat::XRGB8888 ? 4 : 2);
+    if (pitch < minPitch) return false;
+    return ShowFrame(pixels, pitch, width, height, sdlFormat);
+}
+
+bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height,
+                            uint32_t sdlFormat) {
     if (!renderer || !pixels || width <= 0 || height <= 0) return false;
-    if (!texture || textureWidth != width || textureHeight != height) {
+    if (!texture || textureWidth != width || textureHeight != height ||
+        textureFormat != sdlFormat) {
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    width, height);
-        if (!texture) return false;
+        texture = SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!texture) {
+            textureWidth = textureHeight = 0;
+            textureFormat = 0;
+            return false;
+        }
         // The screen is opaque whatever its alpha bytes say.
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
         textureWidth = width;
         textureHeight = height;
+        textureFormat = sdlFormat;
     }
-    if (SDL_UpdateTexture(texture, nullptr, pixels, width * 4) != 0) return false;
+    if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
+    if (!RenderFrame()) return false;
+    SDL_RenderPresent(renderer);
+    return true;
+}
+
+bool SdlPlatform::RenderFrame() {
     int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
-    Rect box = ComputeLetterbox(outW, outH, width, height);
+    if (!texture || SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
+    Rect box = ComputeIntegerLetterbox(outW, outH, textureWidth, textureHeight);
+    // Whole-number scales keep every pixel a sharp block; only a screen too
+    // big for the window is smoothed as it shrinks.
+    bool whole = box.width % textureWidth == 0 && box.height % textureHeight == 0;
+    SDL_SetTextureScaleMode(texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     SDL_Rect dst{box.x, box.y, box.width, box.height};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (SDL_RenderCopy(renderer, texture, nullptr, &dst) != 0) return false;
-    SDL_RenderPresent(renderer);
+    return SDL_RenderCopy(renderer, texture, nullptr, &dst) == 0;
+}
+
+bool SdlPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) {
+    if (!renderer || !pixels || width != textureWidth || height != textureHeight) return false;
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
+    Rect box = ComputeIntegerLetterbox(outW, outH, width, height);
+    if (box.width <= 0 || box.height <= 0) return false;
+    // The frame is drawn once more, exactly as for the window (same texture,
+    // scale and bars), into a target of the window's output size and read from
+    // there: the window's own buffer is undefined after a present, and without
+    // a window manager a full-screen X window keeps its old drawable size.
+    SDL_Texture* target = nullptr;
+    if (SDL_RenderTargetSupported(renderer)) {
+        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   outW, outH);
+        if (target && SDL_SetRenderTarget(renderer, target) != 0) {
+            SDL_DestroyTexture(target);
+            target = nullptr;
+        }
+    }
+    std::vector<uint32_t> shown(static_cast<size_t>(box.width) * static_cast<size_t>(box.height));
+    SDL_Rect area{box.x, box.y, box.width, box.height};
+    bool ok = RenderFrame() && SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888,
+                                                    shown.data(), box.width * 4) == 0;
+    if (target) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_DestroyTexture(target);
+    }
+    if (!ok) return false;
+    // Back to frame size: the centre of each frame pixel's block.
+    pixels->resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * box.height / (2 * height));
+        for (int x = 0; x < width; ++x) {
+            int sx = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * box.width / (2 * width));
+            (*pixels)[static_cast<size_t>(y) * width + x] =
+                0xFF000000u | shown[static_cast<size_t>(sy) * box.width + sx];
+        }
+    }
     return true;
+}
+
+bool SdlPlatform::GetWindowPosition(int* x, int* y) {
+    if (!window) return false;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window, &wx, &wy);
+    if (x) *x = wx;
+    if (y) *y = wy;
+    return true;
+}
+
+std::unique_ptr<GpuRenderer> SdlPlatform::OpenGpuRenderer(std::string* error) {
+    return Platform::OpenGpuRenderer(error);
 }
 
 void SdlPlatform::SetTimer(int periodMs) {
@@ -211,7 +306,7 @@ void SdlPlatform::Queue(uint32_t message, uint32_t wParam, uint32_t lParam) {
 Point SdlPlatform::ToLogical(int windowX, int windowY) {
     int w = 0, h = 0;
     if (window) SDL_GetWindowSize(window, &w, &h);
-    Rect box = ComputeLetterbox(w, h, logicalWidth, logicalHeight);
+    Rect box = ComputeIntegerLetterbox(w, h, logicalWidth, logicalHeight);
     return WindowToLogical(box, logicalWidth, logicalHeight, windowX, windowY);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // SDL2 backend of the platform contract.
 // Implements: one main window (windowed or desktop full screen, resizable, the
-// screen image letterboxed through a streaming ARGB8888 texture), the event
+// screen image letterboxed through a streaming texture in the frame's own
+// layout: ARGB8888, RGB888, RGB565 or RGB555; at a whole-number scale with
+// sharp pixels wherever the screen fits at least once), read-back of what the
+// renderer shows, the event
 // pump as window messages with virtual-key codes, system cursors, SDL message
 // boxes (standard error without a display), clipboard, URL opening, display
 // mode queries, and the single-instance lock (POSIX, see InstanceLock.h).
@@ -44,6 +47,11 @@ class SdlPlatform final : public Platform {
     void SetWindowTitle(const std::string& title) override;
     DisplayInfo GetDisplayInfo() override;
     bool Present(const uint32_t* pixels, int width, int height) override;
+    bool PresentFrame(const void* pixels, int pitch, int width, int height,
+                      FrameFormat format) override;
+    bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
+    bool GetWindowPosition(int* x, int* y) override;
+    std::unique_ptr<GpuRenderer> OpenGpuRenderer(std::string* error) override;
     void SetTimer(int periodMs) override;
     bool PollMessage(WindowMessage* out) override;
     MouseState GetMouseState() override;
@@ -60,6 +68,10 @@ class SdlPlatform final : public Platform {
     Joysticks* GetJoysticks() override { return &joysticks; }
 
   private:
+    // Uploads rows of the given SDL pixel format into the frame texture and shows it.
+    bool ShowFrame(const void* pixels, int pitch, int width, int height, uint32_t sdlFormat);
+    // Draws the frame texture letterboxed into the renderer's back buffer.
+    bool RenderFrame();
     void Translate(const SDL_Event& e);
     void Queue(uint32_t message, uint32_t wParam, uint32_t lParam);
     Point ToLogical(int windowX, int windowY);
@@ -71,6 +83,7 @@ class SdlPlatform final : public Platform {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    uint32_t textureFormat = 0;
     int logicalWidth = 640, logicalHeight = 480;
     SDL_Cursor* cursors[6] = {};
     int currentCursor = -1;

@@ -64,7 +64,8 @@ TEST(AppLifecycle, PreferredPositionIsPulledBackOntoTheWorkArea) {
 TEST(AppLifecycle, ScreenAsLargeAsTheDesktopGoesFullScreen) {
     NullPlatform* np;
     auto app = MakeApp(&np);
-    np->display = DisplayInfo{60, 640, 480, 0, 0, 640, 480};
+    np->display = DisplayInfo{.refreshRate = 60, .bitsPerPixel = 32, .desktopWidth = 640,
+                              .desktopHeight = 480, .workWidth = 640, .workHeight = 480};
     app->Init();
     EXPECT_FALSE(app->windowed);
     EXPECT_FALSE(np->windowed);

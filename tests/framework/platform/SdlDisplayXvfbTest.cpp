@@ -1,0 +1,255 @@
+// The SDL backend's display against a real X server (Xvfb, started here with
+// its own display number): the window goes full screen and back to where it
+// was, and what the renderer shows reads back as the frame that was presented,
+// exactly at 32 bits and as the same 5-6-5 values at 16 bits. Skipped where
+// Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/platform/sdl/SdlPlatform.h"
+
+extern char** environ;
+
+namespace Vell {
+namespace {
+
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+
+// One Xvfb server for the life of the object. It picks a free display number
+// itself and writes it to a pipe once it accepts connections, so there is
+// nothing to wait for but that line.
+class XvfbServer {
+  public:
+    ~XvfbServer() { Stop(); }
+
+    bool Start(const std::string& screen, std::string* why) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            *why = "pipe failed";
+            return false;
+        }
+        // The write end must survive the exec.
+        fcntl(fds[1], F_SETFD, 0);
+        std::string fd = std::to_string(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0",
+                              screen.c_str(), "-nolisten",  "tcp",      nullptr};
+        int rc = posix_spawn(&pid, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid = -1;
+            close(fds[0]);
+            *why = "Xvfb could not be started";
+            return false;
+        }
+        // Bounded: a server that says nothing for 30 s is taken as broken.
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 30000) <= 0) break;
+            char buf[32];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (line.find('\n') == std::string::npos) {
+            *why = "Xvfb did not report a display";
+            return false;
+        }
+        display = ":" + line.substr(0, line.find('\n'));
+        return true;
+    }
+
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+
+    std::string display;
+
+  private:
+    pid_t pid = -1;
+};
+
+// Runs the SDL backend on the given X display for one test, then puts the
+// headless driver back for the tests that follow in the same process.
+class SdlOnXvfbTest : public ::testing::Test {
+  protected:
+    void StartServer(const std::string& screen) {
+        if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+        std::string why;
+        ASSERT_TRUE(server.Start(screen, &why)) << why;
+        const char* oldDisplay = getenv("DISPLAY");
+        savedDisplay = oldDisplay ? oldDisplay : "";
+        hadDisplay = oldDisplay != nullptr;
+        setenv("DISPLAY", server.display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        platform = std::make_unique<SdlPlatform>();
+        std::string error;
+        ASSERT_TRUE(platform->InitVideo(&error)) << error;
+    }
+    void TearDown() override {
+        platform.reset();
+        server.Stop();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (hadDisplay)
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+    void Drain() {
+        WindowMessage m;
+        for (int i = 0; i < 10000 && platform->PollMessage(&m); ++i) {
+        }
+    }
+    void ExpectAt(int x, int y) {
+        int wx = -1, wy = -1;
+        ASSERT_TRUE(platform->GetWindowPosition(&wx, &wy));
+        EXPECT_EQ(wx, x);
+        EXPECT_EQ(wy, y);
+    }
+
+    XvfbServer server;
+    std::unique_ptr<SdlPlatform> platform;
+    std::string savedDisplay;
+    bool hadDisplay = false;
+};
+
+// A frame with every kind of neighbour: gradients in each channel and a
+// checkerboard, so a shifted, blurred or channel-swapped picture shows.
+std::vector<uint32_t> TestFrame32(int w, int h) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t r = static_cast<uint32_t>(x * 255 / (w - 1));
+            uint32_t g = static_cast<uint32_t>(y * 255 / (h - 1));
+            uint32_t b = ((x / 3 + y / 5) & 1) ? 0xE7u : 0x18u;
+            px[static_cast<size_t>(y) * w + x] = (r << 16) | (g << 8) | b;
+        }
+    return px;
+}
+
+std::vector<uint16_t> TestFrame565(int w, int h) {
+    std::vector<uint16_t> px(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t r = static_cast<uint32_t>(x * 31 / (w - 1));
+            uint32_t g = static_cast<uint32_t>((x + y) * 63 / (w + h - 2));
+            uint32_t b = ((x ^ y) & 1) ? 31u : static_cast<uint32_t>(y * 31 / (h - 1));
+            px[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+        }
+    return px;
+}
+
+// Reads back and compares: 32-bit frames exactly; 16-bit frames by the 5-6-5
+// value each shown pixel stands for (any faithful expansion keeps the top bits).
+void ExpectShown32(SdlPlatform& platform, const std::vector<uint32_t>& frame, int w, int h) {
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(platform.ReadBackFrame(&shown, w, h));
+    ASSERT_EQ(shown.size(), frame.size());
+    int bad = 0;
+    for (size_t i = 0; i < frame.size() && bad < 5; ++i)
+        if (shown[i] != (frame[i] | 0xFF000000u)) {
+            ADD_FAILURE() << "pixel " << i % w << "," << i / w << " shows " << std::hex << shown[i]
+                          << " for " << frame[i];
+            ++bad;
+        }
+}
+
+void ExpectShown565(SdlPlatform& platform, const std::vector<uint16_t>& frame, int w, int h) {
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(platform.ReadBackFrame(&shown, w, h));
+    ASSERT_EQ(shown.size(), frame.size());
+    int bad = 0;
+    for (size_t i = 0; i < frame.size() && bad < 5; ++i) {
+        uint32_t s = shown[i];
+        uint16_t back = static_cast<uint16_t>((((s >> 16) & 0xFF) >> 3) << 11 |
+                                              (((s >> 8) & 0xFF) >> 2) << 5 | ((s & 0xFF) >> 3));
+        if (back != frame[i] || (s >> 24) != 0xFF) {
+            ADD_FAILURE() << "pixel " << i % w << "," << i / w << " shows " << std::hex << s
+                          << " for 5-6-5 " << frame[i];
+            ++bad;
+        }
+    }
+}
+
+TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresented) {
+    StartServer("1280x1024x24");
+    if (IsSkipped() || HasFatalFailure()) return;
+    // A 24-bit X screen keeps 4 bytes per pixel: to the display that is 32 bits.
+    DisplayInfo info = platform->GetDisplayInfo();
+    EXPECT_EQ(info.bitsPerPixel, 32);
+    EXPECT_EQ(info.desktopWidth, 1280);
+
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 120, 90));
+    platform->ShowMainWindow(true);
+    Drain();
+    ExpectAt(120, 90);
+
+    const int w = 640, h = 480;
+    auto frame32 = TestFrame32(w, h);
+    ASSERT_TRUE(platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888));
+    ExpectShown32(*platform, frame32, w, h);
+
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, false, -1, -1));
+    Drain();
+    // Full screen: twice the size fits the 1280 by 1024 desktop, so every
+    // pixel is a sharp 2 by 2 block and still reads back exactly.
+    ASSERT_TRUE(platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888));
+    ExpectShown32(*platform, frame32, w, h);
+    auto frame565 = TestFrame565(w, h);
+    ASSERT_TRUE(platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
+    ExpectShown565(*platform, frame565, w, h);
+
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 120, 90));
+    Drain();
+    ExpectAt(120, 90);
+    ASSERT_TRUE(platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
+    ExpectShown565(*platform, frame565, w, h);
+    // Back to 32 bits on the same window: the texture follows the frame's layout.
+    ASSERT_TRUE(platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888));
+    ExpectShown32(*platform, frame32, w, h);
+}
+
+TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
+    StartServer("1024x768x16");
+    if (IsSkipped() || HasFatalFailure()) return;
+    EXPECT_EQ(platform->GetDisplayInfo().bitsPerPixel, 16);
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 10, 20));
+    platform->ShowMainWindow(true);
+    Drain();
+    const int w = 640, h = 480;
+    auto frame565 = TestFrame565(w, h);
+    // Rows with padding: the pitch, not the width, steps from row to row.
+    std::vector<uint16_t> padded(static_cast<size_t>(w + 8) * h, 0xFFFF);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&padded[static_cast<size_t>(y) * (w + 8)], &frame565[static_cast<size_t>(y) * w],
+                    w * 2);
+    ASSERT_TRUE(platform->PresentFrame(padded.data(), (w + 8) * 2, w, h, FrameFormat::RGB565));
+    ExpectShown565(*platform, frame565, w, h);
+    EXPECT_FALSE(platform->PresentFrame(padded.data(), w, w, h, FrameFormat::RGB565))
+        << "a pitch shorter than a row is refused";
+}
+
+} // namespace
+} // namespace Vell
