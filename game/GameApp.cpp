@@ -75,7 +75,9 @@ GameApp::GameApp(std::unique_ptr<Platform> platformIn) : VellAppBase(std::move(p
     height = 480;
     // The Board grows its blots in UpdateSmooth, which only vsync pacing calls.
     vsyncPacing = true;
-    // (Turning 3D on by itself has no meaning until the display offers 3D.)
+    // 3D goes on by itself where the capability test recommends it and the
+    // player has not chosen.
+    autoEnable3D = true;
 }
 
 GameApp::~GameApp() {

@@ -71,12 +71,6 @@ class GameApp : public VellAppBase, public GameHost {
     using VellAppBase::ButtonPress;
     void ButtonPress(int id) override;
 
-    // The display's 3D state. There is no 3D test on this platform yet, so
-    // 3D is neither on nor supported.
-    virtual bool Is3DAccelerated() { return false; }
-    virtual bool Is3DSupported() { return false; }
-    virtual bool Is3DRecommended() { return false; }
-
     // Screen flow.
     void ShowMenu();
     void ShowBlotFade(int delay) override;

@@ -102,6 +102,10 @@ void VellAppBase::HandleCommandLineParam(const std::string& name, const std::str
         demoFileName = demoFilePrefix + std::to_string(largest - std::max(age - 1, 0)) + ".dmo";
         playingDemo = true;
         recordingDemo = false;
+    } else if (name == "-colordepth") {
+        // 16 or 32 bits for the display; anything else takes the desktop's.
+        int depth = std::atoi(value.c_str());
+        colorDepth = depth == 16 || depth == 32 ? depth : 0;
     } else if (name == "-screensaver") {
         screensaverMode = true;
     } else if (name == "-crash") {

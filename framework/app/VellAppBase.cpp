@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "framework/font/SysFont.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/resource/ResourceManager.h"
@@ -44,15 +46,17 @@ VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::m
 
 VellAppBase::~VellAppBase() {
     Shutdown();
-    // Seam: the hardware-acceleration questions at exit (display modes work).
+    AskHardwareAccelerationQuestions();
     RemoveAllDialogs();
     FlushDeferredDeletes();
     if (widgetManager) widgetManager->screenImage = nullptr;
     widgetManager.reset();
-    // Seam: the display is released here (display work).
+    // Images outlive the display (the resource manager goes later): they keep
+    // their pixels in memory and forget it.
+    ddInterface.reset();
+    displayHost.reset();
     ReleaseSound();
     resourceManager.reset();
-    screenImage.reset();
     platform->SetTimer(0);
     platform->DestroyMainWindow();
     mainWindow = 0;
@@ -112,7 +116,7 @@ void VellAppBase::Init() {
             (info.desktopHeight > 0 && height >= info.desktopHeight))
             windowed = false;
     }
-    // Seam: desktop-mode full screen is prepared here (display modes work).
+    PrepareDesktopModeFullScreen();
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
     if (!soundManager) CreateSoundManager();
@@ -122,56 +126,6 @@ void VellAppBase::Init() {
 
     if (screensaverMode) SetCursorType(CURSOR_NONE);
     initialized = true;
-}
-
-void VellAppBase::CreateMainWindow() {
-    if (widgetManager) widgetManager->screenImage = nullptr;
-    std::string error;
-    if (!platform->InitVideo(&error)) {
-        ShowFatalError("Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL " + error);
-        ExitApp(1);
-    }
-    bool wantWindow = windowed || playingDemo;
-    int x = -1, y = -1;
-    if (wantWindow) {
-        DisplayInfo info = platform->GetDisplayInfo();
-        if (info.workWidth > 0 && info.workHeight > 0) {
-            int right = info.workX + info.workWidth, bottom = info.workY + info.workHeight;
-            if (preferredX == -1) {
-                x = info.workX + (info.workWidth - width) / 2;
-                y = info.workY + static_cast<int>((info.workHeight - height) * 0.382);
-            } else {
-                x = std::max(preferredX, info.workX + 4);
-                y = std::max(preferredY, info.workY + 4);
-                if (x + width >= right - 4) x = right - width - 4;
-                if (y + height >= bottom - 4) y = bottom - height - 4;
-            }
-        }
-    }
-    if (!platform->CreateMainWindow(windowTitle, width, height, wantWindow, x, y)) {
-        ShowFatalError("Failed to initialize DirectDraw: RESULT_FAIL could not create the window");
-        ExitApp(1);
-    }
-    physWindowed = wantWindow;
-    mainWindow = kMainWindowHandle;
-    PreDisplayInitHook();
-    refreshRate = platform->GetDisplayInfo().refreshRate;
-    if (recordingDemo) RecordScreenMode();
-    if (!screenImage) {
-        screenImage = std::make_unique<MemoryImage>();
-        screenImage->Create(width, height);
-        screenImage->GetBits(); // the pixels exist before the first paint
-    }
-    if (minimized) {
-        if (muteOnFocusLoss) Unmute(true);
-        minimized = false;
-        UpdateFocusState();
-    }
-    if (widgetManager) {
-        widgetManager->screenImage = screenImage.get();
-        widgetManager->MarkAllDirty();
-    }
-    platform->SetTimer(frameTimeMs);
 }
 
 void VellAppBase::Start() {
@@ -388,7 +342,8 @@ void VellAppBase::UpdateFpsFigure() {
 }
 
 void VellAppBase::DrawFpsOverlay() {
-    if (!screenImage) return;
+    DDImage* screen = GetScreenImage();
+    if (!screen) return;
     if (!fpsFont) fpsFont = std::make_unique<SysFont>("Tahoma", 9);
     char text[32];
     if (fpsMode == 0) {
@@ -406,14 +361,15 @@ void VellAppBase::DrawFpsOverlay() {
                4;
     int boxH = fpsFont->GetHeight() + 2;
     int x = width - boxW - 10, y = height - boxH - 10;
-    Graphics g(screenImage.get());
+    Graphics g(screen);
     g.SetColor(Color(0, 0, 0));
     g.FillRect(x, y, boxW, boxH);
     g.SetFont(fpsFont.get());
     g.SetColor(Color(255, 255, 255));
     g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
     if (playingDemo && !demoClockText.empty()) {
-        int clockW = std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+        int clockW =
+            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
         int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
         g.SetColor(Color(0, 0, 0));
         g.FillRect(cx, cy, clockW, boxH);
@@ -477,20 +433,6 @@ bool VellAppBase::DrawFrame() {
     return true;
 }
 
-void VellAppBase::PresentScreen(const Rect*) {
-    // Presents always send the whole image: the renderer redraws the window anyway.
-    if (inDraw || shuttingDown || !screenImage) return;
-    const uint32_t* bits = screenImage->GetBits();
-    if (bits && platform->Present(bits, screenImage->width, screenImage->height)) {
-        displayLost = false;
-        ++presentCount;
-        return;
-    }
-    // Seam: display recovery (display modes work). Until then a failed present
-    // is simply retried by the next frame.
-    displayLost = true;
-}
-
 // ---------------------------------------------------------------------------
 // Threads
 
@@ -522,9 +464,10 @@ void VellAppBase::CursorThreadProc() {
         Point pos(m.x, m.y);
         if (pos == lastCursorPos || !drawnOnce) continue;
         lastCursorPos = pos;
-        // Seam: the display draws the software cursor at the new position, at
-        // once or with the next present (display work). The system cursor
-        // moves by itself.
+        // The display draws the software cursor there, at once where a
+        // finished frame allows it, else with the next present. The system
+        // cursor moves by itself.
+        if (ddInterface) ddInterface->SetCursorPos(pos.x, pos.y);
     }
 }
 
@@ -566,7 +509,6 @@ void VellAppBase::Shutdown() {
     if (playingDemo) RestorePlaybackVolumes();
     if (cursorThread.joinable()) cursorThread.join();
     if (musicInterface) musicInterface->StopAllMusic();
-    // Seam: full screen gives the display back here (display modes work).
     platform->ShowMainWindow(false);
     RestoreDesktopMode();
     if (settingsLoaded) SaveSettings();
@@ -683,20 +625,5 @@ void VellAppBase::Unmute(bool automatic) {
     }
     ApplyVolumes();
 }
-
-void VellAppBase::SwitchScreenMode(bool wantWindowed, bool) {
-    // Seam: 3D has no meaning yet (display work); only the window mode switches.
-    if (forceFullScreen) wantWindowed = false;
-    if (wantWindowed == windowed) return;
-    windowed = wantWindowed;
-    CreateMainWindow();
-    platform->ShowMainWindow(true);
-    RestoreImageSurfaces();
-}
-
-void VellAppBase::SwitchScreenMode(bool wantWindowed) {
-    SwitchScreenMode(wantWindowed, false);
-}
-
 
 } // namespace Vell

@@ -29,6 +29,8 @@
 namespace Vell {
 
 class DDImage;
+class DDInterface;
+class DisplayHost;
 class DSoundManager;
 class Dialog;
 class Font;
@@ -70,8 +72,9 @@ class VellAppBase : public ButtonListener {
     virtual void PerformSmoothUpdate(float fraction);
     virtual void CreateMainWindow();
     virtual void RefreshCursor();
-    virtual void RestoreImageSurfaces() {} // Seam: display images (display work)
-    virtual void ReleaseImageSurfaces() {} // Seam: display images (display work)
+    // Every registered display image rebuilds its surface / drops it (under the display lock).
+    virtual void RestoreImageSurfaces();
+    virtual void ReleaseImageSurfaces();
     virtual void OnLoadingComplete() {}
     ~VellAppBase() override;
     // A new player for Init to keep (silent, FMOD-style or BASS-style).
@@ -95,7 +98,7 @@ class VellAppBase : public ButtonListener {
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText();                      // CrashReporter.cpp
+    virtual std::string GetCrashInfoText(); // CrashReporter.cpp
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
@@ -121,7 +124,7 @@ class VellAppBase : public ButtonListener {
     virtual MemoryImage* LoadImageFromFile(const std::string& path);
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
-    virtual void SetVideoOnlyDraw(bool) {} // Seam: display modes (display work)
+    virtual void SetVideoOnlyDraw(bool videoOnly);
     virtual Dialog* ShowDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual Dialog* GetDialog(int id);
@@ -139,6 +142,17 @@ class VellAppBase : public ButtonListener {
     virtual bool DrawFrame();
     virtual void PresentScreen(const Rect* rect);
     virtual void PreSettingsHook() {}
+
+    // --- screen modes and 3D (ScreenModes.cpp) ------------------------------
+    // The display made on the first CreateMainWindow; tests hand in a scripted one
+    // (made on GetPlatform() and GetDisplayHost()).
+    virtual std::unique_ptr<DDInterface> CreateDisplayInterface();
+    // Turns 3D on or off; with reinitialise the display starts again at once.
+    virtual void Set3DAcceleration(bool want3D, bool reinitialise);
+    virtual bool Is3DAccelerated();
+    // A capability test ran and found no failure (and, recommended, no warning).
+    virtual bool Is3DSupported();
+    virtual bool Is3DRecommended();
 
     // --- non-virtual operations -------------------------------------------
     // Window procedure: answers at once or queues; returns the message result.
@@ -160,7 +174,16 @@ class VellAppBase : public ButtonListener {
     void StartLoadingThread();
     void WaitForLoadingThread();
     [[noreturn]] void ExitApp(int code);
-    void RestoreDesktopMode() {} // Seam: desktop-mode full screen (display modes work)
+    // Puts back what desktop-mode full screen changed (the window's position).
+    void RestoreDesktopMode();
+    // The image the WidgetManager paints and the display shows; null while the
+    // display is down.
+    DDImage* GetScreenImage();
+    DDInterface* GetDisplay() { return ddInterface.get(); }
+    // What the display asks of the application (made on first use).
+    DisplayHost& GetDisplayHost();
+    // F9's "Memory Usage" text.
+    std::string GetMemoryUsageText();
     // F10: the screen image as the next "imageN.png" in screenshotFolder; the
     // file name, or empty when nothing could be written.
     std::string TakeScreenshot();
@@ -178,11 +201,18 @@ class VellAppBase : public ButtonListener {
     bool RegistryWriteInteger(const std::string& valueName, int value);
     bool RegistryWriteBoolean(const std::string& valueName, bool value);
     bool RegistryWriteString(const std::string& valueName, const std::string& value);
-    bool RegistryReadData(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
+    bool RegistryReadData(const std::string& valueName, uint32_t& type,
+                          std::vector<uint8_t>& bytes);
     bool RegistryReadInteger(const std::string& valueName, int& value); // REG_DWORD of 4 bytes only
     bool RegistryReadBoolean(const std::string& valueName, bool& value);
     bool RegistryReadString(const std::string& valueName, std::string& value); // REG_SZ
     bool RegistryEraseValue(const std::string& valueName);
+    // The same, straight to the store and never part of a demo: for findings
+    // about this machine (the 3D capability test's).
+    bool MachineRegistryReadString(const std::string& valueName, std::string& value);
+    bool MachineRegistryReadInteger(const std::string& valueName, int& value);
+    bool MachineRegistryWriteString(const std::string& valueName, const std::string& value);
+    bool MachineRegistryWriteInteger(const std::string& valueName, int value);
 
     // Demo recording (DemoRecording.cpp) and playback (DemoPlayback.cpp).
     void WriteEventPrefix();
@@ -263,6 +293,19 @@ class VellAppBase : public ButtonListener {
     int fpsMode = 0;
     int fpsValue = 0; // the overlay's figure, 0 until a second has been measured
     bool displayLost = false;
+    uint32_t lastRestoreAttempt = 0;
+
+    // Display settings: the colour depth asked of the display (0 the desktop's,
+    // 16 or 32; "-colordepth=" on the command line), full-screen presents by
+    // page flipping, and drawing straight into the back buffer.
+    int colorDepth = 0;
+    bool fullScreenPageFlip = true;
+    bool videoOnlyDraw = false;
+
+    // 3D: the choice changed during this run; turn 3D on when the capability
+    // test passes and the user has made no choice; run that test; its limits.
+    bool threeDChangedThisSession = false, autoEnable3D = false, test3D = false;
+    int test3DMinVidMemory = 6, test3DRecVidMemory = 14;
 
     // Focus and visibility.
     bool active = true, minimized = false, lastFocusState = true, hidden = false,
@@ -322,9 +365,10 @@ class VellAppBase : public ButtonListener {
     std::unique_ptr<AudioDevice> audioDevice;       // null while sound is disabled
     std::unique_ptr<DSoundManager> soundManager;    // plays on audioDevice
     std::unique_ptr<MusicInterface> musicInterface; // feeds audioDevice's music input
-    std::map<int, Dialog*> dialogMap;   // owned: deleted when killed or with the application
-    std::list<Dialog*> dialogList;      // the same dialogs in order of addition
-    std::unique_ptr<MemoryImage> screenImage; // the WidgetManager paints, PresentScreen shows
+    std::map<int, Dialog*> dialogMap;         // owned: deleted when killed or with the application
+    std::list<Dialog*> dialogList;            // the same dialogs in order of addition
+    std::unique_ptr<DisplayHost> displayHost; // what the display asks of the application
+    std::unique_ptr<DDInterface> ddInterface; // made by the first CreateMainWindow
     std::map<std::string, std::string> strings;
     std::string screenshotFolder = "_screenshots"; // relative to the current folder
 
@@ -349,6 +393,21 @@ class VellAppBase : public ButtonListener {
     void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
+    // CreateMainWindow's steps: where the window goes, and the display's result.
+    void PlaceWindow(int* x, int* y);
+    // Init of the display with everything around it (hook, 3D auto-enable,
+    // refresh rate, demo record, the "Is3D" erase); the display's result.
+    int InitDisplay();
+    [[noreturn]] void DisplayInitFatal(int result);
+    // Hands the display's screen image to the WidgetManager and repaints all.
+    void BindScreenImage();
+    // Before the main window is made for desktop-mode full screen.
+    void PrepareDesktopModeFullScreen();
+    // Destructor: the hardware-acceleration questions.
+    void AskHardwareAccelerationQuestions();
+    // Desktop-mode full screen: the window's rectangle before it was taken over.
+    bool desktopWindowSaved = false;
+    int desktopWindowX = 0, desktopWindowY = 0;
 
     std::unique_ptr<Platform> platform;
     std::deque<WindowMessage> messageQueue;
@@ -379,5 +438,9 @@ class VellAppBase : public ButtonListener {
 // The current application: set at the end of construction, cleared in the
 // destructor. Inline so that libraries below the application can read it.
 inline VellAppBase* gVellApp = nullptr;
+
+// Raised when the 3D renderer could not begin a scene and lowered when it
+// could; a failed present lowers it. Read by the questions at exit.
+inline std::atomic<bool> gThreeDTrouble{false};
 
 } // namespace Vell

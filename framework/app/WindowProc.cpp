@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "framework/graphics/D3DInterface.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/widget/WidgetManager.h"
@@ -109,8 +112,10 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
     if (inSystemPopup) return defaultProc();
 
     if (playingDemo) {
-        if (message == WM_CHAR) DemoControlChar(static_cast<char>(wParam));
-        else if (message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wParam));
+        if (message == WM_CHAR)
+            DemoControlChar(static_cast<char>(wParam));
+        else if (message == WM_KEYDOWN)
+            DebugKeyDown(static_cast<int>(wParam));
     }
 
     // Nothing may run between a close and the Shutdown it leads to.
@@ -295,9 +300,15 @@ void VellAppBase::RefreshCursor() {
             break;
         }
     }
-    // Seam: the display draws softwareCursorImage over the screen (display work).
+    // The display draws softwareCursorImage over each frame, also from the
+    // cursor thread, so it changes under the display lock.
     if (software != softwareCursorImage) {
-        softwareCursorImage = software;
+        if (ddInterface) {
+            std::lock_guard<std::recursive_mutex> guard(ddInterface->DisplayLock());
+            softwareCursorImage = software;
+        } else {
+            softwareCursorImage = software;
+        }
         cursorDirty = true;
     }
     platform->SetCursor(system);
@@ -328,17 +339,28 @@ bool VellAppBase::DebugKeyDown(int virtualKey) {
             if (widgetManager) widgetManager->MarkAllDirty();
         }
         return false;
+    case VK_F8: {
+        SwitchScreenMode(windowed, !Is3DAccelerated());
+        char text[32];
+        std::snprintf(text, sizeof text, "3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF");
+        ShowMessageBox(text, "Mode Switch", MB_OK);
+        return true;
+    }
+    case VK_F9:
+        ShowMessageBox(GetMemoryUsageText(), "Memory Usage", MB_OK);
+        return true;
     case VK_F10:
         TakeScreenshot();
         return true;
     default:
-        // F2, F8, F9 and F11 have no facility here; unused keys are not consumed.
+        // F2 and F11 have no facility here; unused keys are not consumed.
         return false;
     }
 }
 
 std::string VellAppBase::TakeScreenshot() {
-    if (!screenImage) return {};
+    DDImage* screen = GetScreenImage();
+    if (!screen) return {};
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(screenshotFolder, ec);
@@ -355,9 +377,16 @@ std::string VellAppBase::TakeScreenshot() {
             continue;
         highest = std::max(highest, std::stoi(digits));
     }
-    // Seam: the display detaches its software cursor for the copy (display work).
-    const uint32_t* bits = screenImage->GetBits();
-    auto shot = ImageLib::Image::Create(screenImage->width, screenImage->height);
+    // The frame as drawn: the software cursor only joins it on the way to the
+    // window, so the copy is without it. In 3D the scene is read from the renderer.
+    std::vector<uint32_t> scene;
+    const uint32_t* bits = nullptr;
+    if (ddInterface->is3D && ddInterface->d3d && ddInterface->d3d->ReadBack(&scene) &&
+        scene.size() == static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height))
+        bits = scene.data();
+    else
+        bits = screen->GetBits();
+    auto shot = ImageLib::Image::Create(screen->width, screen->height);
     std::string file;
     if (bits && shot) {
         uint32_t* out = shot->GetBits();

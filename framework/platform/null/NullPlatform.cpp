@@ -103,6 +103,10 @@ int NullPlatform::ShowMessageBox(const std::string& t, const std::string& text, 
     boxes.push_back(Box{t, text, flags});
     // Like the real backend: without a display the text goes to standard error.
     if (!videoAvailable) std::fprintf(stderr, "%s: %s\n", t.c_str(), text.c_str());
+    if (onMessageBox) {
+        int answer = onMessageBox(boxes.back());
+        if (answer != 0) return answer;
+    }
     if (messageBoxAnswer != 0) return messageBoxAnswer;
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }

@@ -10,6 +10,7 @@
 // converted to 0xAARRGGBB (lastFrame), so tests can check either side.
 // Limits: single-threaded except GetMouseState/SetMouseState and the clock.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -112,6 +113,9 @@ class NullPlatform final : public Platform {
     CursorKind cursor = CursorKind::Arrow;
     std::vector<Box> boxes;
     int messageBoxAnswer = 0; // 0: the box's default button
+    // Sees every box as it is shown (also from an application's destructor,
+    // when this platform is about to go); a non-zero result is the answer.
+    std::function<int(const Box&)> onMessageBox;
     std::string clipboard;
     std::vector<std::string> openedUrls;
     bool openUrlResult = true;

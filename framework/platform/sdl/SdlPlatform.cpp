@@ -208,7 +208,8 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
     if (!texture || textureWidth != width || textureHeight != height ||
         textureFormat != sdlFormat) {
         if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+        texture =
+            SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture) {
             textureWidth = textureHeight = 0;
             textureFormat = 0;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/graphics/DDImage.h"
+#include "framework/graphics/DDInterface.h"
 #include "framework/platform/null/NullPlatform.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"

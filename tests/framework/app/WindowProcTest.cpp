@@ -297,7 +297,7 @@ TEST_F(WindowProcTest, F10WritesTheNextNumberedScreenshot) {
          {"image3.png", "image12.png.bak", "imagex.png", "image99999999999.png", "other7.png"})
         std::ofstream(dir / name) << "x";
     app->screenshotFolder = dir.string();
-    app->screenImage->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
+    app->GetScreenImage()->FillRect(Rect(0, 0, 640, 480), Color(10, 20, 30), DRAWMODE_NORMAL);
 
     Key(WM_KEYDOWN, VK_F10);
     Pump();

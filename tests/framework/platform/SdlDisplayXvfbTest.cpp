@@ -47,7 +47,7 @@ class XvfbServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb",    "-displayfd", fd.c_str(), "-screen", "0",
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
                               screen.c_str(), "-nolisten",  "tcp",      nullptr};
         int rc = posix_spawn(&pid, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -243,8 +243,8 @@ TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
     // Rows with padding: the pitch, not the width, steps from row to row.
     std::vector<uint16_t> padded(static_cast<size_t>(w + 8) * h, 0xFFFF);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&padded[static_cast<size_t>(y) * (w + 8)], &frame565[static_cast<size_t>(y) * w],
-                    w * 2);
+        std::memcpy(&padded[static_cast<size_t>(y) * (w + 8)],
+                    &frame565[static_cast<size_t>(y) * w], w * 2);
     ASSERT_TRUE(platform->PresentFrame(padded.data(), (w + 8) * 2, w, h, FrameFormat::RGB565));
     ExpectShown565(*platform, frame565, w, h);
     EXPECT_FALSE(platform->PresentFrame(padded.data(), w, w, h, FrameFormat::RGB565))
