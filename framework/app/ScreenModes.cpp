@@ -327,7 +327,9 @@ void VellAppBase::SwitchScreenMode(bool wantWindowed, bool want3D) {
     platform->ShowMainWindow(true);
     // A browser being opened keeps the focus it was given.
     if (!urlOpenPending) platform->RaiseMainWindow();
-    if (soundManager) soundManager->SetCooperativeWindow(nullptr, physWindowed);
+    if (soundManager)
+        soundManager->SetCooperativeWindow(
+            reinterpret_cast<void*>(static_cast<uintptr_t>(mainWindow)), physWindowed);
     RestoreImageSurfaces();
 }
 

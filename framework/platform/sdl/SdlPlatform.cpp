@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "framework/platform/GpuRenderer.h"
+#include "framework/platform/sdl/SdlGpuRenderer.h"
 
 namespace Vell {
 
@@ -292,7 +293,9 @@ bool SdlPlatform::GetWindowPosition(int* x, int* y) {
 }
 
 std::unique_ptr<GpuRenderer> SdlPlatform::OpenGpuRenderer(std::string* error) {
-    return Platform::OpenGpuRenderer(error);
+    // 3D draws through the window's own renderer, so that its scenes land in
+    // the window; SDL's software renderer is no accelerator and is refused.
+    return CreateSdlGpuRenderer(renderer, false, error);
 }
 
 void SdlPlatform::SetTimer(int periodMs) {

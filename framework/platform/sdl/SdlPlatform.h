@@ -7,7 +7,8 @@
 // renderer shows, the event
 // pump as window messages with virtual-key codes, system cursors, SDL message
 // boxes (standard error without a display), clipboard, URL opening, display
-// mode queries, and the single-instance lock (POSIX, see InstanceLock.h).
+// mode queries, the accelerated renderer for 3D mode (SdlGpuRenderer over
+// the window's renderer), and the single-instance lock (POSIX, see InstanceLock.h).
 // Leaves out: the hidden window (no use without Windows broadcasts), thread
 // priorities, mixer and joystick access (other parts of the layer). The hand
 // cursor is the system's pointing hand; the drag cursor an open hand of our own.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/GpuRenderer.h"
 #include "framework/platform/sdl/SdlPlatform.h"
 
 extern char** environ;
@@ -227,6 +228,16 @@ TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresen
     ASSERT_TRUE(platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
     ExpectShown565(*platform, frame565, w, h);
     // Back to 32 bits on the same window: the texture follows the frame's layout.
+    ASSERT_TRUE(platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888));
+    ExpectShown32(*platform, frame32, w, h);
+
+    // The 3D renderer shares the window's renderer; the 2D path still works
+    // after it has come and gone.
+    std::string error;
+    auto gpu = platform->OpenGpuRenderer(&error);
+    ASSERT_NE(gpu, nullptr) << error;
+    EXPECT_FALSE(gpu->DeviceDescription().empty());
+    gpu.reset();
     ASSERT_TRUE(platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888));
     ExpectShown32(*platform, frame32, w, h);
 }
