@@ -201,6 +201,11 @@ void Board::CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha) {
     inkDirty = false;
 }
 
+void Board::RebuildInk() {
+    RenderBlots(inkImage.get());
+    CompositeInk(inkImage.get(), targetImage.get(), 96);
+}
+
 void Board::Update() {
     Widget::Update();
 
@@ -257,9 +262,12 @@ void Board::NibJump(int d) {
 }
 
 void Board::StopPlay() {
-    // The scan measures the ink as last drawn; it is never re-rendered after this.
+    // The scan must measure the blots as the logic left them, whatever the
+    // frame pacing: the last draw may be several ticks old (or not have
+    // happened at all). The ink is rebuilt once here and never again during
+    // the scan, so the field shows exactly what is measured.
+    RebuildInk();
     phase = PHASE_SCANNING;
-    inkDirty = false;
     scanRow = 0;
     targetPixels = 0;
     coveredPixels = 0;
@@ -372,10 +380,7 @@ void Board::Draw(Graphics* g) {
 
     // While paused the player's ink is hidden and not rebuilt.
     if (pauseCount == 0) {
-        if (inkDirty) {
-            RenderBlots(inkImage.get());
-            CompositeInk(inkImage.get(), targetImage.get(), 96);
-        }
+        if (inkDirty) RebuildInk();
         g->DrawImage(inkImage.get(), 0, 0);
     }
 

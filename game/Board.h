@@ -85,6 +85,8 @@ class Board : public Widget {
     void MakeTargetMask(MemoryImage* image);
     void TraceOutline();
     void CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha);
+    // Renders the blots and nibs into the ink image and composites it; clears inkDirty.
+    void RebuildInk();
     void StopPlay();
     void Grow(Blot& blot, float step);
     void ScanRow(int row);
