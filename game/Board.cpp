@@ -7,6 +7,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/util/Rand.h"
 #include "game/GameHost.h"
+#include "game/TickChecksum.h"
 
 namespace Vell {
 
@@ -342,6 +343,39 @@ void Board::FinishStage() {
     lastCoverage = coverage;
     ++stagesFinished;
     if (app) app->ShowBlotFade(300);
+}
+
+void Board::AddToChecksum(TickChecksum& sum) const {
+    auto blot = [&sum](const Blot& b) {
+        sum.Add(b.x);
+        sum.Add(b.y);
+        sum.Add(b.size);
+        sum.Add(b.celColumn);
+        sum.Add(b.celRow);
+        sum.Add(b.direction);
+        sum.Add(b.held);
+        sum.Add(b.regrowing);
+    };
+    sum.Add(static_cast<uint64_t>(blots.size()));
+    for (const Blot& b : blots)
+        blot(b);
+    for (const Blot& b : nibs)
+        blot(b);
+    for (bool down : directionDown)
+        sum.Add(down);
+    sum.Add(static_cast<uint64_t>(particles.size()));
+    for (const Particle& p : particles) {
+        sum.Add(p.x);
+        sum.Add(p.y);
+        sum.Add(p.angle);
+        sum.Add(p.speed);
+        sum.Add(p.alpha);
+    }
+    for (int value : {pauseCount, level, score, timer, phase, scanRow, targetPixels,
+                      coveredPixels, parchmentCel, stagesFinished})
+        sum.Add(value);
+    sum.Add(lastCoverage);
+    sum.Add(message);
 }
 
 void Board::KeyDown(int keyCode) {
