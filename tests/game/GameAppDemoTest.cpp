@@ -22,9 +22,10 @@ namespace {
 
 const std::string kReplay = std::string(VELL_BUILD_DIR) + "/spattix-replay";
 
-// Runs a command in a folder; its standard output and exit code.
+// Runs the replay tool in a folder; its output and exit code. A replay that
+// stalls is ended after five minutes (exit code 124) instead of hanging the test.
 std::string RunReplay(const std::string& dir, const std::string& args, int& code) {
-    std::string cmd = "cd '" + dir + "' && '" + kReplay + "' " + args + " 2>&1";
+    std::string cmd = "cd '" + dir + "' && timeout 300 '" + kReplay + "' " + args + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 256> buf{};
@@ -84,11 +85,14 @@ struct Recording {
     TickSums sums;
 };
 
-void RecordGame(Recording& rec) {
+// The whole first stage, or with `wholeStage` false only the way into play
+// and a few jumps (no stage report then). `refreshRate` is the display's.
+void RecordGame(Recording& rec, bool wholeStage = true, int refreshRate = 20) {
     rec.dir = GameData::Make();
     std::string demo = rec.dir + "/game.dmo";
     InFolder in(rec.dir);
     auto app = MakeApp();
+    app->null->display.refreshRate = refreshRate;
     app->UseCommandLine("-record -demofile=\"" + demo + "\"");
     app->onTickChecksum = [&rec](int tick, uint64_t sum) { rec.sums.emplace_back(tick, sum); };
     app->Init();
@@ -102,11 +106,16 @@ void RecordGame(Recording& rec) {
         ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && !app->GetBlotFade(); }));
         Board* board = app->GetBoard();
         static const int kKeys[4] = {'Q', 'D', 'Z', 'X'};
-        for (int i = 0; board->phase == Board::PHASE_PLAYING && i < 10000; ++i) {
+        for (int i = 0; board->phase == Board::PHASE_PLAYING && i < (wholeStage ? 10000 : 8);
+             ++i) {
             app->Key(kKeys[i % 4], true);
             app->PumpTicks(4);
             app->Key(kKeys[i % 4], false);
             app->PumpTicks(7);
+        }
+        if (!wholeStage) {
+            app->PumpTicks(20);
+            return;
         }
         ASSERT_TRUE(app->PumpUntil([&] { return board->stagesFinished == 1; }));
         char line[128];
@@ -150,6 +159,23 @@ TEST(GameAppDemo, RecordedGameReplaysTickForTickAtAnyFramePacing) {
     }
     EXPECT_GT(draws[1], 0);
     EXPECT_LT(draws[1] * 3, draws[0]) << "the slow display drew far fewer frames";
+}
+
+// On a 60 Hz display a frame lasts 16.67 ms while the clock counts whole
+// milliseconds, so the loop is often owed a fraction of a millisecond that
+// truncates to a sleep of 0 ms. Neither the recording's loop nor the replay
+// tool may stall there, and the replay still follows tick for tick.
+TEST(GameAppDemo, SixtyHertzRecordingReplaysWithoutStalling) {
+    Recording rec;
+    RecordGame(rec, false, 60);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(rec.dir + "/game.dmo"));
+    ASSERT_GT(rec.sums.size(), 600u) << "the transition and some play were recorded";
+    std::string sumsPath = rec.dir + "/replay.sums";
+    int code = -1;
+    std::string out = RunReplay(rec.dir, "--checksums '" + sumsPath + "' game.dmo", code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(FirstDivergence(rec.sums, ReadChecksums(sumsPath)), "");
 }
 
 // The comparison itself: a state that differs at one tick is reported at
