@@ -116,6 +116,7 @@ void EditWidget::KeyChar(char c) {
     }
     text.insert(text.begin() + cursorPos, c);
     ++cursorPos;
+    selectAnchor = -1;
     Changed();
 }
 
