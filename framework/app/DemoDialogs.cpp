@@ -135,8 +135,8 @@ class PlaybackDialog : public Dialog, public EditListener, public ListListener {
 
     // Sizes the dialog around a field of the given size and centres it on the screen.
     void Layout(int fieldWidth, int fieldHeight, int screenWidth, int screenHeight) {
-        const int sides =
-            contentInsets.left + contentInsets.right + backgroundInsets.left + backgroundInsets.right;
+        const int sides = contentInsets.left + contentInsets.right + backgroundInsets.left +
+                          backgroundInsets.right;
         fieldHeightWanted = fieldHeight;
         int w = std::min(std::max(fieldWidth, 200) + sides, std::max(screenWidth - 16, 0));
         int h = FieldTop() + fieldHeight + 12 + ButtonHeight() + contentInsets.bottom +
@@ -153,7 +153,8 @@ class PlaybackDialog : public Dialog, public EditListener, public ListListener {
             field->Resize(x + left, y + FieldTop(), width - left - right, fieldHeightWanted);
         // The buttons sit at the bottom even without a button image to size them.
         const int buttonHeight = ButtonHeight();
-        const int buttonY = y + height - contentInsets.bottom - backgroundInsets.bottom - buttonHeight;
+        const int buttonY =
+            y + height - contentInsets.bottom - backgroundInsets.bottom - buttonHeight;
         const int buttonWidth =
             (width - left - right - 2 * buttonSidePadding - buttonHorzSpacing) / 2;
         const int yesX = x + buttonSidePadding + left;
@@ -294,8 +295,8 @@ void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage
     wm.MouseMove(x, y);
     int code = ClickCode(m.message);
     if (code == 0) return;
-    bool release = m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP ||
-                   m.message == WM_MBUTTONUP;
+    bool release =
+        m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP;
     if (release) {
         wm.MouseUp(x, y, code);
         if (wm.buttonState == 0) app.GetPlatform().SetMouseCapture(false);

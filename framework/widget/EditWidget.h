@@ -25,7 +25,14 @@ class EditListener {
 class EditWidget : public Widget {
   public:
     // Colour table entries.
-    enum { COLOR_BKG = 0, COLOR_TEXT, COLOR_SELECTION, COLOR_SELECTED_TEXT, COLOR_BORDER, COLOR_CARET };
+    enum {
+        COLOR_BKG = 0,
+        COLOR_TEXT,
+        COLOR_SELECTION,
+        COLOR_SELECTED_TEXT,
+        COLOR_BORDER,
+        COLOR_CARET
+    };
 
     int id;
     EditListener* listener; // not owned; may be null

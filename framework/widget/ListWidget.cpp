@@ -9,7 +9,8 @@
 
 namespace Vell {
 
-ListWidget::ListWidget(int listId, ListListener* listListener) : id(listId), listener(listListener) {
+ListWidget::ListWidget(int listId, ListListener* listListener)
+    : id(listId), listener(listListener) {
     colors = {Color(255, 255, 255), Color(0, 0, 0),       Color(0, 0, 128),
               Color(255, 255, 255), Color(128, 128, 128), Color(160, 160, 160)};
 }

@@ -25,7 +25,14 @@ class ListListener {
 class ListWidget : public Widget {
   public:
     // Colour table entries.
-    enum { COLOR_BKG = 0, COLOR_TEXT, COLOR_SELECTION, COLOR_SELECTED_TEXT, COLOR_BORDER, COLOR_SCROLL };
+    enum {
+        COLOR_BKG = 0,
+        COLOR_TEXT,
+        COLOR_SELECTION,
+        COLOR_SELECTED_TEXT,
+        COLOR_BORDER,
+        COLOR_SCROLL
+    };
 
     int id;
     ListListener* listener; // not owned; may be null

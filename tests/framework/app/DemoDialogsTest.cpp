@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "framework/graphics/MemoryImage.h"
+#include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/DialogButton.h"
 #include "framework/widget/EditWidget.h"
 #include "framework/widget/ListWidget.h"
+#include "support/FakeFont.h"
 
 namespace Vell::apptest {
 namespace {
@@ -31,7 +34,16 @@ class DialogPlayApp : public TestApp {
         return TestApp::DrawFrame();
     }
 
+    Dialog* MakeDialog(int id, bool isModal, const std::string& header, const std::string& lines,
+                       const std::string& footer, int buttonMode) override {
+        if (!makeDialog) return TestApp::MakeDialog(id, isModal, header, lines, footer, buttonMode);
+        return makeDialog(id, isModal, header, lines, footer, buttonMode);
+    }
+
     std::function<void()> onFrame;
+    std::function<Dialog*(int, bool, const std::string&, const std::string&, const std::string&,
+                          int)>
+        makeDialog;
     int frames = 0;
 };
 
@@ -113,9 +125,7 @@ class DemoDialogsTest : public ::testing::Test {
             if (auto* t = dynamic_cast<T*>(w)) return t;
         return nullptr;
     }
-    std::unique_ptr<SettingsStore> Store() {
-        return platform->OpenSettingsStore(app->registryKey);
-    }
+    std::unique_ptr<SettingsStore> Store() { return platform->OpenSettingsStore(app->registryKey); }
     void SetJumpTime(const std::string& text) {
         ASSERT_TRUE(Store()->WriteValue("", "DemoJumpTime", REG_SZ,
                                         reinterpret_cast<const uint8_t*>(text.c_str()),
@@ -320,6 +330,72 @@ TEST_F(DemoDialogsTest, TheMarkerListChoosesByDoubleClickOrOkAndCancelsWithoutEf
         EXPECT_EQ(app->GetDialogCount(), 0);
         EXPECT_LT(app->frames, 200);
     }
+}
+
+TEST_F(DemoDialogsTest, TheDialogsTakeTheLookOfTheApplicationsOwnDialogs) {
+    MemoryImage box, buttonBox;
+    box.Create(9, 9);
+    buttonBox.Create(9, 30);
+    Vell::Test::FakeFont headerFont(7, 12, 16), linesFont(6, 9, 12), buttonFont(5);
+    app->makeDialog = [&](int id, bool modal, const std::string& header, const std::string& lines,
+                          const std::string& footer, int mode) {
+        auto* d = new Dialog(&box, &buttonBox, id, modal, header, lines, footer, mode);
+        d->SetHeaderFont(&headerFont);
+        d->SetLinesFont(&linesFont);
+        d->SetButtonFont(&buttonFont);
+        d->SetColor(0, Color(1, 2, 3));
+        d->contentInsets = Insets(20, 5, 20, 15);
+        return d;
+    };
+    bool checked = false;
+    OnDialogFrames([&](int n) {
+        if (n != 0) return;
+        Dialog* d = OpenDialog();
+        auto* edit = Find<EditWidget>();
+        EXPECT_EQ(d->componentImage, &box);
+        EXPECT_EQ(d->yesButton->componentImage, &buttonBox);
+        EXPECT_EQ(d->yesButton->height, 30);
+        EXPECT_EQ(d->GetColor(0), Color(1, 2, 3));
+        EXPECT_EQ(d->contentInsets.left, 20);
+        // The field writes in the body font of the application's dialogs.
+        ASSERT_NE(edit->font, nullptr);
+        EXPECT_EQ(edit->font->GetHeight(), 12);
+        EXPECT_EQ(d->headerFont->GetHeight(), 16);
+        // Field and buttons lie inside the box, the buttons below the field.
+        EXPECT_GE(edit->x, d->x + 20);
+        EXPECT_LE(edit->x + edit->width, d->x + d->width - 20);
+        EXPECT_GE(edit->y, d->y + 5 + 16 + d->spaceAfterHeader);
+        EXPECT_GT(d->yesButton->y, edit->y + edit->height);
+        EXPECT_EQ(d->yesButton->y + 30, d->y + d->height - 15);
+        checked = true;
+        Key(VK_ESCAPE);
+    });
+    platform->PushMessage(WM_CHAR, 'j', 1);
+    Pump();
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(DemoDialogsTest, WithoutDialogsOfItsOwnTheApplicationGetsSystemDialogsInTahomaEight) {
+    std::vector<std::string> asked;
+    SetSystemFontFactory(
+        [&](const std::string& face, int size, int, bool) -> std::unique_ptr<Font> {
+            asked.push_back(face + " " + std::to_string(size));
+            return std::unique_ptr<Font>(std::make_unique<Vell::Test::FakeFont>());
+        });
+    bool checked = false;
+    OnDialogFrames([&](int n) {
+        if (n != 0) return;
+        Dialog* d = OpenDialog();
+        EXPECT_EQ(d->componentImage, nullptr);
+        EXPECT_NE(Find<ListWidget>()->font, nullptr);
+        checked = true;
+        Key(VK_ESCAPE);
+    });
+    platform->PushMessage(WM_CHAR, 'l', 1);
+    Pump();
+    SetSystemFontFactory(nullptr);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Tahoma 8"}));
 }
 
 } // namespace

@@ -59,10 +59,14 @@ class EditWidgetTest : public testing::Test {
             size_t close = keys.find('}', i);
             std::string token = keys.substr(i + 1, close - i - 1);
             i = close;
-            if (token == "S+") mgr.KeyDown(VK_SHIFT);
-            else if (token == "S-") mgr.KeyUp(VK_SHIFT);
-            else if (token == "C+") mgr.KeyDown(VK_CONTROL);
-            else if (token == "C-") mgr.KeyUp(VK_CONTROL);
+            if (token == "S+")
+                mgr.KeyDown(VK_SHIFT);
+            else if (token == "S-")
+                mgr.KeyUp(VK_SHIFT);
+            else if (token == "C+")
+                mgr.KeyDown(VK_CONTROL);
+            else if (token == "C-")
+                mgr.KeyUp(VK_CONTROL);
             else {
                 int key = token == "L"       ? VK_LEFT
                           : token == "R"     ? VK_RIGHT

@@ -69,10 +69,9 @@ TEST_F(ListWidgetTest, KeysMoveTheSelectionAndScrollItIntoView) {
         int selected;
         int top;
     } steps[] = {
-        {VK_UP, 0, 0},   {VK_DOWN, 1, 0},  {VK_DOWN, 2, 0}, {VK_DOWN, 3, 0},
-        {VK_DOWN, 4, 1}, {VK_END, 9, 6},   {VK_DOWN, 9, 6}, {VK_PRIOR, 6, 6},
-        {VK_UP, 5, 5},   {VK_HOME, 0, 0},  {VK_UP, 0, 0},   {VK_NEXT, 3, 0},
-        {VK_NEXT, 6, 3},
+        {VK_UP, 0, 0},  {VK_DOWN, 1, 0}, {VK_DOWN, 2, 0},  {VK_DOWN, 3, 0}, {VK_DOWN, 4, 1},
+        {VK_END, 9, 6}, {VK_DOWN, 9, 6}, {VK_PRIOR, 6, 6}, {VK_UP, 5, 5},   {VK_HOME, 0, 0},
+        {VK_UP, 0, 0},  {VK_NEXT, 3, 0}, {VK_NEXT, 6, 3},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
