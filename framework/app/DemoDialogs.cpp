@@ -33,21 +33,21 @@ constexpr int kMarkerListDialogId = 1002;
 constexpr const char* kJumpTimeValue = "DemoJumpTime";
 constexpr int kJumpTextMaxChars = 32;
 
-// "1:30", "90", "0:0:5": groups of digits between colons.
+// "1:30", "90", "0:0:5": groups of digits between colons. A group of more
+// than nine digits would overflow the number it is read into.
 bool IsTimeText(const std::string& text) {
-    if (text.empty()) return false;
-    bool digitInGroup = false;
+    int digitsInGroup = 0;
     for (char c : text) {
         if (c == ':') {
-            if (!digitInGroup) return false;
-            digitInGroup = false;
+            if (digitsInGroup == 0) return false;
+            digitsInGroup = 0;
         } else if (c >= '0' && c <= '9') {
-            digitInGroup = true;
+            if (++digitsInGroup > 9) return false;
         } else {
             return false;
         }
     }
-    return digitInGroup;
+    return digitsInGroup > 0;
 }
 
 int FontHeight(Font* f) {
@@ -328,7 +328,7 @@ int RunPlaybackDialog(VellAppBase& app, PlaybackDialog* dialog) {
         if (result != -1) break;
         app.DrawFrame();
         // Nothing to do until the next input; the dialog has no animation.
-        if (!any) platform.GetClock().SleepMs(app.frameTimeMs);
+        if (!any) platform.GetClock().SleepMs(std::max(1, app.frameTimeMs));
     }
 
     app.KillDialog(id);

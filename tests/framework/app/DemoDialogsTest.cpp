@@ -238,6 +238,10 @@ TEST_F(DemoDialogsTest, ARefusedTimeKeepsTheDialogOpenWithTheTextSelected) {
             Click(OpenDialog()->yesButton.get());
             break;
         case 2:
+            Type("1234567890");
+            Key(VK_RETURN, '\r');
+            break;
+        case 3:
             Key(VK_BACK);
             Type("45");
             Click(OpenDialog()->yesButton.get());
@@ -248,7 +252,7 @@ TEST_F(DemoDialogsTest, ARefusedTimeKeepsTheDialogOpenWithTheTextSelected) {
     });
     platform->PushMessage(WM_CHAR, 'j', 1);
     Pump();
-    EXPECT_EQ(seen, (std::vector<std::string>{"|", "1:x|1:x", "::|::"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"|", "1:x|1:x", "::|::", "1234567890|1234567890"}));
     EXPECT_EQ(app->fastForwardTarget, kEndTick - 4600);
     EXPECT_EQ(JumpTime(), "45");
 }
