@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GameAppFixture.h"
+#include "framework/util/Rand.h"
+#include "game/BlotFade.h"
 #include "game/Board.h"
 
 using namespace Vell;
@@ -176,6 +179,77 @@ TEST(GameAppDemo, SixtyHertzRecordingReplaysWithoutStalling) {
     std::string out = RunReplay(rec.dir, "--checksums '" + sumsPath + "' game.dmo", code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(FirstDivergence(rec.sums, ReadChecksums(sumsPath)), "");
+}
+
+// Every ingredient of the state moves the checksum, and nothing else does:
+// the same state hashes the same, drawing (which only changes images) leaves
+// it alone.
+TEST(GameAppDemo, StateChecksumCoversTheLogicState) {
+    std::string dir = GameData::Make();
+    InFolder in(dir);
+    auto app = MakeApp();
+    app->Init();
+    ASSERT_NE(app->GetTitleScreen(), nullptr);
+    Board* board = nullptr;
+    app->script = [&] {
+        ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
+        app->Char(' ');
+        app->Pump();
+        app->Char(' ');
+        app->Pump();
+        ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && app->GetBlotFade(); }));
+        board = app->GetBoard();
+        BlotFade* fade = app->GetBlotFade();
+        board->blots.push_back(board->nibs[0]);
+        const uint64_t base = app->StateChecksum();
+        EXPECT_EQ(app->StateChecksum(), base);
+        app->DrawFrame();
+        board->RebuildInk();
+        EXPECT_EQ(app->StateChecksum(), base) << "drawing is not logic";
+
+        const struct {
+            const char* what;
+            std::function<void()> change, undo;
+        } cases[] = {
+            {"a random draw", [] { Rand(); }, nullptr},
+            {"a blot's size", [&] { board->blots[0].size += 0.001f; },
+             [&] { board->blots[0].size -= 0.001f; }},
+            {"a blot more", [&] { board->blots.push_back(board->blots[0]); },
+             [&] { board->blots.pop_back(); }},
+            {"a nib's cel", [&] { board->nibs[7].celRow ^= 1; },
+             [&] { board->nibs[7].celRow ^= 1; }},
+            {"a held key", [&] { board->directionDown[3] = true; },
+             [&] { board->directionDown[3] = false; }},
+            {"the timer", [&] { --board->timer; }, [&] { ++board->timer; }},
+            {"the score", [&] { ++board->score; }, [&] { --board->score; }},
+            {"the level", [&] { ++board->level; }, [&] { --board->level; }},
+            {"the scan row", [&] { ++board->scanRow; }, [&] { --board->scanRow; }},
+            {"the pause", [&] { ++board->pauseCount; }, [&] { --board->pauseCount; }},
+            {"the message", [&] { board->message = "x"; }, [&] { board->message.clear(); }},
+            {"a widget's place", [&] { board->x += 1; }, [&] { board->x -= 1; }},
+            {"a widget's visibility", [&] { fade->visible = false; },
+             [&] { fade->visible = true; }},
+            {"the transition's counter", [&] { ++fade->counter; }, [&] { --fade->counter; }},
+            {"a transition blot", [&] { fade->fadeBlots.emplace_back(); },
+             [&] { fade->fadeBlots.pop_back(); }},
+        };
+        uint64_t now = base;
+        for (const auto& c : cases) {
+            c.change();
+            EXPECT_NE(app->StateChecksum(), now) << c.what;
+            if (c.undo) {
+                c.undo();
+                EXPECT_EQ(app->StateChecksum(), now) << c.what << " undone";
+            } else {
+                now = app->StateChecksum();
+            }
+        }
+        board->blots.pop_back();
+    };
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(board, nullptr);
 }
 
 // The comparison itself: a state that differs at one tick is reported at
