@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -89,6 +90,7 @@ class SdlGpuRenderer final : public GpuRenderer {
   public:
     ~SdlGpuRenderer() override {
         SDL_DelEventWatch(&SdlGpuRenderer::WatchResets, this);
+        white.reset();
         if (ownWindow) {
             SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(ownWindow);
@@ -261,6 +263,28 @@ class SdlGpuRenderer final : public GpuRenderer {
         if (!vertices || count < 3) return count == 0;
         SDL_Texture* t = texture ? Native(texture) : nullptr;
         if (texture && !t) return false;
+        if (!t) {
+            // Untextured triangles sample one white texel, so that plain and
+            // textured geometry take the same path through every SDL renderer
+            // (the software one alpha-blends plain geometry whatever the mode).
+            if (!white) {
+                const uint32_t texel = 0xFFFFFFFFu;
+                white = CreateTexture(&texel, 1, 1, nullptr);
+                if (!white) return false;
+            }
+            t = Native(white.get());
+        }
+        // Untextured triangles map the white texel over their bounding box:
+        // SDL's software triangle blitter needs a source triangle of the same
+        // shape, a single repeated texture coordinate draws garbage there.
+        float minX = vertices[0].x, minY = vertices[0].y, maxX = minX, maxY = minY;
+        for (int i = 1; i < count && !texture; ++i) {
+            minX = std::min(minX, vertices[i].x);
+            maxX = std::max(maxX, vertices[i].x);
+            minY = std::min(minY, vertices[i].y);
+            maxY = std::max(maxY, vertices[i].y);
+        }
+        const float spanX = std::max(maxX - minX, 1.0f), spanY = std::max(maxY - minY, 1.0f);
         scratch.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             const GpuVertex& v = vertices[i];
@@ -268,15 +292,12 @@ class SdlGpuRenderer final : public GpuRenderer {
             s.position = SDL_FPoint{v.x, v.y};
             s.color = SDL_Color{static_cast<Uint8>(v.color >> 16), static_cast<Uint8>(v.color >> 8),
                                 static_cast<Uint8>(v.color), static_cast<Uint8>(v.color >> 24)};
-            s.tex_coord = SDL_FPoint{v.u, v.v};
+            s.tex_coord = texture ? SDL_FPoint{v.u, v.v}
+                                  : SDL_FPoint{(v.x - minX) / spanX, (v.y - minY) / spanY};
         }
-        if (t) {
-            if (SDL_SetTextureBlendMode(t, ToSdl(blend)) != 0) return false;
-            SDL_SetTextureScaleMode(t, filter == GpuFilter::Linear ? SDL_ScaleModeLinear
-                                                                   : SDL_ScaleModeNearest);
-        } else if (SDL_SetRenderDrawBlendMode(renderer, ToSdl(blend)) != 0) {
-            return false;
-        }
+        if (SDL_SetTextureBlendMode(t, ToSdl(blend)) != 0) return false;
+        SDL_SetTextureScaleMode(t, filter == GpuFilter::Linear ? SDL_ScaleModeLinear
+                                                               : SDL_ScaleModeNearest);
         return SDL_RenderGeometry(renderer, t, scratch.data(), count, nullptr, 0) == 0;
     }
 
@@ -324,6 +345,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     int64_t freeVideoBytes = 0;
     std::atomic<bool> lost{false};
     std::vector<SDL_Vertex> scratch;
+    std::unique_ptr<GpuTexture> white; // what untextured triangles sample
 };
 
 } // namespace

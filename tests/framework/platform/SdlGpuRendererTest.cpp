@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/platform/sdl/SdlGpuRenderer.h"
@@ -18,13 +20,19 @@ namespace {
 constexpr int kBlendSlack = 2;
 constexpr int kSize = 16;
 
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", v & 0xFFFFFFu);
+    return text;
+}
+
 int Ch(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int slack) {
     for (int shift : {16, 8, 0})
         if (std::abs(Ch(actual, shift) - Ch(expected, shift)) > slack)
             return ::testing::AssertionFailure()
-                   << std::hex << "got 0x" << actual << ", want 0x" << expected;
+                   << "got " << Hex(actual) << ", want " << Hex(expected);
     return ::testing::AssertionSuccess();
 }
 
@@ -139,6 +147,26 @@ TEST_F(SdlGpuRendererTest, BlendsNormallyAndAdditively) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(RgbNear(DrawOver(c.background, c.texel, c.vertex, c.blend), c.expected,
                             kBlendSlack));
+    }
+}
+
+TEST_F(SdlGpuRendererTest, UntexturedTrianglesBlendLikeTexturedOnes) {
+    const struct {
+        GpuBlend blend;
+        uint32_t color, expected;
+    } cases[] = {
+        {GpuBlend::Normal, 0x80FF0000u, 0xA02020u},
+        {GpuBlend::Additive, 0x80C08040u, 0xA08060u},
+        {GpuBlend::Additive, 0xFF6020C0u, 0xA060FFu},
+        {GpuBlend::None, 0x80C08040u, 0xC08040u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.blend));
+        ASSERT_TRUE(renderer->Clear(0xFF404040u));
+        std::vector<GpuVertex> v;
+        Quad(v, 0, 0, kSize, kSize, c.color);
+        ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, c.blend, GpuFilter::Nearest));
+        EXPECT_TRUE(RgbNear(Read()[17], c.expected, kBlendSlack));
     }
 }
 
