@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
@@ -240,6 +241,21 @@ bool DDImage::Palettize() {
 }
 
 uint32_t* DDImage::GetBits() {
+    if (IsScreen3D()) {
+        // The frame lives in the renderer: read it afresh every time.
+        std::vector<uint32_t> frame;
+        if (display->d3d->ReadBack(&frame) && frame.size() == static_cast<size_t>(PixelCount())) {
+            std::unique_ptr<uint32_t[]> fresh(new (std::nothrow) uint32_t[frame.size() + 1]);
+            if (fresh) {
+                for (size_t i = 0; i < frame.size(); ++i)
+                    fresh[i] = frame[i] | 0xFF000000u;
+                fresh[frame.size()] = kGuardWord;
+                bits = std::move(fresh);
+                surfaceSyncCount = bitsChangedCount;
+                return bits.get();
+            }
+        }
+    }
     if (bits) return bits.get();
     if (SurfaceIsMaster()) {
         ReadBack();

@@ -45,7 +45,6 @@ DDInterface::~DDInterface() {
 
 void DDInterface::ReleaseDisplayObjects() {
     if (d3d) {
-        ImageRegistry::Instance().SetTextureHook(nullptr);
         d3d->Cleanup();
         d3d.reset();
     }
@@ -159,9 +158,6 @@ int DDInterface::Init(bool windowedMode) {
             d3d.reset();
             return RESULT_3D_FAIL;
         }
-        ImageRegistry::Instance().SetTextureHook([this](MemoryImage* image) {
-            if (d3d) d3d->RemoveImage(image);
-        });
     }
 
     initialized = true;
