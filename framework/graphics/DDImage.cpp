@@ -93,6 +93,9 @@ bool DDImage::DrawsToSurface() const {
 }
 
 void DDImage::DropSurface() {
+    // Writes nothing when there is nothing to drop: images being filled on the
+    // loading thread are looked at by a display Init on the main thread.
+    if (!surface && !ownedSurface) return;
     if (surface && lockCount > 0) surface->Unlock();
     lockCount = 0;
     surface = nullptr;

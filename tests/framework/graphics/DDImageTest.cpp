@@ -265,3 +265,47 @@ TEST(DDImageWithoutDisplay, IsAPlainMemoryImage) {
 
 } // namespace
 } // namespace Vell
+
+namespace Vell {
+namespace {
+
+TEST_F(DDImageTest, ImagesBlittedOntoA565ScreenReadBackTruncated) {
+    Start(16);
+    DDImage* screen = rig.display.GetScreenImage();
+    MemoryImage sprite;
+    std::vector<uint32_t> px = {0xFF123456u, 0xFFFFFFFFu, 0xFF808080u, 0xFF0A0B0Cu};
+    sprite.SetBits(px.data(), 2, 2);
+    screen->Blt(&sprite, 3, 2, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    EXPECT_TRUE(screen->SurfaceIsMaster());
+    std::vector<uint32_t> shown = Pixels(*screen);
+    EXPECT_EQ(shown[2 * 8 + 3], px[0] & 0xFFF8FCF8u);
+    EXPECT_EQ(shown[2 * 8 + 4], px[1] & 0xFFF8FCF8u);
+    EXPECT_EQ(shown[3 * 8 + 3], px[2] & 0xFFF8FCF8u);
+    EXPECT_EQ(shown[3 * 8 + 4], px[3] & 0xFFF8FCF8u);
+    EXPECT_EQ(shown[2 * 8 + 2], 0xFF000000u);
+}
+
+TEST_F(DDImageTest, DisplayImagesBlitTheSameWhereverTheirSurfacesLive) {
+    Start(32);
+    const struct {
+        bool srcVideo, destVideo;
+    } cases[] = {{false, false}, {true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source video " << c.srcVideo << " dest video "
+                                        << c.destVideo);
+        auto dest = Filled(4, 1, 0xFF000010u);
+        dest->SetVideoMemory(c.destVideo);
+        ASSERT_TRUE(dest->GenerateSurface());
+        DDImage src(&rig.display);
+        std::vector<uint32_t> px = {0xFF00FF00u, 0x00000000u, 0xFF123456u};
+        src.SetBits(px.data(), 3, 1);
+        src.SetVideoMemory(c.srcVideo);
+        ASSERT_TRUE(src.GenerateSurface());
+        dest->Blt(&src, 1, 0, Rect(0, 0, 3, 1), Color::White, DRAWMODE_NORMAL);
+        EXPECT_EQ(Pixels(*dest),
+                  (std::vector<uint32_t>{0xFF000010u, 0xFF00FF00u, 0xFF000010u, 0xFF123456u}));
+    }
+}
+
+} // namespace
+} // namespace Vell
