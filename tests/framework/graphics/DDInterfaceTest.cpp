@@ -326,6 +326,14 @@ TEST(DDInterfaceRedraw, CursorMovesBetweenFlippedFramesRedrawTheCursor) {
     EXPECT_EQ(rig.platform.lastFrame[10], 0xFFFFFFFFu);
     EXPECT_EQ(Pixels(*rig.display.GetScreenImage())[10], 0xFF000000u);
 
+    // The cursor thread only moves it; the next frame shows it there.
+    std::thread mover([&] { rig.display.SetCursorPos(3, 1); });
+    mover.join();
+    EXPECT_EQ(rig.platform.presentCount, 2);
+    ASSERT_TRUE(rig.display.Redraw(nullptr));
+    EXPECT_EQ(rig.platform.lastFrame[10], 0xFF000000u);
+    EXPECT_EQ(rig.platform.lastFrame[11], 0xFFFFFFFFu);
+
     // In a window the next frame shows the new place.
     DisplayRig windowed;
     windowed.host.cursor = &cursor;
