@@ -120,6 +120,8 @@ void DDImage::SetSurface(NativeSurface* s) {
 }
 
 void DDImage::Upload() {
+    // Which pixels get the colour key depends on the pixels as they are now.
+    CommitBits();
     SurfaceDesc desc;
     if (!surface || !HasPixels() || !surface->Lock(&desc)) return;
     const PixelFormat& f = surface->format;

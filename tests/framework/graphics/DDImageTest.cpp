@@ -202,6 +202,16 @@ TEST_F(DDImageTest, PlainBltOfADisplayImageIsASurfaceBlitWithItsColourKey) {
     EXPECT_EQ(NativeAt(*dest->surface, 2, 0), 0x000010u); // transparent: skipped
     // Opaque magenta is not mistaken for the key.
     EXPECT_EQ(Pixels(*dest)[3] & 0xFF00FFu, 0xFF00FFu);
+
+    // Pixels made transparent later key the surface when it is brought up to date.
+    auto later = Filled(2, 1, 0xFF808080u);
+    ASSERT_TRUE(later->GenerateSurface());
+    EXPECT_FALSE(later->surface->hasColorKey);
+    later->GetBits()[1] = 0;
+    later->BitsChanged();
+    later->SyncSurface();
+    EXPECT_TRUE(later->surface->hasColorKey);
+    EXPECT_EQ(NativeAt(*later->surface, 1, 0), later->surface->colorKey);
 }
 
 TEST_F(DDImageTest, TheThreeDScreenIsNotLockedAndDrawsThroughTheRenderer) {
