@@ -84,7 +84,7 @@ inline uint32_t BlendPremultiplied888(uint32_t d, uint32_t p) {
     return p + ((((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) + ((((d & 0xFF00u) * k) >> 8) & 0xFF00u);
 }
 
-// Four pixels of BlendPremultiplied888 (every alpha 1..254, so each 16-bit
+// Four pixels of BlendPremultiplied888 (every alpha 1..255, so each 16-bit
 // product is at most 255 * 255).
 inline __m128i BlendPremultiplied888x4(__m128i d, __m128i p) {
     const __m128i zero = _mm_setzero_si128();
@@ -158,7 +158,7 @@ void ExactRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src ar
 
 template <typename P, typename Src>
 void AlphaRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src native,
-               const uint8_t* rlAlpha, bool fast) {
+               const uint8_t* rlAlpha) {
     using W = typename WideOf<P>::type;
     const int w = job.sr.width;
     for (int j = 0; j < job.sr.height; ++j) {
@@ -176,30 +176,55 @@ void AlphaRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src na
                         d[k] = static_cast<P>(native(base + static_cast<size_t>(k)));
                 }
             } else if (a != 0) {
-                int k = i;
-                if constexpr (sizeof(P) == 4) {
-                    if (fast) {
-                        if constexpr (Src::kDirect) {
-                            for (; k + 4 <= i + run; k += 4) {
-                                const __m128i dv =
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-                                const __m128i pv = _mm_loadu_si128(
-                                    reinterpret_cast<const __m128i*>(native.table + base + k));
-                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
-                                                 BlendPremultiplied888x4(dv, pv));
-                            }
-                        }
-                        for (; k < i + run; ++k)
-                            d[k] =
-                                BlendPremultiplied888(d[k], native(base + static_cast<size_t>(k)));
-                    }
-                }
-                for (; k < i + run; ++k)
+                for (int k = i; k < i + run; ++k)
                     d[k] = static_cast<P>(
                         BlendPremultiplied<W>(d[k], native(base + static_cast<size_t>(k)), L));
             }
             i += run;
         }
+    }
+}
+
+// Opaque runs shorter than this are blended with their translucent neighbours
+// rather than copied on their own.
+constexpr int kMinCopiedRun = 16;
+
+void BlendSpan888(uint32_t* d, const uint32_t* p, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), BlendPremultiplied888x4(dv, pv));
+    }
+    for (; k < n; ++k)
+        d[k] = BlendPremultiplied888(d[k], p[k]);
+}
+
+// 8-8-8 alpha path. Blending an opaque pixel gives exactly its native value
+// (the destination keeps (d * 1) >> 8 = 0 of each channel), so short opaque
+// runs join the translucent ones around them in one vector loop; transparent
+// runs are skipped and long opaque runs copied.
+void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha) {
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        const uint32_t* p = native + base;
+        const uint8_t* rl = rlAlpha + base;
+        int pending = -1; // start of the span still to be blended
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            const uint32_t a = p[i] >> 24;
+            if (a == 0 || (a == 255 && run >= kMinCopiedRun)) {
+                if (pending >= 0) BlendSpan888(d + pending, p + pending, i - pending);
+                pending = -1;
+                if (a == 255) std::memcpy(d + i, p + i, static_cast<size_t>(run) * 4);
+            } else if (pending < 0) {
+                pending = i;
+            }
+            i += run;
+        }
+        if (pending >= 0) BlendSpan888(d + pending, p + pending, w - pending);
     }
 }
 
@@ -341,10 +366,13 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
     // Runs are needed only when some pixel is not opaque.
     const uint8_t* runs = src->hasAlpha || src->hasTrans ? rlAlpha : nullptr;
     if (src->hasAlpha) {
+        if constexpr (sizeof(P) == 4) {
+            if (fast && direct) return AlphaRows888(job, native, rlAlpha);
+        }
         if (direct)
-            AlphaRows<P>(job, L, DirectSource{native}, rlAlpha, fast);
+            AlphaRows<P>(job, L, DirectSource{native}, rlAlpha);
         else
-            AlphaRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAlpha, fast);
+            AlphaRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAlpha);
     } else if (direct) {
         PlainRows<P>(job, DirectSource{native}, runs);
     } else {

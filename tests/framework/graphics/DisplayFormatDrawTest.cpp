@@ -564,7 +564,7 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
         // Runs of one kind, so that long translucent and opaque runs occur.
         for (size_t i = 0; i < px.size();) {
             const uint32_t kind = rng() % 3;
-            for (size_t n = 1 + rng() % 12; n > 0 && i < px.size(); --n, ++i) {
+            for (size_t n = 1 + rng() % 24; n > 0 && i < px.size(); --n, ++i) {
                 const uint32_t v = randomPixel() & 0x00FFFFFFu;
                 px[i] = kind == 0   ? v
                         : kind == 1 ? (v | 0xFF000000u)
