@@ -86,6 +86,12 @@ class D3DTester {
     bool HadWarning() const { return !warning.empty(); }
     std::string failureReason, warning;
 
+    // The names of a card list file ("vhw.dat", "vhwb.dat"): one a line,
+    // blanks around it dropped, lowered; empty lines skipped.
+    static std::vector<std::string> ParseCardList(const std::string& text);
+    // Some name of the list occurs in the device description, case ignored.
+    static bool CardListed(const std::vector<std::string>& names, const std::string& device);
+
   private:
     bool CardAccepted(DDInterface& display, const std::string& device);
     // Takes the stored findings when they belong to this device, tester and limits.

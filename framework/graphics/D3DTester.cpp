@@ -32,31 +32,13 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The names of a card list, lowered; false when the file is missing.
+// The names of a card list; false when the file is missing or unreadable
+// (a list past kMaxListBytes is no list of card names).
 bool ReadCardList(const std::string& path, std::vector<std::string>* names) {
     std::vector<unsigned char> bytes;
     if (!ReadFileBytes(path, bytes, kMaxListBytes)) return false;
-    std::string line;
-    auto flush = [&] {
-        const auto first = line.find_first_not_of(" \t\r");
-        const auto last = line.find_last_not_of(" \t\r");
-        if (first != std::string::npos) names->push_back(Lower(line.substr(first, last - first + 1)));
-        line.clear();
-    };
-    for (unsigned char c : bytes) {
-        if (c == '\n')
-            flush();
-        else if (c != 0)
-            line += static_cast<char>(c);
-    }
-    flush();
+    *names = D3DTester::ParseCardList(std::string(bytes.begin(), bytes.end()));
     return true;
-}
-
-bool AnyIn(const std::vector<std::string>& names, const std::string& lowered) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return lowered.find(n) != std::string::npos;
-    });
 }
 
 std::string InFolder(const std::string& folder, const char* name) {
@@ -206,14 +188,39 @@ void D3DTester::TestD3D(DDInterface* display, int minVidMemory, int recVidMemory
     Store(*display, device, minVidMemory, recVidMemory);
 }
 
+std::vector<std::string> D3DTester::ParseCardList(const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos) {
+            const auto last = line.find_last_not_of(" \t\r");
+            names.push_back(Lower(line.substr(first, last - first + 1)));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+bool D3DTester::CardListed(const std::vector<std::string>& names, const std::string& device) {
+    const std::string lowered = Lower(device);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return lowered.find(n) != std::string::npos;
+    });
+}
+
 bool D3DTester::CardAccepted(DDInterface& display, const std::string& device) {
     const std::string folder = display.host.DataFolder();
-    const std::string lowered = Lower(device);
     std::vector<std::string> refused, accepted;
-    if (ReadCardList(InFolder(folder, "vhwb.dat"), &refused) && AnyIn(refused, lowered))
+    if (ReadCardList(InFolder(folder, "vhwb.dat"), &refused) && CardListed(refused, device))
         return false;
-    if (ReadCardList(InFolder(folder, "vhw.dat"), &accepted)) return AnyIn(accepted, lowered);
-    return AnyIn({"nvidia", "radeon", "ati "}, lowered);
+    // A list of accepted cards replaces the makers known to work.
+    if (ReadCardList(InFolder(folder, "vhw.dat"), &accepted)) return CardListed(accepted, device);
+    return CardListed({"nvidia", "radeon", "ati "}, device);
 }
 
 bool D3DTester::StoredResult(DDInterface& display, const std::string& device, int minVidMemory,
