@@ -2,8 +2,11 @@
 // 3D mode: the screen drawn as textured triangles through the platform's
 // accelerated renderer (GpuRenderer), with normal and additive blending. Each
 // MemoryImage drawn gets a texture, dropped when the image changes or dies.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/graphics/Color.h"
 #include "framework/graphics/Rect.h"
@@ -12,6 +15,7 @@ namespace Vell {
 
 class DDInterface;
 class GpuRenderer;
+class GpuTexture;
 class Image;
 class MemoryImage;
 
@@ -45,9 +49,28 @@ class D3DInterface {
                     const Color& color, int drawMode, bool fastStretch, bool mirror);
     void RemoveImage(MemoryImage* image);
 
+    // The scene drawn so far as 0xAARRGGBB rows of the display's size (screen
+    // shots, reading the 3D screen back); false when there is none.
+    bool ReadBack(std::vector<uint32_t>* pixels);
+    // Images that have a texture now.
+    int TextureCount();
+
   private:
+    struct Textures;
+    // Binds the scene as the target with the clip (none: the whole scene);
+    // false when there is nothing to draw into.
+    bool Begin(const Rect* clip);
+    GpuTexture* TextureFor(Image* src);
+    void DropDeadTextures();
+    void DrawImageQuad(Image* src, const float (&x)[4], const float (&y)[4], const Rect& srcRect,
+                       const Color& color, int drawMode, bool smooth, bool mirror);
+
     DDInterface* display = nullptr;
     std::unique_ptr<GpuRenderer> renderer;
+    std::unique_ptr<GpuTexture> scene;
+    std::unique_ptr<Textures> textures;
+    std::thread::id owner; // the thread that draws; textures die only there
+    bool hookInstalled = false;
 };
 
 // Whether 3D mode may be used: a device check and five rendering tests; the
@@ -63,7 +86,21 @@ class D3DTester {
     bool HadWarning() const { return !warning.empty(); }
     std::string failureReason, warning;
 
+    // The names of a card list file ("vhw.dat", "vhwb.dat"): one a line,
+    // blanks around it dropped, lowered; empty lines skipped.
+    static std::vector<std::string> ParseCardList(const std::string& text);
+    // Some name of the list occurs in the device description, case ignored.
+    static bool CardListed(const std::vector<std::string>& names, const std::string& device);
+
   private:
+    bool CardAccepted(DDInterface& display, const std::string& device);
+    // Takes the stored findings when they belong to this device, tester and limits.
+    bool StoredResult(DDInterface& display, const std::string& device, int minVidMemory,
+                      int recVidMemory);
+    void Store(DDInterface& display, const std::string& device, int minVidMemory,
+               int recVidMemory);
+    void RunTests(GpuRenderer& renderer, int minVidMemory, int recVidMemory);
+
     bool ran = false;
 };
 

@@ -83,6 +83,31 @@ class DDImage : public MemoryImage {
     // Where drawing goes (see the class comment).
     bool DrawsToSurface() const;
     bool IsScreen3D() const;
+
+    // Brings the surface up to date with memory bits changed since it was
+    // last written (drawing, SetBits); the display calls it before presenting.
+    void SyncSurface();
+    // The surface holds the only copy of the pixels.
+    bool SurfaceIsMaster() const { return surface && !bits && !(palette && colorIndices); }
+    bool IsCursorArea() const;
+
+  private:
+    // The surface for direct drawing, locked; false when none can be had.
+    bool BeginDirect();
+    // Unlocks and frees the memory copy: the surface is now the master.
+    void EndDirect();
+    // Drawn into the surface: the memory copy and its tables are stale.
+    void MakeSurfaceMaster();
+    // After drawing into memory: a surface-only image writes the result back.
+    void AfterMemoryDraw();
+    // Forgets the surface without reading it back.
+    void DropSurface();
+    void ReadBack();
+    void Upload();
+    // The plain Blt of a display image with its own surface, as a surface blit.
+    bool SurfaceBlt(DDImage* src, int x, int y, const Rect& srcRect);
+
+    int surfaceSyncCount = -1; // bitsChangedCount the surface was last written at
 };
 
 } // namespace Vell

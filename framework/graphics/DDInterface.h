@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/graphics/NativeSurface.h"
@@ -120,6 +121,20 @@ class DDInterface : public NativeDisplay {
 
   protected:
     bool testerRanThisInit = false;
+
+  private:
+    // Releases the surfaces, the screen and cursor images and the 3D renderer.
+    void ReleaseDisplayObjects();
+    bool PresentSurface(NativeSurface& s, const char* operation);
+    Rect CursorArea(const NativeSurface& target) const;
+    // Saves what lies under the cursor and draws the host's cursor image over
+    // it; false when there is no cursor image or it lies outside the target.
+    bool DrawCursor(NativeSurface& target);
+    void EraseCursor(NativeSurface& target);
+
+    bool cursorOnBackBuffer = false; // the last flipped frame carries the cursor
+    std::thread::id initThread;      // the thread that presents
+    Rect cursorArea;                 // where the cursor was drawn last
 };
 
 } // namespace Vell

@@ -46,6 +46,10 @@ void StretchBlt(const SurfaceDesc& s, const NativeDisplay& d, MemoryImage* src,
                 const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
                 int drawMode, bool fastStretch, bool mirror);
 
+// The 8-8-8 screen has loops of its own, bit for bit the same as the
+// per-channel ones; tests switch them off to compare. Returns the old setting.
+bool UseFastPaths(bool on);
+
 } // namespace DisplayFormat
 
 } // namespace Vell
