@@ -135,7 +135,9 @@ void D3DInterface::DropDeadTextures() {
 bool D3DInterface::Begin(const Rect* clip) {
     if (!renderer || !scene) return false;
     DropDeadTextures();
-    return renderer->SetTarget(scene.get()) && renderer->SetClip(clip);
+    const bool begun = renderer->SetTarget(scene.get()) && renderer->SetClip(clip);
+    threeDTrouble.store(!begun);
+    return begun;
 }
 
 void D3DInterface::RemoveImage(MemoryImage* image) {

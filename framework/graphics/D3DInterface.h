@@ -2,6 +2,7 @@
 // 3D mode: the screen drawn as textured triangles through the platform's
 // accelerated renderer (GpuRenderer), with normal and additive blending. Each
 // MemoryImage drawn gets a texture, dropped when the image changes or dies.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,11 @@ class D3DInterface {
   public:
     D3DInterface();
     ~D3DInterface();
+
+    // Process-wide: raised when a scene cannot be begun (the screen cannot be
+    // bound for drawing), lowered when one can. The application asks at exit
+    // whether to keep 3D when it was raised.
+    inline static std::atomic<bool> threeDTrouble{false};
 
     // False (errorText says why) when the renderer cannot be set up.
     bool Init(DDInterface* display);

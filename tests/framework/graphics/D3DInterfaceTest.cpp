@@ -112,6 +112,17 @@ TEST_F(D3DInterfaceTest, LostDeviceStopsPresenting) {
     EXPECT_FALSE(d3d.PresentScene());
 }
 
+TEST_F(D3DInterfaceTest, SceneThatCannotBeBegunRaisesTheTroubleFlag) {
+    D3DInterface::threeDTrouble = false;
+    platform.last->script.failSetTarget = true;
+    d3d.FillRect(Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL);
+    EXPECT_TRUE(D3DInterface::threeDTrouble);
+    platform.last->script.failSetTarget = false;
+    d3d.FillRect(Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL);
+    EXPECT_FALSE(D3DInterface::threeDTrouble);
+    EXPECT_EQ(At(Scene(), 3, 3), 0xFFFFFFu);
+}
+
 TEST_F(D3DInterfaceTest, FillRectBlendsByDrawMode) {
     d3d.FillRect(Rect(0, 0, kW, kH), Color(0x40, 0x40, 0x40), DRAWMODE_NORMAL);
     d3d.FillRect(Rect(2, 3, 4, 5), Color(0xFF, 0x00, 0x00, 0x80), DRAWMODE_NORMAL);

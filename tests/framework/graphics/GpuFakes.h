@@ -33,6 +33,7 @@ class ScriptedRenderer final : public GpuRenderer {
         bool ignoreClip = false;
         bool blendIgnored = false; // every draw replaces the target's pixels
         bool lost = false;
+        bool failSetTarget = false;
     };
 
     ScriptedRenderer(std::unique_ptr<GpuRenderer> real, Script script, int* draws)
@@ -63,7 +64,7 @@ class ScriptedRenderer final : public GpuRenderer {
     std::unique_ptr<GpuTexture> CreateTarget(int w, int h, std::string* error) override {
         return real->CreateTarget(w, h, error);
     }
-    bool SetTarget(GpuTexture* t) override { return real->SetTarget(t); }
+    bool SetTarget(GpuTexture* t) override { return !script.failSetTarget && real->SetTarget(t); }
     bool SetClip(const Rect* clip) override {
         return real->SetClip(script.ignoreClip ? nullptr : clip);
     }

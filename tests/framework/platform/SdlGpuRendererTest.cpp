@@ -93,6 +93,41 @@ TEST(SdlGpuRendererOpen, RefusesSoftwareRendererWithoutAGpu) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(SdlGpuRendererShared, DrawsOnTheWindowRendererAndSurvivesItsEnd) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window) << SDL_GetError();
+    SDL_Renderer* windowRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(windowRenderer) << SDL_GetError();
+
+    std::string error;
+    EXPECT_FALSE(CreateSdlGpuRenderer(windowRenderer, false, &error)) << "software is no GPU";
+    auto renderer = CreateSdlGpuRenderer(windowRenderer, true, &error);
+    ASSERT_TRUE(renderer) << error;
+    auto target = renderer->CreateTarget(20, 15, &error);
+    ASSERT_TRUE(target) << error;
+    ASSERT_TRUE(renderer->SetTarget(target.get()));
+    ASSERT_TRUE(renderer->Clear(0xFF00FF00u));
+    // A 20 by 15 scene fills the 40 by 30 window, scaled twice.
+    ASSERT_TRUE(renderer->PresentTarget(target.get()));
+    std::vector<uint32_t> window_pixels;
+    ASSERT_TRUE(renderer->ReadTarget(&window_pixels)) << "the window is the target now";
+    ASSERT_EQ(window_pixels.size(), 40u * 30u);
+    EXPECT_EQ(window_pixels[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(window_pixels.back() & 0xFFFFFF, 0x00FF00u);
+
+    // The platform replaces its window: the renderer and its textures go.
+    SDL_DestroyRenderer(windowRenderer);
+    SDL_DestroyWindow(window);
+    EXPECT_TRUE(renderer->DeviceLost());
+    EXPECT_FALSE(renderer->SetTarget(target.get()));
+    EXPECT_FALSE(renderer->CreateTarget(4, 4, &error));
+    target.reset(); // must not free what SDL already freed
+    renderer.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(SdlGpuRendererTest, DescribesTheSoftwareRenderer) {
     EXPECT_EQ(renderer->DeviceDescription(), "SDL software renderer");
     int64_t bytes = -1;
