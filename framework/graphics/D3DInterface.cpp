@@ -30,6 +30,10 @@ struct D3DInterface::Textures {
 
 namespace {
 
+// The interface whose hook the registry holds (under the display lock): a
+// newer interface may have taken the hook over before an older one cleans up.
+D3DInterface* hookOwner = nullptr;
+
 uint32_t PackColor(const Color& c) {
     auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
     return (clamp(c.alpha) << 24) | (clamp(c.red) << 16) | (clamp(c.green) << 8) | clamp(c.blue);
@@ -86,18 +90,24 @@ bool D3DInterface::Init(DDInterface* d) {
         return false;
     }
     owner = std::this_thread::get_id();
-    ImageRegistry::Instance().SetTextureHook([this](MemoryImage* image) { RemoveImage(image); });
-    hookInstalled = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(ImageRegistry::Instance().DisplayLock());
+        ImageRegistry::Instance().SetTextureHook(
+            [this](MemoryImage* image) { RemoveImage(image); });
+        hookOwner = this;
+        hookInstalled = true;
+    }
     return true;
 }
 
 void D3DInterface::Cleanup() {
-    if (hookInstalled) {
-        ImageRegistry::Instance().SetTextureHook(nullptr);
-        hookInstalled = false;
-    }
     {
         std::lock_guard<std::recursive_mutex> guard(ImageRegistry::Instance().DisplayLock());
+        if (hookInstalled && hookOwner == this) {
+            ImageRegistry::Instance().SetTextureHook(nullptr);
+            hookOwner = nullptr;
+        }
+        hookInstalled = false;
         textures->byImage.clear();
         textures->dead.clear();
     }

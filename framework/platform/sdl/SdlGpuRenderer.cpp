@@ -135,13 +135,12 @@ class SdlGpuRenderer final : public GpuRenderer {
         if (shared) {
             renderer = shared;
         } else {
-            if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                    *error = SdlError("SDL video");
-                    return false;
-                }
-                ownsVideo = true;
+            // Counted by SDL: video stays up while any user still needs it.
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                *error = SdlError("SDL video");
+                return false;
             }
+            ownsVideo = true;
             ownWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
                                          64, SDL_WINDOW_HIDDEN);
             if (!ownWindow) {

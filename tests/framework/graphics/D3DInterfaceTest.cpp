@@ -212,6 +212,17 @@ TEST_F(D3DInterfaceTest, CleanupUnhooksFromTheRegistry) {
     EXPECT_FALSE(d3d.ReadBack(&pixels));
 }
 
+TEST_F(D3DInterfaceTest, OlderInterfaceCleaningUpLeavesTheNewerOnesHook) {
+    D3DInterface newer;
+    ASSERT_TRUE(newer.Init(display.get())) << newer.errorText;
+    d3d.Cleanup();
+    auto image = MakeImage(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+    newer.Blt(image.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    ASSERT_EQ(newer.TextureCount(), 1);
+    image.reset();
+    EXPECT_EQ(newer.TextureCount(), 0);
+}
+
 TEST_F(D3DInterfaceTest, PalettizedImagesDrawWithoutLosingTheirPalette) {
     std::vector<uint32_t> px = {0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u};
     auto image = MakeImage(2, 2, px);

@@ -93,6 +93,23 @@ TEST(SdlGpuRendererOpen, RefusesSoftwareRendererWithoutAGpu) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(SdlGpuRendererOpen, ClosingOneLeavesAnotherWorking) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    auto first = CreateSdlGpuRenderer(nullptr, true, &error);
+    auto second = CreateSdlGpuRenderer(nullptr, true, &error);
+    ASSERT_TRUE(first && second) << error;
+    first.reset(); // its hidden window and its hold on SDL video go, not the other's
+    EXPECT_FALSE(second->DeviceLost());
+    auto target = second->CreateTarget(4, 4, &error);
+    ASSERT_TRUE(target) << error;
+    EXPECT_TRUE(second->SetTarget(target.get()));
+    EXPECT_TRUE(second->Clear(0xFF123456u));
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(second->ReadTarget(&pixels));
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0x123456u);
+}
+
 TEST(SdlGpuRendererShared, DrawsOnTheWindowRendererAndSurvivesItsEnd) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
