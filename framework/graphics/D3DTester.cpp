@@ -153,11 +153,13 @@ void D3DTester::TestD3D(DDInterface* display, int minVidMemory, int recVidMemory
     failureReason.clear();
     warning.clear();
 
-    // The depth the display will run at: known after a first Init, before it
-    // the one asked for, else the desktop's.
+    // The depth the display runs at: known once its format is set, before
+    // that the one asked for when usable, else the desktop's.
     int depth = display->bitsPerPixel;
-    if (depth == 0) depth = display->host.DisplayColorDepth();
-    if (depth == 0) depth = display->platform.GetDisplayInfo().bitsPerPixel;
+    if (depth == 0) {
+        depth = display->host.DisplayColorDepth();
+        if (depth != 16 && depth != 32) depth = display->platform.GetDisplayInfo().bitsPerPixel;
+    }
     if (depth == 24) {
         failureReason = "Can't test 24-bit mode.";
         return;

@@ -65,9 +65,11 @@ class GpuRenderer {
     // Replaces all of a texture's pixels (same size).
     virtual bool UpdateTexture(GpuTexture* texture, const uint32_t* argb) = 0;
     // A texture that can be drawn into and read back; starts transparent black.
+    // The current target stays, with its clip lifted.
     virtual std::unique_ptr<GpuTexture> CreateTarget(int width, int height,
                                                      std::string* error) = 0;
     // Where the following calls draw: a target, or the window (null).
+    // Changing the target lifts the clip; setting the same one keeps it.
     virtual bool SetTarget(GpuTexture* target) = 0;
 
     // --- Drawing into the current target
@@ -82,7 +84,8 @@ class GpuRenderer {
     virtual bool ReadTarget(std::vector<uint32_t>* argb) = 0;
 
     // --- The window
-    // Shows the target scaled into the window with its aspect kept, black bars around.
+    // Shows the target scaled into the window with its aspect kept, black bars
+    // around; the window is the current target afterwards.
     virtual bool PresentTarget(GpuTexture* target) = 0;
 };
 

@@ -261,8 +261,9 @@ TEST_F(D3DTesterTest, ColourDepth) {
         {16, 0, 32, ""},
         {24, 0, 32, "Can't test 24-bit mode."},
         {8, 0, 32, "Invalid Color Depth"},
-        {0, 16, 24, ""},                         // before a first Init: the depth asked for
+        {0, 16, 24, ""},                         // before the format is set: the depth asked for
         {0, 0, 24, "Can't test 24-bit mode."}, // else the desktop's
+        {0, 24, 32, ""},
         {0, 0, 15, "Invalid Color Depth"},
     };
     for (const auto& c : cases) {
