@@ -296,8 +296,9 @@ void D3DTester::RunTests(GpuRenderer& r, int minVidMemory, int recVidMemory) {
          "Additive blend not supported.", "Additive blend test not uniform."},
         {grey, 0x80C08040u, 0xFFFFFFFFu, GpuBlend::Additive, Add(grey, 0xFFC08040u, 128),
          "AlphaAdd blend not supported.", "AlphaAdd blend test not uniform."},
-        // The texel's colour and alpha both modulated by the vertex colour.
-        {grey, 0xFFFFFFFFu, 0x80FF8000u, GpuBlend::Normal, Blend(grey, 0xFFFF8000u, 128),
+        // The texel's colour and alpha both modulated by the vertex colour:
+        // half of half opaque.
+        {grey, 0x80FFFFFFu, 0x80FF8000u, GpuBlend::Normal, Blend(grey, 0xFFFF8000u, 64),
          "AlphaModulated blend not supported.", "AlphaModulated blend test not uniform."},
     };
     for (const BlendTest& t : tests) {

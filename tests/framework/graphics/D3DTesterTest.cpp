@@ -192,6 +192,8 @@ TEST_F(D3DTesterTest, EachRenderingFaultHasItsMessage) {
         // Uniform, but not what blending gives.
         {"blending ignored", [](Script& s) { s.blendIgnored = true; },
          "Alpha blend test not uniform."},
+        {"vertex alpha ignored", [](Script& s) { s.vertexAlphaIgnored = true; },
+         "AlphaModulated blend test not uniform."},
         {"clip leaks", [](Script& s) { s.ignoreClip = true; }, "Clip problem detected."},
         {"clip draw fails", [](Script& s) { s.failDrawAt = 5; }, "Clip problem detected."},
         {"clip read uneven", [](Script& s) { s.corruptReadAt = 5; }, "Clip problem detected."},

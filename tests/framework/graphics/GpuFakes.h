@@ -34,6 +34,7 @@ class ScriptedRenderer final : public GpuRenderer {
         bool blendIgnored = false; // every draw replaces the target's pixels
         bool lost = false;
         bool failSetTarget = false;
+        bool vertexAlphaIgnored = false; // vertex colours lose their alpha
     };
 
     ScriptedRenderer(std::unique_ptr<GpuRenderer> real, Script script, int* draws)
@@ -74,6 +75,13 @@ class ScriptedRenderer final : public GpuRenderer {
         ++drawCount;
         if (draws) ++*draws;
         if (drawCount == script.failDrawAt) return false;
+        std::vector<GpuVertex> opaque;
+        if (script.vertexAlphaIgnored) {
+            opaque.assign(v, v + count);
+            for (GpuVertex& o : opaque)
+                o.color |= 0xFF000000u;
+            v = opaque.data();
+        }
         return real->DrawTriangles(v, count, t, script.blendIgnored ? GpuBlend::None : blend,
                                    filter);
     }
