@@ -55,13 +55,17 @@ void AddRect(std::vector<GpuVertex>& v, float x0, float y0, float x1, float y1, 
     v.insert(v.end(), {tl, tr, br, tl, br, bl});
 }
 
-bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e7; }
+bool Finite(double v) {
+    return std::isfinite(v) && std::fabs(v) < 1e7;
+}
 
 } // namespace
 
 D3DInterface::D3DInterface() : textures(std::make_unique<Textures>()) {}
 
-D3DInterface::~D3DInterface() { Cleanup(); }
+D3DInterface::~D3DInterface() {
+    Cleanup();
+}
 
 bool D3DInterface::Init(DDInterface* d) {
     Cleanup();
@@ -115,9 +119,13 @@ void D3DInterface::Cleanup() {
     renderer.reset();
 }
 
-bool D3DInterface::DeviceLost() const { return renderer && renderer->DeviceLost(); }
+bool D3DInterface::DeviceLost() const {
+    return renderer && renderer->DeviceLost();
+}
 
-void D3DInterface::EndScene() { DropDeadTextures(); }
+void D3DInterface::EndScene() {
+    DropDeadTextures();
+}
 
 bool D3DInterface::PresentScene() {
     if (!renderer || !scene || renderer->DeviceLost()) return false;
@@ -247,8 +255,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
                             int drawMode, int offsetX, int offsetY) {
     GpuBlend blend;
     if (!points || count < 3 || !BlendFor(drawMode, &blend)) return false;
-    const Rect area = clip.Intersection(Rect(0, 0, display ? display->width : 0,
-                                             display ? display->height : 0));
+    const Rect area =
+        clip.Intersection(Rect(0, 0, display ? display->width : 0, display ? display->height : 0));
     if (!Begin(nullptr)) return false;
     if (area.IsEmpty() || color.alpha <= 0) return true;
     int minY = points[0].y, maxY = points[0].y;
@@ -274,8 +282,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
         std::sort(crossings.begin(), crossings.end());
         for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
             const int xa = std::max(static_cast<int>(std::ceil(crossings[k] - 0.5)), area.x);
-            const int xb = std::min(static_cast<int>(std::ceil(crossings[k + 1] - 0.5)),
-                                    area.x + area.width);
+            const int xb =
+                std::min(static_cast<int>(std::ceil(crossings[k + 1] - 0.5)), area.x + area.width);
             if (xb > xa)
                 AddRect(v, static_cast<float>(xa), static_cast<float>(y), static_cast<float>(xb),
                         static_cast<float>(y + 1), c);
@@ -288,8 +296,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
 }
 
 void D3DInterface::DrawImageQuad(Image* src, const float (&x)[4], const float (&y)[4],
-                                 const Rect& srcRect, const Color& color, int drawMode,
-                                 bool smooth, bool mirror) {
+                                 const Rect& srcRect, const Color& color, int drawMode, bool smooth,
+                                 bool mirror) {
     GpuBlend blend;
     if (!src || srcRect.width <= 0 || srcRect.height <= 0 || !BlendFor(drawMode, &blend)) return;
     GpuTexture* texture = TextureFor(src);

@@ -49,8 +49,7 @@ class D3DInterface {
     void BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
               const Color& color, int drawMode);
     void BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
-                    const Color& color, int drawMode, double angle, float centerX,
-                    float centerY);
+                    const Color& color, int drawMode, double angle, float centerX, float centerY);
     void StretchBlt(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                     const Color& color, int drawMode, bool fastStretch, bool mirror);
     void RemoveImage(MemoryImage* image);
@@ -103,8 +102,7 @@ class D3DTester {
     // Takes the stored findings when they belong to this device, tester and limits.
     bool StoredResult(DDInterface& display, const std::string& device, int minVidMemory,
                       int recVidMemory);
-    void Store(DDInterface& display, const std::string& device, int minVidMemory,
-               int recVidMemory);
+    void Store(DDInterface& display, const std::string& device, int minVidMemory, int recVidMemory);
     void RunTests(GpuRenderer& renderer, int minVidMemory, int recVidMemory);
 
     bool ran = false;

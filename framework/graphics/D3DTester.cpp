@@ -47,7 +47,9 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Channel(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // dst + (src - dst) * a / 255 per channel, rounded.
 uint32_t Blend(uint32_t dst, uint32_t src, int a) {
@@ -129,9 +131,11 @@ bool RunClipTest(GpuRenderer& r, GpuTexture* target) {
     GpuVertex quad[6];
     Quad(quad, -kTestSize, -kTestSize, 2 * kTestSize, 2 * kTestSize, 0xFFFFFFFFu);
     std::vector<uint32_t> pixels;
-    const bool drawn = r.DrawTriangles(quad, 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest);
+    const bool drawn =
+        r.DrawTriangles(quad, 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest);
     r.SetClip(nullptr);
-    if (!drawn || !r.ReadTarget(&pixels) || pixels.size() != static_cast<size_t>(kTestSize * kTestSize))
+    if (!drawn || !r.ReadTarget(&pixels) ||
+        pixels.size() != static_cast<size_t>(kTestSize * kTestSize))
         return false;
     for (int y = 0; y < kTestSize; ++y)
         for (int x = 0; x < kTestSize; ++x) {
@@ -210,9 +214,8 @@ std::vector<std::string> D3DTester::ParseCardList(const std::string& text) {
 
 bool D3DTester::CardListed(const std::vector<std::string>& names, const std::string& device) {
     const std::string lowered = Lower(device);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return lowered.find(n) != std::string::npos;
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return lowered.find(n) != std::string::npos; });
 }
 
 bool D3DTester::CardAccepted(DDInterface& display, const std::string& device) {

@@ -29,9 +29,9 @@ enum class GpuTextureFormat { ARGB8888, ARGB4444 };
 enum class GpuFilter { Nearest, Linear };
 
 struct GpuVertex {
-    float x = 0, y = 0;   // target pixels, (0, 0) the top-left corner of the top-left pixel
+    float x = 0, y = 0;          // target pixels, (0, 0) the top-left corner of the top-left pixel
     uint32_t color = 0xFFFFFFFF; // 0xAARRGGBB, modulates the texel
-    float u = 0, v = 0;   // texture coordinates 0..1 (ignored without a texture)
+    float u = 0, v = 0;          // texture coordinates 0..1 (ignored without a texture)
 };
 
 class GpuTexture {
@@ -66,8 +66,7 @@ class GpuRenderer {
     virtual bool UpdateTexture(GpuTexture* texture, const uint32_t* argb) = 0;
     // A texture that can be drawn into and read back; starts transparent black.
     // The current target stays, with its clip lifted.
-    virtual std::unique_ptr<GpuTexture> CreateTarget(int width, int height,
-                                                     std::string* error) = 0;
+    virtual std::unique_ptr<GpuTexture> CreateTarget(int width, int height, std::string* error) = 0;
     // Where the following calls draw: a target, or the window (null).
     // Changing the target lifts the clip; setting the same one keeps it.
     virtual bool SetTarget(GpuTexture* target) = 0;

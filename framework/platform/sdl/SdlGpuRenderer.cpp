@@ -51,9 +51,12 @@ SDL_Texture* Native(GpuTexture* texture) {
 
 SDL_BlendMode ToSdl(GpuBlend blend) {
     switch (blend) {
-    case GpuBlend::Normal: return SDL_BLENDMODE_BLEND;
-    case GpuBlend::Additive: return SDL_BLENDMODE_ADD;
-    case GpuBlend::None: break;
+    case GpuBlend::Normal:
+        return SDL_BLENDMODE_BLEND;
+    case GpuBlend::Additive:
+        return SDL_BLENDMODE_ADD;
+    case GpuBlend::None:
+        break;
     }
     return SDL_BLENDMODE_NONE;
 }

@@ -28,7 +28,9 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-int Ch(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Ch(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected) {
     for (int shift : {16, 8, 0})
@@ -294,15 +296,15 @@ TEST_F(D3DInterfaceTest, LinesCoverBothEnds) {
 
 TEST_F(D3DInterfaceTest, PolyFillCoversPixelCentresInsideTheClip) {
     const Point square[4] = {Point(2, 2), Point(10, 2), Point(10, 6), Point(2, 6)};
-    EXPECT_TRUE(d3d.PolyFill(square, 4, Rect(0, 0, kW, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 0, 0));
-    EXPECT_TRUE(d3d.PolyFill(square, 4, Rect(24, 0, 4, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 20, 10));
+    EXPECT_TRUE(
+        d3d.PolyFill(square, 4, Rect(0, 0, kW, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 0, 0));
+    EXPECT_TRUE(
+        d3d.PolyFill(square, 4, Rect(24, 0, 4, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 20, 10));
     // A concave outline: the notch stays empty.
-    const Point notch[6] = {Point(40, 0), Point(50, 0), Point(50, 10),
+    const Point notch[6] = {Point(40, 0),  Point(50, 0), Point(50, 10),
                             Point(46, 10), Point(46, 4), Point(40, 4)};
-    EXPECT_TRUE(d3d.PolyFill(notch, 6, Rect(0, 0, kW, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 0, 0));
+    EXPECT_TRUE(
+        d3d.PolyFill(notch, 6, Rect(0, 0, kW, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 0, 0));
     EXPECT_FALSE(d3d.PolyFill(square, 2, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL, 0, 0));
     const auto s = Scene();
     for (int y = 0; y < 9; ++y)

@@ -26,7 +26,9 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-int Ch(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Ch(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int slack) {
     for (int shift : {16, 8, 0})
@@ -159,14 +161,15 @@ TEST_F(SdlGpuRendererTest, OpaqueTexturedQuadCopiesPixelsExactly) {
     // A 4 by 4 texture of distinct colours, drawn 1:1 at (3, 5).
     std::vector<uint32_t> texels(16);
     for (int i = 0; i < 16; ++i)
-        texels[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1121 + 0x102030);
+        texels[static_cast<size_t>(i)] =
+            0xFF000000u | static_cast<uint32_t>(i * 0x0F1121 + 0x102030);
     texture = renderer->CreateTexture(texels.data(), 4, 4, nullptr);
     ASSERT_TRUE(texture);
     ASSERT_TRUE(renderer->Clear(0xFF000000u));
     std::vector<GpuVertex> v;
     Quad(v, 3, 5, 7, 9, 0xFFFFFFFFu);
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::Normal,
-                                        GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest));
     const std::vector<uint32_t> pixels = Read();
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
@@ -197,8 +200,8 @@ TEST_F(SdlGpuRendererTest, BlendsNormallyAndAdditively) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(RgbNear(DrawOver(c.background, c.texel, c.vertex, c.blend), c.expected,
-                            kBlendSlack));
+        EXPECT_TRUE(
+            RgbNear(DrawOver(c.background, c.texel, c.vertex, c.blend), c.expected, kBlendSlack));
     }
 }
 
@@ -228,7 +231,8 @@ TEST_F(SdlGpuRendererTest, ClipKeepsDrawingInsideAndClearIgnoresIt) {
     ASSERT_TRUE(renderer->SetClip(&clip));
     std::vector<GpuVertex> v;
     Quad(v, -10, -10, 30, 30, 0xFFFFFFFFu); // untextured, past every side
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
     std::vector<uint32_t> pixels = Read();
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
@@ -239,7 +243,8 @@ TEST_F(SdlGpuRendererTest, ClipKeepsDrawingInsideAndClearIgnoresIt) {
     const Rect empty(5, 5, 0, 0);
     ASSERT_TRUE(renderer->SetClip(&empty));
     ASSERT_TRUE(renderer->Clear(0xFF102030u));
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
     pixels = Read();
     for (uint32_t p : pixels)
         ASSERT_EQ(p & 0xFFFFFF, 0x102030u) << "an empty clip lets nothing through";
@@ -253,8 +258,8 @@ TEST_F(SdlGpuRendererTest, UpdatedTextureDrawsItsNewPixels) {
     ASSERT_TRUE(renderer->UpdateTexture(texture.get(), texels.data()));
     std::vector<GpuVertex> v;
     Quad(v, 0, 0, kSize, kSize, 0xFFFFFFFFu);
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::None,
-                                        GpuFilter::Linear));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::None, GpuFilter::Linear));
     EXPECT_EQ(Read()[37] & 0xFFFFFF, 0x00FF00u);
 }
 
