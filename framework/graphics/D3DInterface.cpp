@@ -343,6 +343,7 @@ void D3DInterface::BltRotated(Image* src, float x, float y, const Rect& srcRect,
         return;
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     if (sr.IsEmpty()) return;
+    // A tinted rotation is drawn tinted here (the software one leaves it out).
     // The same turn as the software rotation: source point p lands at
     // position + centre + R(p - centre), y pointing down.
     const float co = std::cos(static_cast<float>(angle));

@@ -1,7 +1,8 @@
 #pragma once
 // 3D mode: the screen drawn as textured triangles through the platform's
 // accelerated renderer (GpuRenderer), with normal and additive blending. Each
-// MemoryImage drawn gets a texture, dropped when the image changes or dies.
+// MemoryImage drawn gets a texture, remade when its pixels change and dropped
+// when it dies. An image larger than the device's largest texture is not drawn.
 #include <atomic>
 #include <cstdint>
 #include <memory>
