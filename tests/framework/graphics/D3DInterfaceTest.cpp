@@ -170,6 +170,34 @@ TEST_F(D3DInterfaceTest, BltTintsAndAdds) {
     EXPECT_EQ(At(s, 9, 1), 0x506070u);
 }
 
+// The 3D screen draws what the software screen draws, up to the rounding
+// of the blend (kBlendSlack per channel).
+TEST_F(D3DInterfaceTest, SpritesLookAsInSoftware) {
+    std::vector<uint32_t> sprite(16 * 12);
+    for (size_t i = 0; i < sprite.size(); ++i) {
+        const uint32_t a = static_cast<uint32_t>((i * 37) % 256);
+        sprite[i] = (a << 24) | static_cast<uint32_t>((i * 0x1F3A57u) & 0xFFFFFF);
+    }
+    auto image = MakeImage(16, 12, sprite);
+    MemoryImage software;
+    software.SetBits(std::vector<uint32_t>(kW * kH, 0xFF406080u).data(), kW, kH);
+    d3d.FillRect(Rect(0, 0, kW, kH), Color(0x40, 0x60, 0x80), DRAWMODE_NORMAL);
+    for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE}) {
+        const int x = mode == DRAWMODE_NORMAL ? 3 : 30;
+        software.Blt(image.get(), x, 5, Rect(0, 0, 16, 12), Color::White, mode);
+        d3d.Blt(image.get(), x, 5, Rect(0, 0, 16, 12), Color::White, mode);
+    }
+    const auto s = Scene();
+    const uint32_t* expected = software.GetBits();
+    int mismatches = 0;
+    for (int i = 0; i < kW * kH && mismatches < 10; ++i)
+        if (!RgbNear(s[static_cast<size_t>(i)], expected[i])) {
+            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": "
+                          << RgbNear(s[static_cast<size_t>(i)], expected[i]).message();
+            ++mismatches;
+        }
+}
+
 TEST_F(D3DInterfaceTest, TexturesFollowTheImage) {
     auto image = MakeImage(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
     d3d.Blt(image.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
