@@ -28,7 +28,9 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-int Ch(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Ch(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected) {
     for (int shift : {16, 8, 0})
@@ -112,6 +114,17 @@ TEST_F(D3DInterfaceTest, LostDeviceStopsPresenting) {
     EXPECT_FALSE(d3d.PresentScene());
 }
 
+TEST_F(D3DInterfaceTest, SceneThatCannotBeBegunRaisesTheTroubleFlag) {
+    D3DInterface::threeDTrouble = false;
+    platform.last->script.failSetTarget = true;
+    d3d.FillRect(Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL);
+    EXPECT_TRUE(D3DInterface::threeDTrouble);
+    platform.last->script.failSetTarget = false;
+    d3d.FillRect(Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL);
+    EXPECT_FALSE(D3DInterface::threeDTrouble);
+    EXPECT_EQ(At(Scene(), 3, 3), 0xFFFFFFu);
+}
+
 TEST_F(D3DInterfaceTest, FillRectBlendsByDrawMode) {
     d3d.FillRect(Rect(0, 0, kW, kH), Color(0x40, 0x40, 0x40), DRAWMODE_NORMAL);
     d3d.FillRect(Rect(2, 3, 4, 5), Color(0xFF, 0x00, 0x00, 0x80), DRAWMODE_NORMAL);
@@ -157,6 +170,34 @@ TEST_F(D3DInterfaceTest, BltTintsAndAdds) {
     EXPECT_EQ(At(s, 9, 1), 0x506070u);
 }
 
+// The 3D screen draws what the software screen draws, up to the rounding
+// of the blend (kBlendSlack per channel).
+TEST_F(D3DInterfaceTest, SpritesLookAsInSoftware) {
+    std::vector<uint32_t> sprite(16 * 12);
+    for (size_t i = 0; i < sprite.size(); ++i) {
+        const uint32_t a = static_cast<uint32_t>((i * 37) % 256);
+        sprite[i] = (a << 24) | static_cast<uint32_t>((i * 0x1F3A57u) & 0xFFFFFF);
+    }
+    auto image = MakeImage(16, 12, sprite);
+    MemoryImage software;
+    software.SetBits(std::vector<uint32_t>(kW * kH, 0xFF406080u).data(), kW, kH);
+    d3d.FillRect(Rect(0, 0, kW, kH), Color(0x40, 0x60, 0x80), DRAWMODE_NORMAL);
+    for (int mode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE}) {
+        const int x = mode == DRAWMODE_NORMAL ? 3 : 30;
+        software.Blt(image.get(), x, 5, Rect(0, 0, 16, 12), Color::White, mode);
+        d3d.Blt(image.get(), x, 5, Rect(0, 0, 16, 12), Color::White, mode);
+    }
+    const auto s = Scene();
+    const uint32_t* expected = software.GetBits();
+    int mismatches = 0;
+    for (int i = 0; i < kW * kH && mismatches < 10; ++i)
+        if (!RgbNear(s[static_cast<size_t>(i)], expected[i])) {
+            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": "
+                          << RgbNear(s[static_cast<size_t>(i)], expected[i]).message();
+            ++mismatches;
+        }
+}
+
 TEST_F(D3DInterfaceTest, TexturesFollowTheImage) {
     auto image = MakeImage(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
     d3d.Blt(image.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
@@ -199,6 +240,17 @@ TEST_F(D3DInterfaceTest, CleanupUnhooksFromTheRegistry) {
     image.reset(); // must not reach the cleaned-up interface
     std::vector<uint32_t> pixels;
     EXPECT_FALSE(d3d.ReadBack(&pixels));
+}
+
+TEST_F(D3DInterfaceTest, OlderInterfaceCleaningUpLeavesTheNewerOnesHook) {
+    D3DInterface newer;
+    ASSERT_TRUE(newer.Init(display.get())) << newer.errorText;
+    d3d.Cleanup();
+    auto image = MakeImage(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+    newer.Blt(image.get(), 0, 0, Rect(0, 0, 2, 2), Color::White, DRAWMODE_NORMAL);
+    ASSERT_EQ(newer.TextureCount(), 1);
+    image.reset();
+    EXPECT_EQ(newer.TextureCount(), 0);
 }
 
 TEST_F(D3DInterfaceTest, PalettizedImagesDrawWithoutLosingTheirPalette) {
@@ -272,15 +324,15 @@ TEST_F(D3DInterfaceTest, LinesCoverBothEnds) {
 
 TEST_F(D3DInterfaceTest, PolyFillCoversPixelCentresInsideTheClip) {
     const Point square[4] = {Point(2, 2), Point(10, 2), Point(10, 6), Point(2, 6)};
-    EXPECT_TRUE(d3d.PolyFill(square, 4, Rect(0, 0, kW, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 0, 0));
-    EXPECT_TRUE(d3d.PolyFill(square, 4, Rect(24, 0, 4, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 20, 10));
+    EXPECT_TRUE(
+        d3d.PolyFill(square, 4, Rect(0, 0, kW, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 0, 0));
+    EXPECT_TRUE(
+        d3d.PolyFill(square, 4, Rect(24, 0, 4, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 20, 10));
     // A concave outline: the notch stays empty.
-    const Point notch[6] = {Point(40, 0), Point(50, 0), Point(50, 10),
+    const Point notch[6] = {Point(40, 0),  Point(50, 0), Point(50, 10),
                             Point(46, 10), Point(46, 4), Point(40, 4)};
-    EXPECT_TRUE(d3d.PolyFill(notch, 6, Rect(0, 0, kW, kH), Color(255, 255, 255),
-                             DRAWMODE_NORMAL, 0, 0));
+    EXPECT_TRUE(
+        d3d.PolyFill(notch, 6, Rect(0, 0, kW, kH), Color(255, 255, 255), DRAWMODE_NORMAL, 0, 0));
     EXPECT_FALSE(d3d.PolyFill(square, 2, Rect(0, 0, kW, kH), Color::White, DRAWMODE_NORMAL, 0, 0));
     const auto s = Scene();
     for (int y = 0; y < 9; ++y)

@@ -180,9 +180,12 @@ TEST_F(D3DTesterTest, EachRenderingFaultHasItsMessage) {
          "AlphaAdd blend test not uniform."},
         {"alpha-modulated uneven", [](Script& s) { s.corruptReadAt = 4; },
          "AlphaModulated blend test not uniform."},
-        {"alpha blend draw fails", [](Script& s) { s.failDrawAt = 1; }, "Alpha blend Not Supported"},
-        {"additive draw fails", [](Script& s) { s.failDrawAt = 2; }, "Additive blend not supported."},
-        {"alpha-add draw fails", [](Script& s) { s.failDrawAt = 3; }, "AlphaAdd blend not supported."},
+        {"alpha blend draw fails", [](Script& s) { s.failDrawAt = 1; },
+         "Alpha blend Not Supported"},
+        {"additive draw fails", [](Script& s) { s.failDrawAt = 2; },
+         "Additive blend not supported."},
+        {"alpha-add draw fails", [](Script& s) { s.failDrawAt = 3; },
+         "AlphaAdd blend not supported."},
         {"alpha-modulated draw fails", [](Script& s) { s.failDrawAt = 4; },
          "AlphaModulated blend not supported."},
         {"no additive blending", [](Script& s) { s.unsupportedBlend = GpuBlend::Additive; },
@@ -192,6 +195,8 @@ TEST_F(D3DTesterTest, EachRenderingFaultHasItsMessage) {
         // Uniform, but not what blending gives.
         {"blending ignored", [](Script& s) { s.blendIgnored = true; },
          "Alpha blend test not uniform."},
+        {"vertex alpha ignored", [](Script& s) { s.vertexAlphaIgnored = true; },
+         "AlphaModulated blend test not uniform."},
         {"clip leaks", [](Script& s) { s.ignoreClip = true; }, "Clip problem detected."},
         {"clip draw fails", [](Script& s) { s.failDrawAt = 5; }, "Clip problem detected."},
         {"clip read uneven", [](Script& s) { s.corruptReadAt = 5; }, "Clip problem detected."},
@@ -261,8 +266,9 @@ TEST_F(D3DTesterTest, ColourDepth) {
         {16, 0, 32, ""},
         {24, 0, 32, "Can't test 24-bit mode."},
         {8, 0, 32, "Invalid Color Depth"},
-        {0, 16, 24, ""},                         // before a first Init: the depth asked for
+        {0, 16, 24, ""},                       // before the format is set: the depth asked for
         {0, 0, 24, "Can't test 24-bit mode."}, // else the desktop's
+        {0, 24, 32, ""},
         {0, 0, 15, "Invalid Color Depth"},
     };
     for (const auto& c : cases) {
@@ -287,7 +293,8 @@ TEST_F(D3DTesterTest, RealRendererOnThisMachineFails) {
     platform.openReal = true;
     D3DTester tester = Run();
     EXPECT_TRUE(tester.Failed());
-    EXPECT_EQ(tester.failureReason.rfind("Unsupported video card: ", 0), 0u) << tester.failureReason;
+    EXPECT_EQ(tester.failureReason.rfind("Unsupported video card: ", 0), 0u)
+        << tester.failureReason;
     EXPECT_NE(tester.failureReason.find("accelerated"), std::string::npos) << tester.failureReason;
 }
 

@@ -33,6 +33,8 @@ class ScriptedRenderer final : public GpuRenderer {
         bool ignoreClip = false;
         bool blendIgnored = false; // every draw replaces the target's pixels
         bool lost = false;
+        bool failSetTarget = false;
+        bool vertexAlphaIgnored = false; // vertex colours lose their alpha
     };
 
     ScriptedRenderer(std::unique_ptr<GpuRenderer> real, Script script, int* draws)
@@ -63,7 +65,7 @@ class ScriptedRenderer final : public GpuRenderer {
     std::unique_ptr<GpuTexture> CreateTarget(int w, int h, std::string* error) override {
         return real->CreateTarget(w, h, error);
     }
-    bool SetTarget(GpuTexture* t) override { return real->SetTarget(t); }
+    bool SetTarget(GpuTexture* t) override { return !script.failSetTarget && real->SetTarget(t); }
     bool SetClip(const Rect* clip) override {
         return real->SetClip(script.ignoreClip ? nullptr : clip);
     }
@@ -73,6 +75,13 @@ class ScriptedRenderer final : public GpuRenderer {
         ++drawCount;
         if (draws) ++*draws;
         if (drawCount == script.failDrawAt) return false;
+        std::vector<GpuVertex> opaque;
+        if (script.vertexAlphaIgnored) {
+            opaque.assign(v, v + count);
+            for (GpuVertex& o : opaque)
+                o.color |= 0xFF000000u;
+            v = opaque.data();
+        }
         return real->DrawTriangles(v, count, t, script.blendIgnored ? GpuBlend::None : blend,
                                    filter);
     }
