@@ -30,6 +30,10 @@ struct D3DInterface::Textures {
 
 namespace {
 
+// The interface whose hook the registry holds (under the display lock): a
+// newer interface may have taken the hook over before an older one cleans up.
+D3DInterface* hookOwner = nullptr;
+
 uint32_t PackColor(const Color& c) {
     auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
     return (clamp(c.alpha) << 24) | (clamp(c.red) << 16) | (clamp(c.green) << 8) | clamp(c.blue);
@@ -51,13 +55,17 @@ void AddRect(std::vector<GpuVertex>& v, float x0, float y0, float x1, float y1, 
     v.insert(v.end(), {tl, tr, br, tl, br, bl});
 }
 
-bool Finite(double v) { return std::isfinite(v) && std::fabs(v) < 1e7; }
+bool Finite(double v) {
+    return std::isfinite(v) && std::fabs(v) < 1e7;
+}
 
 } // namespace
 
 D3DInterface::D3DInterface() : textures(std::make_unique<Textures>()) {}
 
-D3DInterface::~D3DInterface() { Cleanup(); }
+D3DInterface::~D3DInterface() {
+    Cleanup();
+}
 
 bool D3DInterface::Init(DDInterface* d) {
     Cleanup();
@@ -86,18 +94,24 @@ bool D3DInterface::Init(DDInterface* d) {
         return false;
     }
     owner = std::this_thread::get_id();
-    ImageRegistry::Instance().SetTextureHook([this](MemoryImage* image) { RemoveImage(image); });
-    hookInstalled = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(ImageRegistry::Instance().DisplayLock());
+        ImageRegistry::Instance().SetTextureHook(
+            [this](MemoryImage* image) { RemoveImage(image); });
+        hookOwner = this;
+        hookInstalled = true;
+    }
     return true;
 }
 
 void D3DInterface::Cleanup() {
-    if (hookInstalled) {
-        ImageRegistry::Instance().SetTextureHook(nullptr);
-        hookInstalled = false;
-    }
     {
         std::lock_guard<std::recursive_mutex> guard(ImageRegistry::Instance().DisplayLock());
+        if (hookInstalled && hookOwner == this) {
+            ImageRegistry::Instance().SetTextureHook(nullptr);
+            hookOwner = nullptr;
+        }
+        hookInstalled = false;
         textures->byImage.clear();
         textures->dead.clear();
     }
@@ -105,9 +119,13 @@ void D3DInterface::Cleanup() {
     renderer.reset();
 }
 
-bool D3DInterface::DeviceLost() const { return renderer && renderer->DeviceLost(); }
+bool D3DInterface::DeviceLost() const {
+    return renderer && renderer->DeviceLost();
+}
 
-void D3DInterface::EndScene() { DropDeadTextures(); }
+void D3DInterface::EndScene() {
+    DropDeadTextures();
+}
 
 bool D3DInterface::PresentScene() {
     if (!renderer || !scene || renderer->DeviceLost()) return false;
@@ -135,7 +153,9 @@ void D3DInterface::DropDeadTextures() {
 bool D3DInterface::Begin(const Rect* clip) {
     if (!renderer || !scene) return false;
     DropDeadTextures();
-    return renderer->SetTarget(scene.get()) && renderer->SetClip(clip);
+    const bool begun = renderer->SetTarget(scene.get()) && renderer->SetClip(clip);
+    threeDTrouble.store(!begun);
+    return begun;
 }
 
 void D3DInterface::RemoveImage(MemoryImage* image) {
@@ -235,8 +255,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
                             int drawMode, int offsetX, int offsetY) {
     GpuBlend blend;
     if (!points || count < 3 || !BlendFor(drawMode, &blend)) return false;
-    const Rect area = clip.Intersection(Rect(0, 0, display ? display->width : 0,
-                                             display ? display->height : 0));
+    const Rect area =
+        clip.Intersection(Rect(0, 0, display ? display->width : 0, display ? display->height : 0));
     if (!Begin(nullptr)) return false;
     if (area.IsEmpty() || color.alpha <= 0) return true;
     int minY = points[0].y, maxY = points[0].y;
@@ -262,8 +282,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
         std::sort(crossings.begin(), crossings.end());
         for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
             const int xa = std::max(static_cast<int>(std::ceil(crossings[k] - 0.5)), area.x);
-            const int xb = std::min(static_cast<int>(std::ceil(crossings[k + 1] - 0.5)),
-                                    area.x + area.width);
+            const int xb =
+                std::min(static_cast<int>(std::ceil(crossings[k + 1] - 0.5)), area.x + area.width);
             if (xb > xa)
                 AddRect(v, static_cast<float>(xa), static_cast<float>(y), static_cast<float>(xb),
                         static_cast<float>(y + 1), c);
@@ -276,8 +296,8 @@ bool D3DInterface::PolyFill(const Point* points, int count, const Rect& clip, co
 }
 
 void D3DInterface::DrawImageQuad(Image* src, const float (&x)[4], const float (&y)[4],
-                                 const Rect& srcRect, const Color& color, int drawMode,
-                                 bool smooth, bool mirror) {
+                                 const Rect& srcRect, const Color& color, int drawMode, bool smooth,
+                                 bool mirror) {
     GpuBlend blend;
     if (!src || srcRect.width <= 0 || srcRect.height <= 0 || !BlendFor(drawMode, &blend)) return;
     GpuTexture* texture = TextureFor(src);
@@ -323,6 +343,7 @@ void D3DInterface::BltRotated(Image* src, float x, float y, const Rect& srcRect,
         return;
     const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
     if (sr.IsEmpty()) return;
+    // A tinted rotation is drawn tinted here (the software one leaves it out).
     // The same turn as the software rotation: source point p lands at
     // position + centre + R(p - centre), y pointing down.
     const float co = std::cos(static_cast<float>(angle));

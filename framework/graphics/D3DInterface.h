@@ -1,7 +1,9 @@
 #pragma once
 // 3D mode: the screen drawn as textured triangles through the platform's
 // accelerated renderer (GpuRenderer), with normal and additive blending. Each
-// MemoryImage drawn gets a texture, dropped when the image changes or dies.
+// MemoryImage drawn gets a texture, remade when its pixels change and dropped
+// when it dies. An image larger than the device's largest texture is not drawn.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +26,11 @@ class D3DInterface {
     D3DInterface();
     ~D3DInterface();
 
+    // Process-wide: raised when a scene cannot be begun (the screen cannot be
+    // bound for drawing), lowered when one can. The application asks at exit
+    // whether to keep 3D when it was raised.
+    inline static std::atomic<bool> threeDTrouble{false};
+
     // False (errorText says why) when the renderer cannot be set up.
     bool Init(DDInterface* display);
     void Cleanup();
@@ -43,8 +50,7 @@ class D3DInterface {
     void BltF(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
               const Color& color, int drawMode);
     void BltRotated(Image* src, float x, float y, const Rect& srcRect, const Rect& clip,
-                    const Color& color, int drawMode, double angle, float centerX,
-                    float centerY);
+                    const Color& color, int drawMode, double angle, float centerX, float centerY);
     void StretchBlt(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
                     const Color& color, int drawMode, bool fastStretch, bool mirror);
     void RemoveImage(MemoryImage* image);
@@ -86,13 +92,18 @@ class D3DTester {
     bool HadWarning() const { return !warning.empty(); }
     std::string failureReason, warning;
 
+    // The names of a card list file ("vhw.dat", "vhwb.dat"): one a line,
+    // blanks around it dropped, lowered; empty lines skipped.
+    static std::vector<std::string> ParseCardList(const std::string& text);
+    // Some name of the list occurs in the device description, case ignored.
+    static bool CardListed(const std::vector<std::string>& names, const std::string& device);
+
   private:
     bool CardAccepted(DDInterface& display, const std::string& device);
     // Takes the stored findings when they belong to this device, tester and limits.
     bool StoredResult(DDInterface& display, const std::string& device, int minVidMemory,
                       int recVidMemory);
-    void Store(DDInterface& display, const std::string& device, int minVidMemory,
-               int recVidMemory);
+    void Store(DDInterface& display, const std::string& device, int minVidMemory, int recVidMemory);
     void RunTests(GpuRenderer& renderer, int minVidMemory, int recVidMemory);
 
     bool ran = false;

@@ -32,31 +32,13 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The names of a card list, lowered; false when the file is missing.
+// The names of a card list; false when the file is missing or unreadable
+// (a list past kMaxListBytes is no list of card names).
 bool ReadCardList(const std::string& path, std::vector<std::string>* names) {
     std::vector<unsigned char> bytes;
     if (!ReadFileBytes(path, bytes, kMaxListBytes)) return false;
-    std::string line;
-    auto flush = [&] {
-        const auto first = line.find_first_not_of(" \t\r");
-        const auto last = line.find_last_not_of(" \t\r");
-        if (first != std::string::npos) names->push_back(Lower(line.substr(first, last - first + 1)));
-        line.clear();
-    };
-    for (unsigned char c : bytes) {
-        if (c == '\n')
-            flush();
-        else if (c != 0)
-            line += static_cast<char>(c);
-    }
-    flush();
+    *names = D3DTester::ParseCardList(std::string(bytes.begin(), bytes.end()));
     return true;
-}
-
-bool AnyIn(const std::vector<std::string>& names, const std::string& lowered) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return lowered.find(n) != std::string::npos;
-    });
 }
 
 std::string InFolder(const std::string& folder, const char* name) {
@@ -65,7 +47,9 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Channel(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // dst + (src - dst) * a / 255 per channel, rounded.
 uint32_t Blend(uint32_t dst, uint32_t src, int a) {
@@ -147,9 +131,11 @@ bool RunClipTest(GpuRenderer& r, GpuTexture* target) {
     GpuVertex quad[6];
     Quad(quad, -kTestSize, -kTestSize, 2 * kTestSize, 2 * kTestSize, 0xFFFFFFFFu);
     std::vector<uint32_t> pixels;
-    const bool drawn = r.DrawTriangles(quad, 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest);
+    const bool drawn =
+        r.DrawTriangles(quad, 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest);
     r.SetClip(nullptr);
-    if (!drawn || !r.ReadTarget(&pixels) || pixels.size() != static_cast<size_t>(kTestSize * kTestSize))
+    if (!drawn || !r.ReadTarget(&pixels) ||
+        pixels.size() != static_cast<size_t>(kTestSize * kTestSize))
         return false;
     for (int y = 0; y < kTestSize; ++y)
         for (int x = 0; x < kTestSize; ++x) {
@@ -171,11 +157,13 @@ void D3DTester::TestD3D(DDInterface* display, int minVidMemory, int recVidMemory
     failureReason.clear();
     warning.clear();
 
-    // The depth the display will run at: known after a first Init, before it
-    // the one asked for, else the desktop's.
+    // The depth the display runs at: known once its format is set, before
+    // that the one asked for when usable, else the desktop's.
     int depth = display->bitsPerPixel;
-    if (depth == 0) depth = display->host.DisplayColorDepth();
-    if (depth == 0) depth = display->platform.GetDisplayInfo().bitsPerPixel;
+    if (depth == 0) {
+        depth = display->host.DisplayColorDepth();
+        if (depth != 16 && depth != 32) depth = display->platform.GetDisplayInfo().bitsPerPixel;
+    }
     if (depth == 24) {
         failureReason = "Can't test 24-bit mode.";
         return;
@@ -206,14 +194,38 @@ void D3DTester::TestD3D(DDInterface* display, int minVidMemory, int recVidMemory
     Store(*display, device, minVidMemory, recVidMemory);
 }
 
+std::vector<std::string> D3DTester::ParseCardList(const std::string& text) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos) {
+            const auto last = line.find_last_not_of(" \t\r");
+            names.push_back(Lower(line.substr(first, last - first + 1)));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+bool D3DTester::CardListed(const std::vector<std::string>& names, const std::string& device) {
+    const std::string lowered = Lower(device);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return lowered.find(n) != std::string::npos; });
+}
+
 bool D3DTester::CardAccepted(DDInterface& display, const std::string& device) {
     const std::string folder = display.host.DataFolder();
-    const std::string lowered = Lower(device);
     std::vector<std::string> refused, accepted;
-    if (ReadCardList(InFolder(folder, "vhwb.dat"), &refused) && AnyIn(refused, lowered))
+    if (ReadCardList(InFolder(folder, "vhwb.dat"), &refused) && CardListed(refused, device))
         return false;
-    if (ReadCardList(InFolder(folder, "vhw.dat"), &accepted)) return AnyIn(accepted, lowered);
-    return AnyIn({"nvidia", "radeon", "ati "}, lowered);
+    // A list of accepted cards replaces the makers known to work.
+    if (ReadCardList(InFolder(folder, "vhw.dat"), &accepted)) return CardListed(accepted, device);
+    return CardListed({"nvidia", "radeon", "ati "}, device);
 }
 
 bool D3DTester::StoredResult(DDInterface& display, const std::string& device, int minVidMemory,
@@ -287,8 +299,9 @@ void D3DTester::RunTests(GpuRenderer& r, int minVidMemory, int recVidMemory) {
          "Additive blend not supported.", "Additive blend test not uniform."},
         {grey, 0x80C08040u, 0xFFFFFFFFu, GpuBlend::Additive, Add(grey, 0xFFC08040u, 128),
          "AlphaAdd blend not supported.", "AlphaAdd blend test not uniform."},
-        // The texel's colour and alpha both modulated by the vertex colour.
-        {grey, 0xFFFFFFFFu, 0x80FF8000u, GpuBlend::Normal, Blend(grey, 0xFFFF8000u, 128),
+        // The texel's colour and alpha both modulated by the vertex colour:
+        // half of half opaque.
+        {grey, 0x80FFFFFFu, 0x80FF8000u, GpuBlend::Normal, Blend(grey, 0xFFFF8000u, 64),
          "AlphaModulated blend not supported.", "AlphaModulated blend test not uniform."},
     };
     for (const BlendTest& t : tests) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
@@ -92,6 +93,9 @@ bool DDImage::DrawsToSurface() const {
 }
 
 void DDImage::DropSurface() {
+    // Writes nothing when there is nothing to drop: images being filled on the
+    // loading thread are looked at by a display Init on the main thread.
+    if (!surface && !ownedSurface) return;
     if (surface && lockCount > 0) surface->Unlock();
     lockCount = 0;
     surface = nullptr;
@@ -116,6 +120,8 @@ void DDImage::SetSurface(NativeSurface* s) {
 }
 
 void DDImage::Upload() {
+    // Which pixels get the colour key depends on the pixels as they are now.
+    CommitBits();
     SurfaceDesc desc;
     if (!surface || !HasPixels() || !surface->Lock(&desc)) return;
     const PixelFormat& f = surface->format;
@@ -240,6 +246,21 @@ bool DDImage::Palettize() {
 }
 
 uint32_t* DDImage::GetBits() {
+    if (IsScreen3D()) {
+        // The frame lives in the renderer: read it afresh every time.
+        std::vector<uint32_t> frame;
+        if (display->d3d->ReadBack(&frame) && frame.size() == static_cast<size_t>(PixelCount())) {
+            std::unique_ptr<uint32_t[]> fresh(new (std::nothrow) uint32_t[frame.size() + 1]);
+            if (fresh) {
+                for (size_t i = 0; i < frame.size(); ++i)
+                    fresh[i] = frame[i] | 0xFF000000u;
+                fresh[frame.size()] = kGuardWord;
+                bits = std::move(fresh);
+                surfaceSyncCount = bitsChangedCount;
+                return bits.get();
+            }
+        }
+    }
     if (bits) return bits.get();
     if (SurfaceIsMaster()) {
         ReadBack();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "framework/graphics/D3DInterface.h"
@@ -45,7 +46,6 @@ DDInterface::~DDInterface() {
 
 void DDInterface::ReleaseDisplayObjects() {
     if (d3d) {
-        ImageRegistry::Instance().SetTextureHook(nullptr);
         d3d->Cleanup();
         d3d.reset();
     }
@@ -159,13 +159,11 @@ int DDInterface::Init(bool windowedMode) {
             d3d.reset();
             return RESULT_3D_FAIL;
         }
-        ImageRegistry::Instance().SetTextureHook([this](MemoryImage* image) {
-            if (d3d) d3d->RemoveImage(image);
-        });
     }
 
     initialized = true;
     ++initCount;
+    initThread = std::this_thread::get_id();
     return RESULT_OK;
 }
 
@@ -273,8 +271,11 @@ void DDInterface::SetCursorPos(int x, int y) {
     cursorY = y;
     // Between frames only the flipped back buffer holds a finished frame that
     // can be shown again with the cursor elsewhere; elsewhere the next frame
-    // draws the cursor at its new place.
-    if (inRedraw || !initialized || is3D || !cursorOnBackBuffer || !backBuffer) return;
+    // draws the cursor at its new place. Platform renderers present only on
+    // the thread that set the display up: the cursor thread just moves it.
+    if (inRedraw || !initialized || is3D || !cursorOnBackBuffer || !backBuffer ||
+        std::this_thread::get_id() != initThread)
+        return;
     EraseCursor(*backBuffer);
     cursorOnBackBuffer = DrawCursor(*backBuffer);
     inRedraw = true;

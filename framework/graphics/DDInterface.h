@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/graphics/NativeSurface.h"
@@ -132,6 +133,7 @@ class DDInterface : public NativeDisplay {
     void EraseCursor(NativeSurface& target);
 
     bool cursorOnBackBuffer = false; // the last flipped frame carries the cursor
+    std::thread::id initThread;      // the thread that presents
     Rect cursorArea;                 // where the cursor was drawn last
 };
 

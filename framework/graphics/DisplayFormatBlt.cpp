@@ -1,13 +1,400 @@
-// Placeholder bodies: being written.
+// Blitting a MemoryImage straight into a locked display surface: the exact
+// path (ARGB source, kept bits), the alpha path driven by the source's
+// premultiplied native table and alpha runs, the plain copy, and the additive
+// blit that skips the source's black runs.
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "framework/graphics/DisplayFormatDraw.h"
+#include "framework/graphics/DisplayFormatPixels.h"
+#include "framework/graphics/Image.h"
+#include "framework/graphics/MemoryImage.h"
 
 namespace Vell::DisplayFormat {
 
-void Blt(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, int, int, const Rect&,
-         const Color&, int, bool) {}
-void BltRotated(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, float, float, const Rect&,
-                const Rect&, const Color&, int, double, float, float) {}
-void StretchBlt(const SurfaceDesc&, const NativeDisplay&, MemoryImage*, const Rect&, const Rect&,
-                const Rect&, const Color&, int, bool, bool) {}
+namespace {
+
+using namespace Detail;
+
+// Pixel i of the source, from its pixels or through its palette indices; the
+// table is the ARGB pixels or palette, or the native table built from them.
+struct DirectSource {
+    const uint32_t* table;
+    uint32_t operator()(size_t i) const { return table[i]; }
+    static constexpr bool kDirect = true;
+};
+struct IndexedSource {
+    const uint32_t* table;
+    const uint8_t* indices;
+    uint32_t operator()(size_t i) const { return table[indices[i]]; }
+    static constexpr bool kDirect = false;
+};
+
+// Source rectangle and destination position after clipping to both the source
+// image and the surface; false when nothing is left.
+bool ClipBlt(const SurfaceDesc& s, const MemoryImage& src, int x, int y, const Rect& srcRect,
+             Rect& sr, int& dx, int& dy) {
+    sr = ClipTo(srcRect, src.width, src.height);
+    if (sr.IsEmpty()) return false;
+    const int64_t x0 = static_cast<int64_t>(x) + sr.x - srcRect.x;
+    const int64_t y0 = static_cast<int64_t>(y) + sr.y - srcRect.y;
+    const int64_t l = std::max<int64_t>(x0, 0), t = std::max<int64_t>(y0, 0);
+    const int64_t r = std::min<int64_t>(x0 + sr.width, s.width);
+    const int64_t b = std::min<int64_t>(y0 + sr.height, s.height);
+    if (r <= l || b <= t) return false;
+    sr = Rect(static_cast<int>(sr.x + (l - x0)), static_cast<int>(sr.y + (t - y0)),
+              static_cast<int>(r - l), static_cast<int>(b - t));
+    dx = static_cast<int>(l);
+    dy = static_cast<int>(t);
+    return true;
+}
+
+struct Job {
+    const SurfaceDesc* s;
+    MemoryImage* src;
+    Rect sr;
+    int dx, dy;
+    size_t Base(int j) const {
+        return static_cast<size_t>(sr.y + j) * static_cast<size_t>(src->width) +
+               static_cast<size_t>(sr.x);
+    }
+};
+
+inline int RunAt(const uint8_t* rl, int i, int w) {
+    return std::min(std::max<int>(rl[i], 1), w - i);
+}
+
+// ---- per-pixel formulas, any layout ----
+
+// Alpha path: premultiplied source p (alpha byte on top) plus the destination
+// scaled by 256 - a per channel. The two rounded-down terms of a channel never
+// pass its mask.
+template <typename W> inline W BlendPremultiplied(W d, W p, const Layout<W>& L) {
+    const W k = 256 - (p >> 24);
+    return p + (((d & L.ch[0].mask) * k) >> 8 & L.ch[0].mask) +
+           (((d & L.ch[1].mask) * k) >> 8 & L.ch[1].mask) +
+           (((d & L.ch[2].mask) * k) >> 8 & L.ch[2].mask);
+}
+
+// 8-8-8: red and blue scaled together in one word (the blue product stays
+// below bit 16), green on its own; the same bits as BlendPremultiplied.
+inline uint32_t BlendPremultiplied888(uint32_t d, uint32_t p) {
+    const uint32_t k = 256 - (p >> 24);
+    return p + ((((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) + ((((d & 0xFF00u) * k) >> 8) & 0xFF00u);
+}
+
+// Four pixels of BlendPremultiplied888 (every alpha 1..255, so each 16-bit
+// product is at most 255 * 255).
+inline __m128i BlendPremultiplied888x4(__m128i d, __m128i p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k32 = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(p, 24));
+    // k of each pixel into its four 16-bit lanes.
+    const __m128i k16 = _mm_packs_epi32(k32, k32);    // k0 k1 k2 k3 k0 k1 k2 k3
+    const __m128i klo = _mm_unpacklo_epi16(k16, k16); // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i kA = _mm_unpacklo_epi32(klo, klo);  // k0 x4, k1 x4
+    const __m128i kB = _mm_unpackhi_epi32(klo, klo);  // k2 x4, k3 x4
+    __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, kA), 8);
+    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, kB), 8);
+    const __m128i scaled = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+    return _mm_add_epi32(p, scaled);
+}
+
+// Exact path: each channel from the ARGB pixel and its alpha; bits outside the
+// colour channels are kept.
+template <typename W> inline W BlendExact(W d, uint32_t s, const Layout<W>& L) {
+    const W a = s >> 24;
+    W out = d & ~L.colorMask;
+    for (int i = 0; i < 3; ++i) {
+        const Channel<W>& ch = L.ch[i];
+        const W c = (s >> (16 - 8 * i)) & 0xFF;
+        out |= ((d & ch.mask) * (256 - a) + ch.mask * c * a / 256 + ch.half) >> 8 & ch.mask;
+    }
+    return out;
+}
+
+// Colourised alpha path: the source channels times the colour, its alpha times
+// the colour's alpha, premultiplied as the native table is (by alpha + 1).
+template <typename W>
+inline W ColorizedPremultiplied(uint32_t s, const Color& c, const Layout<W>& L, uint32_t& u) {
+    u = static_cast<uint32_t>(c.alpha) * (s >> 24) / 255;
+    W p = static_cast<W>(u) << 24;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t x =
+            ((s >> (16 - 8 * i)) & 0xFF) * static_cast<uint32_t>(ColorChannel(c, i)) / 255;
+        const uint32_t v = Reduce(x * (u + 1) >> 8, L.ch[i].bits);
+        p |= static_cast<W>(v) << L.ch[i].shift & L.ch[i].mask;
+    }
+    return p;
+}
+
+template <typename W> inline W AddNative(W d, W p, const Layout<W>& L, const uint32_t* k) {
+    W out = d & ~L.colorMask;
+    for (int i = 0; i < 3; ++i) {
+        const Channel<W>& ch = L.ch[i];
+        uint32_t v = static_cast<uint32_t>((p & ch.mask) >> ch.shift);
+        if (k) v = v * k[i] / 255;
+        out |= static_cast<W>(ch.sat[v + static_cast<uint32_t>((d & ch.mask) >> ch.shift)])
+               << ch.shift;
+    }
+    return out;
+}
+
+// ---- the paths ----
+
+template <typename P, typename Src>
+void ExactRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src argb) {
+    using W = typename WideOf<P>::type;
+    for (int j = 0; j < job.sr.height; ++j) {
+        P* d = Row<P>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        for (int i = 0; i < job.sr.width; ++i) {
+            const uint32_t s = argb(base + static_cast<size_t>(i));
+            if ((s >> 24) != 0) d[i] = static_cast<P>(BlendExact<W>(d[i], s, L));
+        }
+    }
+}
+
+template <typename P, typename Src>
+void AlphaRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src native,
+               const uint8_t* rlAlpha) {
+    using W = typename WideOf<P>::type;
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        P* d = Row<P>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        const uint8_t* rl = rlAlpha + base;
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            const uint32_t a = native(base + static_cast<size_t>(i)) >> 24;
+            if (a == 255) {
+                if constexpr (sizeof(P) == 4 && Src::kDirect) {
+                    std::memcpy(d + i, native.table + base + i, static_cast<size_t>(run) * 4);
+                } else {
+                    for (int k = i; k < i + run; ++k)
+                        d[k] = static_cast<P>(native(base + static_cast<size_t>(k)));
+                }
+            } else if (a != 0) {
+                for (int k = i; k < i + run; ++k)
+                    d[k] = static_cast<P>(
+                        BlendPremultiplied<W>(d[k], native(base + static_cast<size_t>(k)), L));
+            }
+            i += run;
+        }
+    }
+}
+
+// Opaque runs shorter than this are blended with their translucent neighbours
+// rather than copied on their own.
+constexpr int kMinCopiedRun = 16;
+
+void BlendSpan888(uint32_t* d, const uint32_t* p, int n) {
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+        const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), BlendPremultiplied888x4(dv, pv));
+    }
+    for (; k < n; ++k)
+        d[k] = BlendPremultiplied888(d[k], p[k]);
+}
+
+// 8-8-8 alpha path. Blending an opaque pixel gives exactly its native value
+// (the destination keeps (d * 1) >> 8 = 0 of each channel), so short opaque
+// runs join the translucent ones around them in one vector loop; transparent
+// runs are skipped and long opaque runs copied.
+void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha) {
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        const uint32_t* p = native + base;
+        const uint8_t* rl = rlAlpha + base;
+        int pending = -1; // start of the span still to be blended
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            const uint32_t a = p[i] >> 24;
+            if (a == 0 || (a == 255 && run >= kMinCopiedRun)) {
+                if (pending >= 0) BlendSpan888(d + pending, p + pending, i - pending);
+                pending = -1;
+                if (a == 255) std::memcpy(d + i, p + i, static_cast<size_t>(run) * 4);
+            } else if (pending < 0) {
+                pending = i;
+            }
+            i += run;
+        }
+        if (pending >= 0) BlendSpan888(d + pending, p + pending, w - pending);
+    }
+}
+
+template <typename P, typename Src>
+void ColorizedRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src argb,
+                   const uint8_t* rlAlpha, const Color& c) {
+    using W = typename WideOf<P>::type;
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        P* d = Row<P>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        const uint8_t* rl = rlAlpha + base;
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            if ((argb(base + static_cast<size_t>(i)) >> 24) != 0) {
+                for (int k = i; k < i + run; ++k) {
+                    uint32_t u;
+                    const W p =
+                        ColorizedPremultiplied<W>(argb(base + static_cast<size_t>(k)), c, L, u);
+                    if (u != 0) d[k] = static_cast<P>(BlendPremultiplied<W>(d[k], p, L));
+                }
+            }
+            i += run;
+        }
+    }
+}
+
+template <typename P, typename Src>
+void PlainRows(const Job& job, Src native, const uint8_t* rlAlpha) {
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        P* d = Row<P>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        auto copy = [&](int from, int count) {
+            if constexpr (sizeof(P) == 4 && Src::kDirect) {
+                std::memcpy(d + from, native.table + base + from, static_cast<size_t>(count) * 4);
+            } else {
+                for (int k = from; k < from + count; ++k)
+                    d[k] = static_cast<P>(native(base + static_cast<size_t>(k)));
+            }
+        };
+        if (!rlAlpha) {
+            copy(0, w);
+            continue;
+        }
+        const uint8_t* rl = rlAlpha + base;
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            if ((native(base + static_cast<size_t>(i)) >> 24) != 0) copy(i, run);
+            i += run;
+        }
+    }
+}
+
+template <typename P, typename Src>
+void AdditiveRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src native,
+                  const uint8_t* rlAdd, const uint32_t* k, bool fast) {
+    using W = typename WideOf<P>::type;
+    const int w = job.sr.width;
+    for (int j = 0; j < job.sr.height; ++j) {
+        P* d = Row<P>(*job.s, job.dy + j) + job.dx;
+        const size_t base = job.Base(j);
+        const uint8_t* rl = rlAdd + base;
+        for (int i = 0; i < w;) {
+            const int run = RunAt(rl, i, w);
+            if ((native(base + static_cast<size_t>(i)) & L.colorMask) != 0) {
+                int x = i;
+                if constexpr (sizeof(P) == 4 && Src::kDirect) {
+                    // 8-8-8 untinted: a saturating byte add of the colour bytes.
+                    if (fast && !k) {
+                        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+                        for (; x + 4 <= i + run; x += 4) {
+                            const __m128i dv =
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+                            const __m128i pv =
+                                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                  native.table + base + x)),
+                                              colour);
+                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                                             _mm_adds_epu8(dv, pv));
+                        }
+                    }
+                }
+                for (; x < i + run; ++x)
+                    d[x] = static_cast<P>(
+                        AddNative<W>(d[x], native(base + static_cast<size_t>(x)), L, k));
+            }
+            i += run;
+        }
+    }
+}
+
+template <typename P>
+void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMode,
+           bool destHasOwnPixels) {
+    using W = typename WideOf<P>::type;
+    Layout<W> L;
+    if (!MakeLayout(disp, L)) return;
+    MemoryImage* src = job.src;
+    const bool white = c == Color::White;
+    const bool fast = FastPathsOn() && Is888(disp);
+    const PixelFormat format = disp.GetPixelFormat();
+    const bool direct = src->bits != nullptr;
+    auto argbSource = [&](auto fn) {
+        if (direct)
+            fn(DirectSource{src->bits.get()});
+        else
+            fn(IndexedSource{src->palette.get(), src->colorIndices.get()});
+    };
+
+    if (drawMode == DRAWMODE_ADDITIVE) {
+        const uint8_t* rlAdd = src->GetRLAdditiveData(format);
+        const uint32_t* native = src->GetNativeAlphaData(format);
+        if (!rlAdd || !native) return;
+        uint32_t k[3];
+        for (int i = 0; i < 3; ++i)
+            k[i] = static_cast<uint32_t>(ColorChannel(c, i) * c.alpha / 255);
+        const uint32_t* scale = white ? nullptr : k;
+        if (src->bits)
+            AdditiveRows<P>(job, L, DirectSource{native}, rlAdd, scale, fast);
+        else
+            AdditiveRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAdd, scale,
+                            fast);
+        return;
+    }
+
+    if (src->keepBits && destHasOwnPixels && white) {
+        argbSource([&](auto s) { ExactRows<P>(job, L, s); });
+        return;
+    }
+    const uint8_t* rlAlpha = src->GetRLAlphaData();
+    if (!rlAlpha) return;
+    if (!white) {
+        argbSource([&](auto s) { ColorizedRows<P>(job, L, s, rlAlpha, c); });
+        return;
+    }
+    const uint32_t* native = src->GetNativeAlphaData(format);
+    if (!native) return;
+    // Runs are needed only when some pixel is not opaque.
+    const uint8_t* runs = src->hasAlpha || src->hasTrans ? rlAlpha : nullptr;
+    if (src->hasAlpha) {
+        if constexpr (sizeof(P) == 4) {
+            if (fast && direct) return AlphaRows888(job, native, rlAlpha);
+        }
+        if (direct)
+            AlphaRows<P>(job, L, DirectSource{native}, rlAlpha);
+        else
+            AlphaRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAlpha);
+    } else if (direct) {
+        PlainRows<P>(job, DirectSource{native}, runs);
+    } else {
+        PlainRows<P>(job, IndexedSource{native, src->colorIndices.get()}, runs);
+    }
+}
+
+} // namespace
+
+void Blt(const SurfaceDesc& s, const NativeDisplay& d, MemoryImage* src, int x, int y,
+         const Rect& srcRect, const Color& color, int drawMode, bool destHasOwnPixels) {
+    if (!src || !Usable(s, d)) return;
+    if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
+    src->CommitBits();
+    Job job{&s, src, Rect(), 0, 0};
+    if (!ClipBlt(s, *src, x, y, srcRect, job.sr, job.dx, job.dy)) return;
+    if (!src->EnsurePixels()) return;
+    const Color c = Clamped(color);
+    if (d.bitsPerPixel == 16)
+        BltIn<uint16_t>(job, d, c, drawMode, destHasOwnPixels);
+    else
+        BltIn<uint32_t>(job, d, c, drawMode, destHasOwnPixels);
+}
 
 } // namespace Vell::DisplayFormat

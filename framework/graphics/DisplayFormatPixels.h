@@ -18,19 +18,15 @@ namespace Vell::DisplayFormat::Detail {
 
 // Wide arithmetic type for a native pixel word.
 template <typename P> struct WideOf;
-template <> struct WideOf<uint16_t> {
-    using type = uint32_t;
-};
-template <> struct WideOf<uint32_t> {
-    using type = uint64_t;
-};
+template <> struct WideOf<uint16_t> { using type = uint32_t; };
+template <> struct WideOf<uint32_t> { using type = uint64_t; };
 
 template <typename W> struct Channel {
     W mask = 0;
-    W half = 0;     // mask >> 1
-    int shift = 0;  // position of the lowest bit
-    int bits = 0;   // width
-    uint32_t max = 0;            // mask >> shift
+    W half = 0;                    // mask >> 1
+    int shift = 0;                 // position of the lowest bit
+    int bits = 0;                  // width
+    uint32_t max = 0;              // mask >> shift
     const uint32_t* sat = nullptr; // saturation table, 2 * max + 1 entries at least
 };
 

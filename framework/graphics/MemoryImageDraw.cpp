@@ -5,6 +5,7 @@
 
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/PixelKernels.h"
+#include "framework/graphics/RotationGeometry.h"
 #include "framework/graphics/SaturationTables.h"
 
 namespace Vell {
@@ -25,27 +26,6 @@ Color Clamped(const Color& c) {
 
 Rgba ScaledByAlpha(const Color& c) {
     return Rgba{c.red * c.alpha / 255, c.green * c.alpha / 255, c.blue * c.alpha / 255, 0};
-}
-
-// The interval of k in [0, count) with 0 <= u0 + k*du < limit (one linear run).
-void SpanWithin(int64_t u0, int64_t du, int64_t limit, int count, int& k0, int& k1) {
-    auto floorDiv = [](int64_t a, int64_t b) {
-        return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-    };
-    auto ceilDiv = [&](int64_t a, int64_t b) { return -floorDiv(-a, b); };
-    int64_t lo = 0, hi = count;
-    if (du == 0) {
-        if (u0 < 0 || u0 >= limit) hi = 0;
-    } else if (du > 0) {
-        lo = std::max<int64_t>(lo, ceilDiv(-u0, du));
-        hi = std::min<int64_t>(hi, ceilDiv(limit - u0, du));
-    } else {
-        // u0 + k*du < limit  <=>  k > (limit - u0) / du ; u0 + k*du >= 0  <=>  k <= -u0 / du
-        lo = std::max<int64_t>(lo, floorDiv(limit - u0, du) + 1);
-        hi = std::min<int64_t>(hi, floorDiv(-u0, du) + 1);
-    }
-    k0 = static_cast<int>(std::clamp<int64_t>(lo, 0, count));
-    k1 = static_cast<int>(std::clamp<int64_t>(hi, k0, count));
 }
 
 } // namespace
@@ -191,37 +171,8 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
     uint32_t* dst = GetBits();
     if (!dst || !src->EnsurePixels()) return;
 
-    const float co = std::cos(static_cast<float>(angle));
-    const float si = std::sin(static_cast<float>(angle));
-    const float w = static_cast<float>(sr.width), h = static_cast<float>(sr.height);
-    const float cornerX[4] = {0, w, w, 0}, cornerY[4] = {0, 0, h, h};
-    float minX = 10000000.0f, minY = 10000000.0f, maxX = -10000000.0f, maxY = -10000000.0f;
-    for (int i = 0; i < 4; ++i) {
-        const float px = cornerX[i], py = cornerY[i];
-        const float tx = x + cx + co * (px - cx) + si * (py - cy);
-        const float ty = y + cy + co * (py - cy) - si * (px - cx);
-        minX = std::min(minX, tx);
-        maxX = std::max(maxX, tx);
-        minY = std::min(minY, ty);
-        maxY = std::max(maxY, ty);
-    }
-    const float bx0 = std::max(minX, static_cast<float>(clip.x));
-    const float bx1 = std::min(maxX, static_cast<float>(clip.x) + static_cast<float>(clip.width));
-    const float by0 = std::max(minY, static_cast<float>(clip.y));
-    const float by1 = std::min(maxY, static_cast<float>(clip.y) + static_cast<float>(clip.height));
-    if (!(bx1 > bx0) || !(by1 > by0)) return;
-
-    const Rect limit = clip.Intersection(Rect(0, 0, width, height));
-    const int x0 = std::max(static_cast<int>(std::floor(bx0)), limit.x);
-    const int x1 = std::min(static_cast<int>(std::ceil(bx1)), limit.x + limit.width);
-    const int y0 = std::max(static_cast<int>(std::floor(by0)), limit.y);
-    const int y1 = std::min(static_cast<int>(std::ceil(by1)), limit.y + limit.height);
-
-    // The 2 by 2 neighbourhood must stay inside the source rectangle.
-    const int64_t uLimit = static_cast<int64_t>(sr.width - 1) << 16;
-    const int64_t vLimit = static_cast<int64_t>(sr.height - 1) << 16;
-    const int64_t du = std::llround(static_cast<double>(co) * 65536.0);
-    const int64_t dv = std::llround(static_cast<double>(si) * 65536.0);
+    RotationGeometry geo;
+    if (!geo.SetUp(sr, x, y, clip, width, height, angle, cx, cy)) return;
     const Rgba k = ScaledByAlpha(color);
     const auto& add = kAddSaturation;
 
@@ -231,18 +182,13 @@ void MemoryImage::BltRotated(Image* srcImage, float x, float y, const Rect& srcR
         return src->bits ? src->bits[i] : src->palette[src->colorIndices[i]];
     };
 
-    for (int yy = y0; yy < y1 && x1 > x0 && uLimit > 0 && vLimit > 0; ++yy) {
-        const double p = static_cast<double>(x0) - x - cx;
-        const double q = static_cast<double>(yy) - y - cy;
-        const int64_t u0 = static_cast<int64_t>(std::floor((cx + co * p - si * q) * 65536.0));
-        const int64_t v0 = static_cast<int64_t>(std::floor((cy + si * p + co * q) * 65536.0));
-        int ku0, ku1, kv0, kv1;
-        SpanWithin(u0, du, uLimit, x1 - x0, ku0, ku1);
-        SpanWithin(v0, dv, vLimit, x1 - x0, kv0, kv1);
-        const int k0 = std::max(ku0, kv0), k1 = std::min(ku1, kv1);
-        uint32_t* row = dst + static_cast<size_t>(yy) * static_cast<size_t>(width) + x0;
+    for (int yy = geo.y0; yy < geo.y1 && !geo.Empty(); ++yy) {
+        int64_t u0, v0;
+        int k0, k1;
+        geo.RowSpan(yy, u0, v0, k0, k1);
+        uint32_t* row = dst + static_cast<size_t>(yy) * static_cast<size_t>(width) + geo.x0;
         for (int kk = k0; kk < k1; ++kk) {
-            const int64_t u = u0 + kk * du, v = v0 + kk * dv;
+            const int64_t u = u0 + kk * geo.du, v = v0 + kk * geo.dv;
             const int ix = static_cast<int>(u >> 16), iy = static_cast<int>(v >> 16);
             const uint32_t fx = (static_cast<uint32_t>(u) & 0xFFFE) + 1;
             const uint32_t fy = (static_cast<uint32_t>(v) & 0xFFFE) + 1;

@@ -7,7 +7,8 @@ namespace Vell {
 namespace {
 
 uint32_t Channel(uint32_t mask, int c) {
-    return static_cast<uint32_t>((static_cast<uint64_t>(mask) * static_cast<uint64_t>(c + 1)) >> 8) &
+    return static_cast<uint32_t>((static_cast<uint64_t>(mask) * static_cast<uint64_t>(c + 1)) >>
+                                 8) &
            mask;
 }
 
@@ -38,12 +39,19 @@ void NativeDisplay::SetPixelFormat(const PixelFormat& f) {
     BuildConvert(redConvert, redMask);
     BuildConvert(greenConvert, greenMask);
     BuildConvert(blueConvert, blueMask);
-    uint32_t redMax = redBits > 0 ? (1u << redBits) - 1 : 0;
-    uint32_t greenMax = greenBits > 0 ? (1u << greenBits) - 1 : 0;
-    uint32_t blueMax = blueBits > 0 ? (1u << blueBits) - 1 : 0;
-    BuildSaturation(redSat, 2u * (1u << redBits) - 1, redMax);
-    BuildSaturation(greenSat, 2u * (1u << greenBits) - 1, greenMax);
-    BuildSaturation(blueSat, 2u * blueMax + 1, blueMax);
+    // Sums of two channel values need 2 * maximum + 1 entries (for every
+    // channel the same as 2 * 2^bits - 1). Tables only for channels a screen
+    // can have: a wider one (a mask the drawing code refuses anyway) gets none
+    // rather than a huge one.
+    auto saturation = [](std::vector<uint32_t>& table, int bits) {
+        table.clear();
+        if (bits < 0 || bits > 16) return;
+        const uint32_t maximum = bits > 0 ? (1u << bits) - 1 : 0;
+        BuildSaturation(table, 2u * maximum + 1, maximum);
+    };
+    saturation(redSat, redBits);
+    saturation(greenSat, greenBits);
+    saturation(blueSat, blueBits);
 }
 
 uint32_t NativeDisplay::FillColor(int r, int g, int b) const {

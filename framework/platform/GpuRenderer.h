@@ -29,9 +29,9 @@ enum class GpuTextureFormat { ARGB8888, ARGB4444 };
 enum class GpuFilter { Nearest, Linear };
 
 struct GpuVertex {
-    float x = 0, y = 0;   // target pixels, (0, 0) the top-left corner of the top-left pixel
+    float x = 0, y = 0;          // target pixels, (0, 0) the top-left corner of the top-left pixel
     uint32_t color = 0xFFFFFFFF; // 0xAARRGGBB, modulates the texel
-    float u = 0, v = 0;   // texture coordinates 0..1 (ignored without a texture)
+    float u = 0, v = 0;          // texture coordinates 0..1 (ignored without a texture)
 };
 
 class GpuTexture {
@@ -65,9 +65,10 @@ class GpuRenderer {
     // Replaces all of a texture's pixels (same size).
     virtual bool UpdateTexture(GpuTexture* texture, const uint32_t* argb) = 0;
     // A texture that can be drawn into and read back; starts transparent black.
-    virtual std::unique_ptr<GpuTexture> CreateTarget(int width, int height,
-                                                     std::string* error) = 0;
+    // The current target stays, with its clip lifted.
+    virtual std::unique_ptr<GpuTexture> CreateTarget(int width, int height, std::string* error) = 0;
     // Where the following calls draw: a target, or the window (null).
+    // Changing the target lifts the clip; setting the same one keeps it.
     virtual bool SetTarget(GpuTexture* target) = 0;
 
     // --- Drawing into the current target
@@ -82,7 +83,8 @@ class GpuRenderer {
     virtual bool ReadTarget(std::vector<uint32_t>* argb) = 0;
 
     // --- The window
-    // Shows the target scaled into the window with its aspect kept, black bars around.
+    // Shows the target scaled into the window with its aspect kept, black bars
+    // around; the window is the current target afterwards.
     virtual bool PresentTarget(GpuTexture* target) = 0;
 };
 

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "framework/platform/Letterbox.h"
 
@@ -11,13 +13,34 @@ namespace Vell {
 
 namespace {
 
+// Whether the SDL renderer behind a GpuRenderer still exists. A shared
+// window renderer dies with its window, which the platform may destroy and
+// make anew at a mode change; SDL never reuses a window id, so the id tells.
+struct RendererLink {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    bool closed = false;
+
+    bool Alive() const {
+        if (closed || !renderer) return false;
+        return !window ||
+               (SDL_GetWindowFromID(windowId) == window && SDL_GetRenderer(window) == renderer);
+    }
+};
+
 class SdlGpuTexture final : public GpuTexture {
   public:
-    SdlGpuTexture(SDL_Texture* t, int w, int h) : texture(t) {
+    SdlGpuTexture(std::shared_ptr<RendererLink> l, SDL_Texture* t, int w, int h)
+        : link(std::move(l)), texture(t) {
         width = w;
         height = h;
     }
-    ~SdlGpuTexture() override { SDL_DestroyTexture(texture); }
+    // A dead renderer took its textures with it.
+    ~SdlGpuTexture() override {
+        if (link->Alive()) SDL_DestroyTexture(texture);
+    }
+    std::shared_ptr<RendererLink> link;
     SDL_Texture* texture;
 };
 
@@ -28,9 +51,12 @@ SDL_Texture* Native(GpuTexture* texture) {
 
 SDL_BlendMode ToSdl(GpuBlend blend) {
     switch (blend) {
-    case GpuBlend::Normal: return SDL_BLENDMODE_BLEND;
-    case GpuBlend::Additive: return SDL_BLENDMODE_ADD;
-    case GpuBlend::None: break;
+    case GpuBlend::Normal:
+        return SDL_BLENDMODE_BLEND;
+    case GpuBlend::Additive:
+        return SDL_BLENDMODE_ADD;
+    case GpuBlend::None:
+        break;
     }
     return SDL_BLENDMODE_NONE;
 }
@@ -89,14 +115,16 @@ class SdlGpuRenderer final : public GpuRenderer {
   public:
     ~SdlGpuRenderer() override {
         SDL_DelEventWatch(&SdlGpuRenderer::WatchResets, this);
+        white.reset();
         if (ownWindow) {
-            SDL_DestroyRenderer(renderer);
+            if (renderer) SDL_DestroyRenderer(renderer);
             SDL_DestroyWindow(ownWindow);
-        } else if (renderer) {
+        } else if (link->Alive()) {
             // The shared renderer goes back to the window, unclipped.
             SDL_SetRenderTarget(renderer, nullptr);
             SDL_RenderSetClipRect(renderer, nullptr);
         }
+        link->closed = true;
         if (ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -110,13 +138,12 @@ class SdlGpuRenderer final : public GpuRenderer {
         if (shared) {
             renderer = shared;
         } else {
-            if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-                if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                    *error = SdlError("SDL video");
-                    return false;
-                }
-                ownsVideo = true;
+            // Counted by SDL: video stays up while any user still needs it.
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                *error = SdlError("SDL video");
+                return false;
             }
+            ownsVideo = true;
             ownWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
                                          64, SDL_WINDOW_HIDDEN);
             if (!ownWindow) {
@@ -133,6 +160,9 @@ class SdlGpuRenderer final : public GpuRenderer {
                 return false;
             }
         }
+        link->renderer = renderer;
+        link->window = SDL_RenderGetWindow(renderer);
+        link->windowId = link->window ? SDL_GetWindowID(link->window) : 0;
         if (SDL_GetRendererInfo(renderer, &info) != 0) {
             *error = SdlError("renderer info");
             return false;
@@ -181,10 +211,14 @@ class SdlGpuRenderer final : public GpuRenderer {
         return std::min(info.max_texture_width, info.max_texture_height);
     }
 
-    bool DeviceLost() override { return lost.load(); }
+    bool DeviceLost() override { return lost.load() || !link->Alive(); }
 
     std::unique_ptr<GpuTexture> CreateTexture(const uint32_t* argb, int width, int height,
                                               std::string* error) override {
+        if (!link->Alive()) {
+            if (error) *error = "the renderer is gone";
+            return nullptr;
+        }
         if (!argb || width <= 0 || height <= 0) {
             if (error) *error = "empty texture";
             return nullptr;
@@ -195,7 +229,7 @@ class SdlGpuRenderer final : public GpuRenderer {
             if (error) *error = SdlError("CreateTexture");
             return nullptr;
         }
-        auto texture = std::make_unique<SdlGpuTexture>(t, width, height);
+        auto texture = std::make_unique<SdlGpuTexture>(link, t, width, height);
         if (!UpdateTexture(texture.get(), argb)) {
             if (error) *error = SdlError("UpdateTexture");
             return nullptr;
@@ -205,11 +239,15 @@ class SdlGpuRenderer final : public GpuRenderer {
 
     bool UpdateTexture(GpuTexture* texture, const uint32_t* argb) override {
         SDL_Texture* t = Native(texture);
-        if (!t || !argb) return false;
+        if (!t || !argb || !link->Alive()) return false;
         return SDL_UpdateTexture(t, nullptr, argb, texture->width * 4) == 0;
     }
 
     std::unique_ptr<GpuTexture> CreateTarget(int width, int height, std::string* error) override {
+        if (!link->Alive()) {
+            if (error) *error = "the renderer is gone";
+            return nullptr;
+        }
         if (width <= 0 || height <= 0) {
             if (error) *error = "empty target";
             return nullptr;
@@ -220,7 +258,7 @@ class SdlGpuRenderer final : public GpuRenderer {
             if (error) *error = SdlError("CreateTarget");
             return nullptr;
         }
-        auto target = std::make_unique<SdlGpuTexture>(t, width, height);
+        auto target = std::make_unique<SdlGpuTexture>(link, t, width, height);
         // A new target's contents are undefined until cleared.
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         const bool ok = SetTarget(target.get()) && Clear(0);
@@ -234,6 +272,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     }
 
     bool SetTarget(GpuTexture* target) override {
+        if (!link->Alive()) return false;
         SDL_Texture* t = target ? Native(target) : nullptr;
         if (target && !t) return false;
         if (SDL_GetRenderTarget(renderer) == t) return true;
@@ -243,6 +282,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     }
 
     bool SetClip(const Rect* clip) override {
+        if (!link->Alive()) return false;
         if (!clip) return SDL_RenderSetClipRect(renderer, nullptr) == 0;
         // SDL reads an empty rectangle as "no clipping": keep an empty clip empty.
         SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
@@ -251,6 +291,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     }
 
     bool Clear(uint32_t argb) override {
+        if (!link->Alive()) return false;
         SDL_SetRenderDrawColor(renderer, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF,
                                argb >> 24);
         return SDL_RenderClear(renderer) == 0;
@@ -258,9 +299,32 @@ class SdlGpuRenderer final : public GpuRenderer {
 
     bool DrawTriangles(const GpuVertex* vertices, int count, GpuTexture* texture, GpuBlend blend,
                        GpuFilter filter) override {
+        if (!link->Alive()) return false;
         if (!vertices || count < 3) return count == 0;
         SDL_Texture* t = texture ? Native(texture) : nullptr;
         if (texture && !t) return false;
+        if (!t) {
+            // Untextured triangles sample one white texel, so that plain and
+            // textured geometry take the same path through every SDL renderer
+            // (the software one alpha-blends plain geometry whatever the mode).
+            if (!white) {
+                const uint32_t texel = 0xFFFFFFFFu;
+                white = CreateTexture(&texel, 1, 1, nullptr);
+                if (!white) return false;
+            }
+            t = Native(white.get());
+        }
+        // Untextured triangles map the white texel over their bounding box:
+        // SDL's software triangle blitter needs a source triangle of the same
+        // shape, a single repeated texture coordinate draws garbage there.
+        float minX = vertices[0].x, minY = vertices[0].y, maxX = minX, maxY = minY;
+        for (int i = 1; i < count && !texture; ++i) {
+            minX = std::min(minX, vertices[i].x);
+            maxX = std::max(maxX, vertices[i].x);
+            minY = std::min(minY, vertices[i].y);
+            maxY = std::max(maxY, vertices[i].y);
+        }
+        const float spanX = std::max(maxX - minX, 1.0f), spanY = std::max(maxY - minY, 1.0f);
         scratch.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             const GpuVertex& v = vertices[i];
@@ -268,19 +332,17 @@ class SdlGpuRenderer final : public GpuRenderer {
             s.position = SDL_FPoint{v.x, v.y};
             s.color = SDL_Color{static_cast<Uint8>(v.color >> 16), static_cast<Uint8>(v.color >> 8),
                                 static_cast<Uint8>(v.color), static_cast<Uint8>(v.color >> 24)};
-            s.tex_coord = SDL_FPoint{v.u, v.v};
+            s.tex_coord = texture ? SDL_FPoint{v.u, v.v}
+                                  : SDL_FPoint{(v.x - minX) / spanX, (v.y - minY) / spanY};
         }
-        if (t) {
-            if (SDL_SetTextureBlendMode(t, ToSdl(blend)) != 0) return false;
-            SDL_SetTextureScaleMode(t, filter == GpuFilter::Linear ? SDL_ScaleModeLinear
-                                                                   : SDL_ScaleModeNearest);
-        } else if (SDL_SetRenderDrawBlendMode(renderer, ToSdl(blend)) != 0) {
-            return false;
-        }
+        if (SDL_SetTextureBlendMode(t, ToSdl(blend)) != 0) return false;
+        SDL_SetTextureScaleMode(t, filter == GpuFilter::Linear ? SDL_ScaleModeLinear
+                                                               : SDL_ScaleModeNearest);
         return SDL_RenderGeometry(renderer, t, scratch.data(), count, nullptr, 0) == 0;
     }
 
     bool ReadTarget(std::vector<uint32_t>* argb) override {
+        if (!link->Alive()) return false;
         int w = 0, h = 0;
         if (SDL_Texture* t = SDL_GetRenderTarget(renderer)) {
             if (SDL_QueryTexture(t, nullptr, nullptr, &w, &h) != 0) return false;
@@ -317,6 +379,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     }
 
     SDL_Renderer* renderer = nullptr;
+    std::shared_ptr<RendererLink> link = std::make_shared<RendererLink>();
     SDL_Window* ownWindow = nullptr;
     bool ownsVideo = false;
     SDL_RendererInfo info{};
@@ -324,6 +387,7 @@ class SdlGpuRenderer final : public GpuRenderer {
     int64_t freeVideoBytes = 0;
     std::atomic<bool> lost{false};
     std::vector<SDL_Vertex> scratch;
+    std::unique_ptr<GpuTexture> white; // what untextured triangles sample
 };
 
 } // namespace

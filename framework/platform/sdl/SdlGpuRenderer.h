@@ -10,7 +10,10 @@
 // event watch, whoever pumps the events.
 // Leaves out: texture formats other than ARGB8888 in memory (SDL converts to
 // what the device holds), mipmaps.
-// Limits: one thread (the one that created it); SDL 2.0.18 or later. SDL's
+// Limits: one thread (the one that created it); SDL 2.0.18 or later. When a
+// shared window renderer is destroyed first (a new main window), the
+// renderer reports DeviceLost, every call fails, and textures still held are
+// not freed a second time. SDL's
 // software renderer is refused unless asked for (tests use it to exercise the
 // triangle path without a GPU); it is not a GPU.
 #include <memory>

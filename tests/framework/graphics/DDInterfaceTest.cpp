@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DisplayTestHost.h"
+#include "GpuFakes.h"
 #include "framework/graphics/D3DInterface.h"
 
 namespace Vell {
@@ -325,6 +326,14 @@ TEST(DDInterfaceRedraw, CursorMovesBetweenFlippedFramesRedrawTheCursor) {
     EXPECT_EQ(rig.platform.lastFrame[10], 0xFFFFFFFFu);
     EXPECT_EQ(Pixels(*rig.display.GetScreenImage())[10], 0xFF000000u);
 
+    // The cursor thread only moves it; the next frame shows it there.
+    std::thread mover([&] { rig.display.SetCursorPos(3, 1); });
+    mover.join();
+    EXPECT_EQ(rig.platform.presentCount, 2);
+    ASSERT_TRUE(rig.display.Redraw(nullptr));
+    EXPECT_EQ(rig.platform.lastFrame[10], 0xFF000000u);
+    EXPECT_EQ(rig.platform.lastFrame[11], 0xFFFFFFFFu);
+
     // In a window the next frame shows the new place.
     DisplayRig windowed;
     windowed.host.cursor = &cursor;
@@ -396,6 +405,74 @@ TEST(DDInterfaceImages, ImagesMadeOnAnotherThreadRegisterDuringInit) {
         EXPECT_EQ(d.images.count(img.get()), 1u);
     made.clear();
     EXPECT_EQ(d.images.size(), own);
+}
+
+} // namespace
+} // namespace Vell
+
+namespace Vell {
+namespace {
+
+// 3D mode on SDL's software renderer standing in for an accelerated one.
+TEST(DDInterface3D, TheScreenDrawsThroughTheRendererAndALostDeviceEnds3D) {
+    GpuTest::GpuPlatform platform;
+    platform.info.bitsPerPixel = 32;
+    GpuTest::GpuHost host;
+    DDInterface d(platform, host);
+    ASSERT_EQ(d.Init(true), RESULT_OK) << d.errorText;
+    ASSERT_TRUE(d.TesterRan());
+    ASSERT_EQ(d.TesterFailure(), "");
+    EXPECT_FALSE(d.is3D); // the test passing does not switch 3D on by itself
+
+    DDImage sprite(&d);
+    std::vector<uint32_t> px(4, 0xFF203040u);
+    sprite.SetBits(px.data(), 2, 2);
+    ASSERT_TRUE(sprite.GenerateSurface());
+    ASSERT_TRUE(sprite.Palettize());
+
+    d.is3D = true;
+    ASSERT_EQ(d.Init(true), RESULT_OK) << d.errorText;
+    EXPECT_FALSE(d.TesterRan());
+    ASSERT_TRUE(d.is3D);
+    ASSERT_NE(d.d3d, nullptr);
+    // Images keep no surfaces in 3D; the palettized one is palettized again.
+    EXPECT_EQ(sprite.surface, nullptr);
+    EXPECT_NE(sprite.palette, nullptr);
+    EXPECT_EQ(Pixels(sprite), px);
+
+    DDImage* screen = d.GetScreenImage();
+    ASSERT_TRUE(screen->IsScreen3D());
+    EXPECT_FALSE(screen->LockSurface());
+    screen->FillRect(Rect(0, 0, 4, 4), Color(255, 0, 0), DRAWMODE_NORMAL);
+    EXPECT_EQ(Pixels(*screen)[0], 0xFFFF0000u);
+    EXPECT_EQ(Pixels(*screen)[5 * 64 + 5], 0xFF000000u);
+    EXPECT_EQ(NativeAt(*d.drawSurface, 0, 0), 0u);
+
+    ASSERT_TRUE(d.Redraw(nullptr));
+    ASSERT_NE(platform.last, nullptr);
+    EXPECT_EQ(platform.last->presents, 1);
+    platform.last->script.lost = true;
+    EXPECT_FALSE(d.Redraw(nullptr));
+    EXPECT_FALSE(d.is3D);
+}
+
+TEST(DDInterface3D, ARendererThatCannotStartGivesResult7) {
+    GpuTest::GpuPlatform platform;
+    platform.info.bitsPerPixel = 32;
+    GpuTest::GpuHost host;
+    DDInterface d(platform, host);
+    ASSERT_EQ(d.Init(true), RESULT_OK) << d.errorText;
+    platform.noRenderer = true;
+    d.is3D = true;
+    EXPECT_EQ(d.Init(true), RESULT_3D_FAIL);
+    EXPECT_EQ(d.errorText, "3D init error: no accelerated renderer (SDL draws in software)");
+    EXPECT_EQ(d.ResultName(RESULT_3D_FAIL), "RESULT_UNKNOWN");
+    EXPECT_FALSE(d.initialized);
+    EXPECT_FALSE(d.Redraw(nullptr));
+    // The application falls back to 2D.
+    d.is3D = false;
+    EXPECT_EQ(d.Init(true), RESULT_OK);
+    EXPECT_TRUE(d.Redraw(nullptr));
 }
 
 } // namespace

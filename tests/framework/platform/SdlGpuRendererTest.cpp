@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/platform/sdl/SdlGpuRenderer.h"
@@ -18,13 +20,21 @@ namespace {
 constexpr int kBlendSlack = 2;
 constexpr int kSize = 16;
 
-int Ch(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", v & 0xFFFFFFu);
+    return text;
+}
+
+int Ch(uint32_t c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int slack) {
     for (int shift : {16, 8, 0})
         if (std::abs(Ch(actual, shift) - Ch(expected, shift)) > slack)
             return ::testing::AssertionFailure()
-                   << std::hex << "got 0x" << actual << ", want 0x" << expected;
+                   << "got " << Hex(actual) << ", want " << Hex(expected);
     return ::testing::AssertionSuccess();
 }
 
@@ -85,6 +95,58 @@ TEST(SdlGpuRendererOpen, RefusesSoftwareRendererWithoutAGpu) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(SdlGpuRendererOpen, ClosingOneLeavesAnotherWorking) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    auto first = CreateSdlGpuRenderer(nullptr, true, &error);
+    auto second = CreateSdlGpuRenderer(nullptr, true, &error);
+    ASSERT_TRUE(first && second) << error;
+    first.reset(); // its hidden window and its hold on SDL video go, not the other's
+    EXPECT_FALSE(second->DeviceLost());
+    auto target = second->CreateTarget(4, 4, &error);
+    ASSERT_TRUE(target) << error;
+    EXPECT_TRUE(second->SetTarget(target.get()));
+    EXPECT_TRUE(second->Clear(0xFF123456u));
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(second->ReadTarget(&pixels));
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, 0x123456u);
+}
+
+TEST(SdlGpuRendererShared, DrawsOnTheWindowRendererAndSurvivesItsEnd) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+    ASSERT_TRUE(window) << SDL_GetError();
+    SDL_Renderer* windowRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_TRUE(windowRenderer) << SDL_GetError();
+
+    std::string error;
+    EXPECT_FALSE(CreateSdlGpuRenderer(windowRenderer, false, &error)) << "software is no GPU";
+    auto renderer = CreateSdlGpuRenderer(windowRenderer, true, &error);
+    ASSERT_TRUE(renderer) << error;
+    auto target = renderer->CreateTarget(20, 15, &error);
+    ASSERT_TRUE(target) << error;
+    ASSERT_TRUE(renderer->SetTarget(target.get()));
+    ASSERT_TRUE(renderer->Clear(0xFF00FF00u));
+    // A 20 by 15 scene fills the 40 by 30 window, scaled twice.
+    ASSERT_TRUE(renderer->PresentTarget(target.get()));
+    std::vector<uint32_t> window_pixels;
+    ASSERT_TRUE(renderer->ReadTarget(&window_pixels)) << "the window is the target now";
+    ASSERT_EQ(window_pixels.size(), 40u * 30u);
+    EXPECT_EQ(window_pixels[0] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(window_pixels.back() & 0xFFFFFF, 0x00FF00u);
+
+    // The platform replaces its window: the renderer and its textures go.
+    SDL_DestroyRenderer(windowRenderer);
+    SDL_DestroyWindow(window);
+    EXPECT_TRUE(renderer->DeviceLost());
+    EXPECT_FALSE(renderer->SetTarget(target.get()));
+    EXPECT_FALSE(renderer->CreateTarget(4, 4, &error));
+    target.reset(); // must not free what SDL already freed
+    renderer.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(SdlGpuRendererTest, DescribesTheSoftwareRenderer) {
     EXPECT_EQ(renderer->DeviceDescription(), "SDL software renderer");
     int64_t bytes = -1;
@@ -99,14 +161,15 @@ TEST_F(SdlGpuRendererTest, OpaqueTexturedQuadCopiesPixelsExactly) {
     // A 4 by 4 texture of distinct colours, drawn 1:1 at (3, 5).
     std::vector<uint32_t> texels(16);
     for (int i = 0; i < 16; ++i)
-        texels[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(i * 0x0F1121 + 0x102030);
+        texels[static_cast<size_t>(i)] =
+            0xFF000000u | static_cast<uint32_t>(i * 0x0F1121 + 0x102030);
     texture = renderer->CreateTexture(texels.data(), 4, 4, nullptr);
     ASSERT_TRUE(texture);
     ASSERT_TRUE(renderer->Clear(0xFF000000u));
     std::vector<GpuVertex> v;
     Quad(v, 3, 5, 7, 9, 0xFFFFFFFFu);
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::Normal,
-                                        GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::Normal, GpuFilter::Nearest));
     const std::vector<uint32_t> pixels = Read();
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
@@ -137,8 +200,28 @@ TEST_F(SdlGpuRendererTest, BlendsNormallyAndAdditively) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(RgbNear(DrawOver(c.background, c.texel, c.vertex, c.blend), c.expected,
-                            kBlendSlack));
+        EXPECT_TRUE(
+            RgbNear(DrawOver(c.background, c.texel, c.vertex, c.blend), c.expected, kBlendSlack));
+    }
+}
+
+TEST_F(SdlGpuRendererTest, UntexturedTrianglesBlendLikeTexturedOnes) {
+    const struct {
+        GpuBlend blend;
+        uint32_t color, expected;
+    } cases[] = {
+        {GpuBlend::Normal, 0x80FF0000u, 0xA02020u},
+        {GpuBlend::Additive, 0x80C08040u, 0xA08060u},
+        {GpuBlend::Additive, 0xFF6020C0u, 0xA060FFu},
+        {GpuBlend::None, 0x80C08040u, 0xC08040u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.blend));
+        ASSERT_TRUE(renderer->Clear(0xFF404040u));
+        std::vector<GpuVertex> v;
+        Quad(v, 0, 0, kSize, kSize, c.color);
+        ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, c.blend, GpuFilter::Nearest));
+        EXPECT_TRUE(RgbNear(Read()[17], c.expected, kBlendSlack));
     }
 }
 
@@ -148,7 +231,8 @@ TEST_F(SdlGpuRendererTest, ClipKeepsDrawingInsideAndClearIgnoresIt) {
     ASSERT_TRUE(renderer->SetClip(&clip));
     std::vector<GpuVertex> v;
     Quad(v, -10, -10, 30, 30, 0xFFFFFFFFu); // untextured, past every side
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
     std::vector<uint32_t> pixels = Read();
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
@@ -159,7 +243,8 @@ TEST_F(SdlGpuRendererTest, ClipKeepsDrawingInsideAndClearIgnoresIt) {
     const Rect empty(5, 5, 0, 0);
     ASSERT_TRUE(renderer->SetClip(&empty));
     ASSERT_TRUE(renderer->Clear(0xFF102030u));
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, nullptr, GpuBlend::Normal, GpuFilter::Nearest));
     pixels = Read();
     for (uint32_t p : pixels)
         ASSERT_EQ(p & 0xFFFFFF, 0x102030u) << "an empty clip lets nothing through";
@@ -173,8 +258,8 @@ TEST_F(SdlGpuRendererTest, UpdatedTextureDrawsItsNewPixels) {
     ASSERT_TRUE(renderer->UpdateTexture(texture.get(), texels.data()));
     std::vector<GpuVertex> v;
     Quad(v, 0, 0, kSize, kSize, 0xFFFFFFFFu);
-    ASSERT_TRUE(renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::None,
-                                        GpuFilter::Linear));
+    ASSERT_TRUE(
+        renderer->DrawTriangles(v.data(), 6, texture.get(), GpuBlend::None, GpuFilter::Linear));
     EXPECT_EQ(Read()[37] & 0xFFFFFF, 0x00FF00u);
 }
 
