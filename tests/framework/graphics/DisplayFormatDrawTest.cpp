@@ -703,10 +703,10 @@ TEST(DisplayFormatRotate, AdditiveAndTintedRotations) {
 
 TEST(DisplayFormatStretch, StretchesTheClippedRegionThroughATemporaryImage) {
     // Two opaque pixels A, B, stretched nearest to four columns: A A B B. The
-    // temporary image starts transparent, so each channel c is blended in as
-    // c * 255 >> 8 (200 -> 199); the opaque result is then copied.
+    // samples are copied into the temporary image unchanged, which is then
+    // opaque and copied in its turn.
     auto src = Source(2, 1, {Argb(255, 200, 0, 0), Argb(255, 0, 0, 200)});
-    const uint32_t A = 0xFFC70000, B = 0xFF0000C7;
+    const uint32_t A = 0xFFC80000, B = 0xFF0000C8;
     struct Case {
         const char* name;
         Rect clip;
@@ -726,6 +726,14 @@ TEST(DisplayFormatStretch, StretchesTheClippedRegionThroughATemporaryImage) {
                                   c.clip, Color::White, DRAWMODE_NORMAL, true, c.mirror);
         ExpectPixels(s, [&](int x, int) { return c.row[static_cast<size_t>(x)]; });
     }
+    // Tinted, the copied samples go through the colourised path: u = 128,
+    // 200 * 129 >> 8 = 100 over black.
+    Surface s(PixelFormat::RGB888(), 5, 1);
+    DisplayFormat::StretchBlt(s.desc, s.display, src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1),
+                              Rect(0, 0, 5, 1), Color(255, 255, 255, 128), DRAWMODE_NORMAL, true,
+                              false);
+    const uint32_t tinted[5] = {0x80640000, 0x80640000, 0x80000064, 0x80000064, 0};
+    ExpectPixels(s, [&](int x, int) { return tinted[x]; });
 }
 
 TEST(DisplayFormatStretch, FilteredStretchThenTintedBlt) {
