@@ -173,11 +173,12 @@ TEST(DisplayFormatFill, TranslucentFillIsPremultipliedColourPlusScaledDestinatio
         FastPaths paths(fast);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fast ? " fast" : " generic"));
-            Surface s(c.format, 6, 2);
+            // Nine wide: one vector step and a tail.
+            Surface s(c.format, 10, 2);
             s.FillAll(c.blue);
-            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 5, 2), Color(255, 0, 0, 128),
+            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 9, 2), Color(255, 0, 0, 128),
                                     DRAWMODE_NORMAL);
-            ExpectPixels(s, [&](int x, int) { return x < 5 ? c.expected : c.blue; });
+            ExpectPixels(s, [&](int x, int) { return x < 9 ? c.expected : c.blue; });
         }
     }
 }
@@ -201,12 +202,13 @@ TEST(DisplayFormatFill, AdditiveWhiteSaturatesEveryChannelToItsMask) {
         FastPaths paths(fast);
         for (const FormatCase& fc : kFormats) {
             SCOPED_TRACE(std::string(fc.name) + (fast ? " fast" : " generic"));
-            Surface s(fc.format, 5, 2);
-            const uint32_t start = fc.format.bitsPerPixel == 16 ? 0x0841u : 0x12345678u;
+            Surface s(fc.format, 9, 2);
+            const uint32_t start = fc.format.bitsPerPixel == 16 ? 0x8841u : 0x12345678u;
             s.FillAll(start);
-            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 5, 1), Color::White,
+            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 9, 1), Color::White,
                                     DRAWMODE_ADDITIVE);
-            // The bits outside the colour channels (the 8-8-8 top byte) are kept.
+            // The bits outside the colour channels (the 8-8-8 top byte, the 5-5-5
+            // top bit) are kept.
             const uint32_t other = start & ~fc.format.ColorMask();
             ExpectPixels(s, [&](int, int y) { return y == 0 ? (other | fc.white) : start; });
         }
@@ -598,6 +600,39 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             draw(b);
         }
         ASSERT_EQ(a.mem, b.mem) << "round " << round << "\n" << a.Dump() << b.Dump();
+    }
+}
+
+TEST(DisplayFormatFill, VectorFillsMatchThePerChannelFillsBitForBit) {
+    std::mt19937 rng(1212);
+    for (const FormatCase& fc : kFormats) {
+        SCOPED_TRACE(fc.name);
+        for (int round = 0; round < 30; ++round) {
+            Surface a(fc.format, 37, 5), b(fc.format, 37, 5);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const uint32_t v = static_cast<uint32_t>(rng());
+                    a.Set(x, y, v);
+                    b.Set(x, y, v);
+                }
+            // Extremes as often as anything else: that is where sums overflow.
+            auto channel = [&]() {
+                const int pick = static_cast<int>(rng() % 4);
+                return pick == 0 ? 0 : pick == 1 ? 255 : static_cast<int>(rng() % 256);
+            };
+            const Color c(channel(), channel(), channel(), 1 + static_cast<int>(rng() % 254));
+            const Rect r(static_cast<int>(rng() % 10), 0, 1 + static_cast<int>(rng() % 36), 5);
+            const int mode = static_cast<int>(rng() % 2);
+            {
+                FastPaths paths(true);
+                DisplayFormat::FillRect(a.desc, a.display, r, c, mode);
+            }
+            {
+                FastPaths paths(false);
+                DisplayFormat::FillRect(b.desc, b.display, r, c, mode);
+            }
+            ASSERT_EQ(a.mem, b.mem) << "round " << round << "\n" << a.Dump() << b.Dump();
+        }
     }
 }
 
