@@ -585,7 +585,11 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
         const Color fill(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
                          static_cast<int>(rng() % 256), 1 + static_cast<int>(rng() % 254));
         const Rect fillRect(static_cast<int>(rng() % 20), 0, 3 + static_cast<int>(rng() % 30), 12);
+        const float angle = static_cast<float>(rng() % 628) / 100.0f;
         auto draw = [&](Surface& s) {
+            DisplayFormat::BltRotated(s.desc, s.display, src.get(), static_cast<float>(x) + 0.37f,
+                                      static_cast<float>(y), Rect(0, 0, w, h), Rect(0, 0, 50, 12),
+                                      Color::White, DRAWMODE_NORMAL, angle, w / 2.0f, h / 2.0f);
             BltAt(s, src.get(), x, y, Rect(0, 0, w, h));
             BltAt(s, src.get(), x + 3, y + 1, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_NORMAL);
