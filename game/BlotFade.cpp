@@ -5,6 +5,7 @@
 #include "framework/util/Rand.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/GameHost.h"
+#include "game/TickChecksum.h"
 
 namespace Vell {
 
@@ -59,6 +60,20 @@ void BlotFade::Finish() {
     if (app) {
         app->DeferDelete(this);
         app->OnBlotFadeDone();
+    }
+}
+
+void BlotFade::AddToChecksum(TickChecksum& sum) const {
+    sum.Add(delay);
+    sum.Add(state);
+    sum.Add(counter);
+    sum.Add(static_cast<uint64_t>(fadeBlots.size()));
+    for (const FadeBlot& b : fadeBlots) {
+        sum.Add(b.x);
+        sum.Add(b.y);
+        sum.Add(b.size);
+        sum.Add(b.celColumn);
+        sum.Add(b.celRow);
     }
 }
 

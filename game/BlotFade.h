@@ -11,6 +11,7 @@ namespace Vell {
 
 class GameHost;
 class Image;
+class TickChecksum;
 
 class BlotFade : public Widget {
   public:
@@ -44,6 +45,9 @@ class BlotFade : public Widget {
 
     // Removes the transition, hands it to deferred deletion and tells the application.
     void Finish();
+
+    // The transition's state into a replay's per-tick checksum.
+    void AddToChecksum(TickChecksum& sum) const;
 };
 
 } // namespace Vell

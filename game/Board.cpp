@@ -7,6 +7,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/util/Rand.h"
 #include "game/GameHost.h"
+#include "game/TickChecksum.h"
 
 namespace Vell {
 
@@ -201,6 +202,11 @@ void Board::CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha) {
     inkDirty = false;
 }
 
+void Board::RebuildInk() {
+    RenderBlots(inkImage.get());
+    CompositeInk(inkImage.get(), targetImage.get(), 96);
+}
+
 void Board::Update() {
     Widget::Update();
 
@@ -257,9 +263,12 @@ void Board::NibJump(int d) {
 }
 
 void Board::StopPlay() {
-    // The scan measures the ink as last drawn; it is never re-rendered after this.
+    // The scan must measure the blots as the logic left them, whatever the
+    // frame pacing: the last draw may be several ticks old (or not have
+    // happened at all). The ink is rebuilt once here and never again during
+    // the scan, so the field shows exactly what is measured.
+    RebuildInk();
     phase = PHASE_SCANNING;
-    inkDirty = false;
     scanRow = 0;
     targetPixels = 0;
     coveredPixels = 0;
@@ -336,6 +345,39 @@ void Board::FinishStage() {
     if (app) app->ShowBlotFade(300);
 }
 
+void Board::AddToChecksum(TickChecksum& sum) const {
+    auto blot = [&sum](const Blot& b) {
+        sum.Add(b.x);
+        sum.Add(b.y);
+        sum.Add(b.size);
+        sum.Add(b.celColumn);
+        sum.Add(b.celRow);
+        sum.Add(b.direction);
+        sum.Add(b.held);
+        sum.Add(b.regrowing);
+    };
+    sum.Add(static_cast<uint64_t>(blots.size()));
+    for (const Blot& b : blots)
+        blot(b);
+    for (const Blot& b : nibs)
+        blot(b);
+    for (bool down : directionDown)
+        sum.Add(down);
+    sum.Add(static_cast<uint64_t>(particles.size()));
+    for (const Particle& p : particles) {
+        sum.Add(p.x);
+        sum.Add(p.y);
+        sum.Add(p.angle);
+        sum.Add(p.speed);
+        sum.Add(p.alpha);
+    }
+    for (int value : {pauseCount, level, score, timer, phase, scanRow, targetPixels,
+                      coveredPixels, parchmentCel, stagesFinished})
+        sum.Add(value);
+    sum.Add(lastCoverage);
+    sum.Add(message);
+}
+
 void Board::KeyDown(int keyCode) {
     int d = DirectionForKey(keyCode);
     if (d >= 0) directionDown[d] = true;
@@ -372,10 +414,7 @@ void Board::Draw(Graphics* g) {
 
     // While paused the player's ink is hidden and not rebuilt.
     if (pauseCount == 0) {
-        if (inkDirty) {
-            RenderBlots(inkImage.get());
-            CompositeInk(inkImage.get(), targetImage.get(), 96);
-        }
+        if (inkDirty) RebuildInk();
         g->DrawImage(inkImage.get(), 0, 0);
     }
 

@@ -21,6 +21,7 @@ class Font;
 class GameHost;
 class Graphics;
 class Image;
+class TickChecksum;
 
 class Board : public Widget {
   public:
@@ -85,11 +86,18 @@ class Board : public Widget {
     void MakeTargetMask(MemoryImage* image);
     void TraceOutline();
     void CompositeInk(MemoryImage* ink, MemoryImage* target, int alpha);
+    // Renders the blots and nibs into the ink image and composites it; clears inkDirty.
+    void RebuildInk();
     void StopPlay();
     void Grow(Blot& blot, float step);
     void ScanRow(int row);
     void SpawnParticle(int px, int py);
     void FinishStage();
+
+    // The logic state (blots, nibs, keys, timer, phase, scan, score, level,
+    // sparkles, message, pause) into a replay's per-tick checksum. The images
+    // are left out: they follow from the blots.
+    void AddToChecksum(TickChecksum& sum) const;
 
     int FieldWidth() const { return fieldWidth; }
     int FieldHeight() const { return fieldHeight; }

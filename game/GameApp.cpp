@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/resource/ResourceManager.h"
+#include "framework/util/Rand.h"
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/WidgetManager.h"
@@ -11,6 +12,7 @@
 #include "game/DancePad.h"
 #include "game/MenuScreen.h"
 #include "game/OptionsDialog.h"
+#include "game/TickChecksum.h"
 #include "game/TitleScreen.h"
 
 namespace Vell {
@@ -275,6 +277,31 @@ bool GameApp::PadJustPressed(int button) {
 }
 bool GameApp::PadJustReleased(int button) {
     return dancePad && dancePad->JustReleased(button, 0);
+}
+
+void GameApp::PerformUpdate() {
+    VellAppBase::PerformUpdate();
+    if (onTickChecksum) onTickChecksum(updateCount, StateChecksum());
+}
+
+uint64_t GameApp::StateChecksum() {
+    TickChecksum sum;
+    sum.Add(updateCount);
+    sum.Add(randSeed);
+    sum.Add(RandDrawCount());
+    sum.Add(static_cast<bool>(loadingComplete));
+    if (widgetManager) {
+        sum.Add(static_cast<uint64_t>(widgetManager->widgets.size()));
+        for (const Widget* w : widgetManager->widgets) {
+            for (int value : {w->x, w->y, w->width, w->height, w->updateCount})
+                sum.Add(value);
+            for (bool flag : {w->visible, w->disabled, w->hasFocus, w->isDown, w->isOver})
+                sum.Add(flag);
+        }
+    }
+    if (board) board->AddToChecksum(sum);
+    if (blotFade) blotFade->AddToChecksum(sum);
+    return sum.Value();
 }
 
 } // namespace Vell

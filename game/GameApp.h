@@ -4,6 +4,8 @@
 // the shared art references every screen draws with, and the flow between
 // the screens: title → menu → blot fade → playfield ⇄ blot fade, with the
 // options dialog over the menu or the playfield.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -99,6 +101,16 @@ class GameApp : public VellAppBase, public GameHost {
     // A stage has finished: line is "stage N level L score S coverage C",
     // already written to standard error.
     virtual void OnStageFinished(const std::string& /*line*/) {}
+
+    // Called after every logic tick with the tick's number and the state's
+    // checksum; unset, no checksum is taken. A recording and its replay call
+    // it with the same numbers as long as the replay keeps to the recording.
+    std::function<void(int tick, uint64_t checksum)> onTickChecksum;
+    // A hash of the logic state: the tick, the shared generator's seed and
+    // draw count, the place and state of every widget in z-order, the
+    // playfield and the transition. Nothing drawn goes in.
+    uint64_t StateChecksum();
+    void PerformUpdate() override;
 
   protected:
     std::unique_ptr<TitleScreen> titleScreen;

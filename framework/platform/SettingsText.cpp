@@ -194,10 +194,16 @@ std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& ti
         out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     out += "\n";
     for (const auto& [sub, values] : keys) {
-        out += "[" + sub + "]\n";
+        // Appended piece by piece: gcc 12 at -O3 warns (wrongly) about
+        // overlapping copies in a chain of string concatenations.
+        out += '[';
+        out += sub;
+        out += "]\n";
         for (const auto& [name, value] : values) {
             AppendQuoted(out, name);
-            out += "=" + FormatValue(value) + "\n";
+            out += '=';
+            out += FormatValue(value);
+            out += '\n';
         }
     }
     return out;

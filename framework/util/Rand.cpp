@@ -39,9 +39,21 @@ MTRand& SharedRand() {
     static MTRand rng(4357);
     return rng;
 }
+
+uint64_t& SharedDrawCount() {
+    static uint64_t count = 0;
+    return count;
+}
 } // namespace
 
-void SeedRand(uint32_t seed) { SharedRand().Seed(seed); }
-int Rand() { return SharedRand().Next(); }
+void SeedRand(uint32_t seed) {
+    SharedRand().Seed(seed);
+    SharedDrawCount() = 0;
+}
+int Rand() {
+    ++SharedDrawCount();
+    return SharedRand().Next();
+}
+uint64_t RandDrawCount() { return SharedDrawCount(); }
 
 } // namespace Vell

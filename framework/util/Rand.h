@@ -10,6 +10,9 @@ namespace Vell {
 void SeedRand(uint32_t seed);
 // The tempered MT19937 word with its top bit cleared: 0 .. 2^31-1.
 int Rand();
+// Draws taken from the shared generator since it was last seeded: with the
+// seed it pins the generator's state (replays compare it tick by tick).
+uint64_t RandDrawCount();
 
 // The generator as a value, for code (tools, tests) that must not disturb the
 // process-wide sequence.

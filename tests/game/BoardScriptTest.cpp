@@ -1,7 +1,7 @@
 // A whole stage played from a fixed seed with scripted key presses, as the
 // frame would run it: ticks, a smooth update per tick, a draw now and then.
 // The measured result is checked against an independent computation from
-// the blots' squares (the drip cels are opaque black, so a blot inks
+// the squares of the blots as they were when the timer ran out (the drip cels are opaque black, so a blot inks
 // exactly its square), and the run as a whole against a recorded checksum.
 #include <gtest/gtest.h>
 
@@ -139,7 +139,7 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
     manager.SetFocus(&board);
     RecordingImage screen(W, H);
     std::multimap<int, Event> script = Script();
-    std::vector<Blot> inkAtLastDraw;
+    std::vector<Blot> inkAtStop;
     int jumps = 0;
     for (int t = 1; board.phase != Board::PHASE_IDLE || t == 1; ++t) {
         ASSERT_LT(t, 3000);
@@ -156,17 +156,18 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
                 manager.KeyUp(e.key);
         }
         size_t before = board.blots.size();
+        const bool wasPlaying = board.phase == Board::PHASE_PLAYING;
         manager.UpdateFrame();
         jumps += static_cast<int>(board.blots.size() - before);
+        if (wasPlaying && board.phase == Board::PHASE_SCANNING) {
+            inkAtStop = board.blots;
+            inkAtStop.insert(inkAtStop.end(), board.nibs.begin(), board.nibs.end());
+        }
         manager.UpdateFrameSmooth(1.0f);
         if (t % 50 == 49 && board.phase == Board::PHASE_PLAYING) {
             Graphics g(&screen);
             board.Draw(&g);
             screen.Clear();
-            if (board.pauseCount == 0) {
-                inkAtLastDraw = board.blots;
-                inkAtLastDraw.insert(inkAtLastDraw.end(), board.nibs.begin(), board.nibs.end());
-            }
         }
     }
     EXPECT_EQ(host.calls, std::vector<std::string>{"ShowBlotFade 300"});
@@ -178,7 +179,8 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
 
     // The measurement from the squares alone.
     std::vector<char> targetMask = Union(target);
-    std::vector<char> inkMask = Union(inkAtLastDraw);
+    ASSERT_FALSE(inkAtStop.empty());
+    std::vector<char> inkMask = Union(inkAtStop);
     std::vector<uint32_t> maskPixels(W * H), outline(W * H);
     int targetCount = 0, covered = 0, outlineInked = 0;
     for (int i = 0; i < W * H; ++i) {
@@ -201,9 +203,9 @@ TEST(BoardScript, ScriptedStageFromAFixedSeed) {
 
     // Recorded once the checks above held: any change in the order or number
     // of random draws, or in the growth and jump arithmetic, moves it.
-    EXPECT_NEAR(coverage, 62.30f, 0.005f);
+    EXPECT_NEAR(coverage, 62.61f, 0.005f);
     EXPECT_EQ(board.score, 739);
     EXPECT_EQ(board.level, 1);
-    EXPECT_EQ(Checksum(board), 0x38aedbe54604d30eull);
+    EXPECT_EQ(Checksum(board), 0x98cca22632d6350dull);
     manager.RemoveWidget(&board);
 }

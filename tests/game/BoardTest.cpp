@@ -485,7 +485,7 @@ TEST_F(BoardFixture, TimerRunsOutIntoTheScanAndTheScanIntoTheNextFade) {
     Tick();
     EXPECT_EQ(board->phase, Board::PHASE_SCANNING);
     EXPECT_EQ(board->timer, 0);
-    EXPECT_FALSE(board->inkDirty) << "the scan measures the ink as last drawn";
+    EXPECT_FALSE(board->inkDirty) << "the ink is rebuilt for the scan, not again during it";
     EXPECT_EQ(board->scanRow, 0);
 
     Tick(479);
@@ -495,12 +495,56 @@ TEST_F(BoardFixture, TimerRunsOutIntoTheScanAndTheScanIntoTheNextFade) {
     EXPECT_EQ(board->phase, Board::PHASE_IDLE);
     EXPECT_EQ(host.calls, std::vector<std::string>{"ShowBlotFade 300"});
     EXPECT_EQ(board->stagesFinished, 1);
-    // The ink image was never drawn: nothing covered, a failed stage.
-    EXPECT_EQ(board->coveredPixels, 0);
-    EXPECT_GT(board->targetPixels, 0);
+    // Never drawn, yet measured: the eight nibs sit on each other at the
+    // centre, one 32 by 32 square inside the target's seed blot. Far too
+    // little: a failed stage.
+    EXPECT_EQ(board->coveredPixels, 32 * 32);
+    EXPECT_GT(board->targetPixels, 32 * 32);
     EXPECT_EQ(board->level, 8);
     Tick(100);
     EXPECT_EQ(host.calls.size(), 1u) << "idle after the scan";
+}
+
+// The stage result comes from the blots as the logic left them: the same
+// ticks give the same scan whether the field was drawn every tick, only now
+// and then, or never (a draw rebuilds the ink from whatever blots exist at
+// that moment, so stale ink must not reach the scan).
+TEST_F(BoardFixture, TheScanDoesNotDependOnWhenTheFieldWasDrawn) {
+    struct Result {
+        int covered, target, score, level;
+        std::vector<uint32_t> ink;
+    };
+    auto play = [&](int drawEvery) {
+        board = MakeBoard(640, 480);
+        board->level = 9;
+        SeedRand(23);
+        board->NewStage();
+        board->StartPlay();
+        static const int kKeys[3] = {'D', 'Z', 'E'};
+        for (int t = 0; board->phase == Board::PHASE_PLAYING; ++t) {
+            if (t % 40 == 0) board->KeyDown(kKeys[(t / 40) % 3]);
+            if (t % 40 == 10) board->KeyUp(kKeys[(t / 40) % 3]);
+            Tick();
+            board->UpdateSmooth(1.0f);
+            if (drawEvery > 0 && t % drawEvery == 0) RenderInk();
+        }
+        const uint32_t* px = board->inkImage->GetBits();
+        std::vector<uint32_t> ink(px, px + 640 * 480);
+        Tick(480);
+        EXPECT_EQ(board->stagesFinished, 1);
+        return Result{board->coveredPixels, board->targetPixels, board->score, board->level,
+                      std::move(ink)};
+    };
+    const Result every = play(1);
+    EXPECT_GT(every.covered, 32 * 32) << "the jumps left blots on the target";
+    for (int drawEvery : {7, 250, 0}) {
+        const Result other = play(drawEvery);
+        EXPECT_EQ(other.covered, every.covered) << "drawn every " << drawEvery << " ticks";
+        EXPECT_EQ(other.target, every.target) << drawEvery;
+        EXPECT_EQ(other.score, every.score) << drawEvery;
+        EXPECT_EQ(other.level, every.level) << drawEvery;
+        EXPECT_TRUE(other.ink == every.ink) << "the scanned ink, drawn every " << drawEvery;
+    }
 }
 
 namespace {
@@ -513,9 +557,10 @@ struct ScanFixture : BoardFixture {
                 const std::vector<std::string>& outline) {
         small = MakeBoard(static_cast<int>(target[0].size()), static_cast<int>(target.size()));
         Paint(small->targetImage.get(), target, '#', 0xFF000000u, 0xFFFFFFFFu);
-        Paint(small->inkImage.get(), ink, '#', 0x80000000u, 0u);
         Paint(small->outlineImage.get(), outline, '#', 0xFFFFFFFFu, 0u);
+        // The stop rebuilds the ink from the blots; the picture replaces it.
         small->StopPlay();
+        Paint(small->inkImage.get(), ink, '#', 0x80000000u, 0u);
     }
     void Scan() {
         for (int i = 0; i < small->FieldHeight(); ++i)

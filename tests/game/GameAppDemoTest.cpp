@@ -1,13 +1,21 @@
 // A scripted game recorded to a demo file and replayed by spattix-replay in a
-// fresh process gives the same stage report; a damaged demo is refused.
+// fresh process gives the same stage report and the same state after every
+// tick; a damaged demo is refused.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameAppFixture.h"
+#include "framework/util/Rand.h"
+#include "game/BlotFade.h"
 #include "game/Board.h"
 
 using namespace Vell;
@@ -17,9 +25,10 @@ namespace {
 
 const std::string kReplay = std::string(VELL_BUILD_DIR) + "/spattix-replay";
 
-// Runs a command in a folder; its standard output and exit code.
+// Runs the replay tool in a folder; its output and exit code. A replay that
+// stalls is ended after five minutes (exit code 124) instead of hanging the test.
 std::string RunReplay(const std::string& dir, const std::string& args, int& code) {
-    std::string cmd = "cd '" + dir + "' && '" + kReplay + "' " + args + " 2>&1";
+    std::string cmd = "cd '" + dir + "' && timeout 300 '" + kReplay + "' " + args + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 256> buf{};
@@ -30,50 +39,253 @@ std::string RunReplay(const std::string& dir, const std::string& args, int& code
     return out;
 }
 
-TEST(GameAppDemo, RecordedGameReplaysToTheSameStage) {
-    std::string dir = GameData::Make();
-    std::string demo = dir + "/game.dmo";
-    std::string report;
-    {
-        InFolder in(dir);
-        auto app = MakeApp();
-        app->UseCommandLine("-record -demofile=\"" + demo + "\"");
-        app->Init();
-        ASSERT_TRUE(app->IsRecordingDemo());
-        app->script = [&] {
-            ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
-            app->Char(' ');
-            app->Pump();
-            app->Char(' ');
-            app->Pump();
-            ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && !app->GetBlotFade(); }));
-            Board* board = app->GetBoard();
-            static const int kKeys[4] = {'Q', 'D', 'Z', 'X'};
-            for (int i = 0; board->phase == Board::PHASE_PLAYING && i < 10000; ++i) {
-                app->Key(kKeys[i % 4], true);
-                app->PumpTicks(4);
-                app->Key(kKeys[i % 4], false);
-                app->PumpTicks(7);
-            }
-            ASSERT_TRUE(app->PumpUntil([&] { return board->stagesFinished == 1; }));
-            char line[128];
-            std::snprintf(line, sizeof line, "stage 1 level %d score %d coverage %.2f",
-                          board->level, board->score, static_cast<double>(board->lastCoverage));
-            report = line;
-            app->PumpTicks(20);
-        };
-        ::testing::internal::CaptureStderr();
-        app->Start();
-        ::testing::internal::GetCapturedStderr();
-    }
-    ASSERT_FALSE(report.empty());
-    ASSERT_TRUE(fs::exists(demo));
+// One checksum per logic tick, in tick order.
+using TickSums = std::vector<std::pair<int, uint64_t>>;
 
+// Reads the replay tool's "TICK CHECKSUM" lines.
+TickSums ReadChecksums(const std::string& path) {
+    TickSums sums;
+    std::ifstream in(path);
+    int tick = 0;
+    std::string hex;
+    while (in >> tick >> hex)
+        sums.emplace_back(tick, std::stoull(hex, nullptr, 16));
+    return sums;
+}
+
+// Empty when the replay went through every recorded tick with the recorded
+// state; otherwise names the first tick where it did not.
+std::string FirstDivergence(const TickSums& recorded, const TickSums& replayed) {
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        char text[160];
+        if (i >= replayed.size()) {
+            std::snprintf(text, sizeof text, "the replay stopped before tick %d",
+                          recorded[i].first);
+            return text;
+        }
+        if (replayed[i] != recorded[i]) {
+            std::snprintf(text, sizeof text,
+                          "first differing tick %d: recorded %016llx, replayed tick %d %016llx",
+                          recorded[i].first, static_cast<unsigned long long>(recorded[i].second),
+                          replayed[i].first, static_cast<unsigned long long>(replayed[i].second));
+            return text;
+        }
+    }
+    return "";
+}
+
+// The frames the replay drew, from the statistics the application prints at exit.
+int DrawCount(const std::string& out) {
+    size_t at = out.find("Draw Count    = ");
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 16);
+}
+
+// A scripted stage recorded to game.dmo in a fresh data folder, with the
+// stage report and the checksum of every tick of the recording run.
+struct Recording {
+    std::string dir;
+    std::string report;
+    TickSums sums;
+};
+
+// The whole first stage, or with `wholeStage` false only the way into play
+// and a few jumps (no stage report then). `refreshRate` is the display's.
+void RecordGame(Recording& rec, bool wholeStage = true, int refreshRate = 20) {
+    rec.dir = GameData::Make();
+    std::string demo = rec.dir + "/game.dmo";
+    InFolder in(rec.dir);
+    auto app = MakeApp();
+    app->null->display.refreshRate = refreshRate;
+    app->UseCommandLine("-record -demofile=\"" + demo + "\"");
+    app->onTickChecksum = [&rec](int tick, uint64_t sum) { rec.sums.emplace_back(tick, sum); };
+    app->Init();
+    ASSERT_TRUE(app->IsRecordingDemo());
+    app->script = [&] {
+        ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
+        app->Char(' ');
+        app->Pump();
+        app->Char(' ');
+        app->Pump();
+        ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && !app->GetBlotFade(); }));
+        Board* board = app->GetBoard();
+        static const int kKeys[4] = {'Q', 'D', 'Z', 'X'};
+        for (int i = 0; board->phase == Board::PHASE_PLAYING && i < (wholeStage ? 10000 : 8);
+             ++i) {
+            app->Key(kKeys[i % 4], true);
+            app->PumpTicks(4);
+            app->Key(kKeys[i % 4], false);
+            app->PumpTicks(7);
+        }
+        if (!wholeStage) {
+            app->PumpTicks(20);
+            return;
+        }
+        ASSERT_TRUE(app->PumpUntil([&] { return board->stagesFinished == 1; }));
+        char line[128];
+        std::snprintf(line, sizeof line, "stage 1 level %d score %d coverage %.2f", board->level,
+                      board->score, static_cast<double>(board->lastCoverage));
+        rec.report = line;
+        app->PumpTicks(20);
+    };
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    ::testing::internal::GetCapturedStderr();
+}
+
+// Replayed in a fresh process, the recording gives the same stage report and
+// the same state after every tick, however often the replay draws: the
+// stage result must not depend on when frames happen (the test display runs
+// at 20 Hz, so 200 ms per frame leaves four tick groups between draws).
+TEST(GameAppDemo, RecordedGameReplaysTickForTickAtAnyFramePacing) {
+    Recording rec;
+    RecordGame(rec);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(rec.report.empty());
+    ASSERT_TRUE(fs::exists(rec.dir + "/game.dmo")) << "written when the application ends";
+    ASSERT_GT(rec.sums.size(), 1500u) << "a whole stage was recorded";
+
+    int draws[2] = {0, 0};
+    const int frameMs[2] = {0, 200};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame cost " + std::to_string(frameMs[i]) + " ms");
+        std::string sumsPath = rec.dir + "/replay" + std::to_string(i) + ".sums";
+        int code = -1;
+        std::string out = RunReplay(
+            rec.dir, "--checksums '" + sumsPath + "' --frame-ms " + std::to_string(frameMs[i]) +
+                         " game.dmo",
+            code);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_NE(out.find(rec.report + "\n"), std::string::npos)
+            << "replay printed:\n" << out << "recorded: " << rec.report;
+        EXPECT_EQ(FirstDivergence(rec.sums, ReadChecksums(sumsPath)), "");
+        draws[i] = DrawCount(out);
+    }
+    EXPECT_GT(draws[1], 0);
+    EXPECT_LT(draws[1] * 3, draws[0]) << "the slow display drew far fewer frames";
+}
+
+// On a 60 Hz display a frame lasts 16.67 ms while the clock counts whole
+// milliseconds, so the loop is often owed a fraction of a millisecond that
+// truncates to a sleep of 0 ms. Neither the recording's loop nor the replay
+// tool may stall there, and the replay still follows tick for tick.
+TEST(GameAppDemo, SixtyHertzRecordingReplaysWithoutStalling) {
+    Recording rec;
+    RecordGame(rec, false, 60);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs::exists(rec.dir + "/game.dmo"));
+    ASSERT_GT(rec.sums.size(), 600u) << "the transition and some play were recorded";
+    std::string sumsPath = rec.dir + "/replay.sums";
     int code = -1;
-    std::string out = RunReplay(dir, "game.dmo", code);
+    std::string out = RunReplay(rec.dir, "--checksums '" + sumsPath + "' game.dmo", code);
     EXPECT_EQ(code, 0) << out;
-    EXPECT_NE(out.find(report + "\n"), std::string::npos) << "replay printed:\n"
-                                                          << out << "recorded: " << report;
+    EXPECT_EQ(FirstDivergence(rec.sums, ReadChecksums(sumsPath)), "");
+}
+
+// Every ingredient of the state moves the checksum, and nothing else does:
+// the same state hashes the same, drawing (which only changes images) leaves
+// it alone.
+TEST(GameAppDemo, StateChecksumCoversTheLogicState) {
+    std::string dir = GameData::Make();
+    InFolder in(dir);
+    auto app = MakeApp();
+    app->Init();
+    ASSERT_NE(app->GetTitleScreen(), nullptr);
+    Board* board = nullptr;
+    app->script = [&] {
+        ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
+        app->Char(' ');
+        app->Pump();
+        app->Char(' ');
+        app->Pump();
+        ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && app->GetBlotFade(); }));
+        board = app->GetBoard();
+        BlotFade* fade = app->GetBlotFade();
+        board->blots.push_back(board->nibs[0]);
+        const uint64_t base = app->StateChecksum();
+        EXPECT_EQ(app->StateChecksum(), base);
+        app->DrawFrame();
+        board->RebuildInk();
+        EXPECT_EQ(app->StateChecksum(), base) << "drawing is not logic";
+
+        const struct {
+            const char* what;
+            std::function<void()> change, undo;
+        } cases[] = {
+            {"a random draw", [] { Rand(); }, nullptr},
+            {"a blot's size", [&] { board->blots[0].size += 0.001f; },
+             [&] { board->blots[0].size -= 0.001f; }},
+            {"a blot more", [&] { board->blots.push_back(board->blots[0]); },
+             [&] { board->blots.pop_back(); }},
+            {"a nib's cel", [&] { board->nibs[7].celRow ^= 1; },
+             [&] { board->nibs[7].celRow ^= 1; }},
+            {"a held key", [&] { board->directionDown[3] = true; },
+             [&] { board->directionDown[3] = false; }},
+            {"the timer", [&] { --board->timer; }, [&] { ++board->timer; }},
+            {"the score", [&] { ++board->score; }, [&] { --board->score; }},
+            {"the level", [&] { ++board->level; }, [&] { --board->level; }},
+            {"the scan row", [&] { ++board->scanRow; }, [&] { --board->scanRow; }},
+            {"the pause", [&] { ++board->pauseCount; }, [&] { --board->pauseCount; }},
+            {"the message", [&] { board->message = "x"; }, [&] { board->message.clear(); }},
+            {"a widget's place", [&] { board->x += 1; }, [&] { board->x -= 1; }},
+            {"a widget's visibility", [&] { fade->visible = false; },
+             [&] { fade->visible = true; }},
+            {"the transition's counter", [&] { ++fade->counter; }, [&] { --fade->counter; }},
+            {"a transition blot", [&] { fade->fadeBlots.emplace_back(); },
+             [&] { fade->fadeBlots.pop_back(); }},
+        };
+        uint64_t now = base;
+        for (const auto& c : cases) {
+            c.change();
+            EXPECT_NE(app->StateChecksum(), now) << c.what;
+            if (c.undo) {
+                c.undo();
+                EXPECT_EQ(app->StateChecksum(), now) << c.what << " undone";
+            } else {
+                now = app->StateChecksum();
+            }
+        }
+        board->blots.pop_back();
+    };
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(board, nullptr);
+}
+
+// The comparison itself: a state that differs at one tick is reported at
+// that tick, and a replay that ends early at the first tick it lacks.
+TEST(GameAppDemo, DivergenceNamesTheFirstDifferingTick) {
+    const TickSums recorded = {{1, 10}, {2, 20}, {3, 30}, {4, 40}};
+    EXPECT_EQ(FirstDivergence(recorded, recorded), "");
+    TickSums changed = recorded;
+    changed[2].second = 31;
+    changed[3].second = 41;
+    EXPECT_EQ(FirstDivergence(recorded, changed).rfind("first differing tick 3:", 0), 0u);
+    EXPECT_EQ(FirstDivergence(recorded, TickSums(recorded.begin(), recorded.begin() + 2)),
+              "the replay stopped before tick 3");
+}
+
+// The tool's command line: a bad option or frame cost is a usage error, an
+// unwritable checksum file a clear message, before any replay starts.
+TEST(GameAppDemo, ReplayToolRefusesABadCommandLine) {
+    std::string dir = GameData::Make();
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"", "usage: spattix-replay"},
+        {"a.dmo b.dmo", "usage: spattix-replay"},
+        {"--speed 2 a.dmo", "usage: spattix-replay"},
+        {"--frame-ms -1 a.dmo", "--frame-ms takes"},
+        {"--frame-ms 5x a.dmo", "--frame-ms takes"},
+        {"--frame-ms 1001 a.dmo", "--frame-ms takes"},
+        {"--checksums /nonexistent/dir/sums a.dmo", "Cannot write the checksums to "},
+    };
+    for (const auto& c : cases) {
+        int code = -1;
+        std::string out = RunReplay(dir, c.args, code);
+        EXPECT_EQ(code, 2) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << "\n" << out;
+    }
 }
 
 TEST(GameAppDemo, DamagedDemoIsRefused) {

@@ -63,11 +63,18 @@ class ScriptedGameApp : public GameApp {
             WindowProc(m);
         PlayDueDemoEvents();
         ProcessQueuedMessages();
-        uint32_t before = Now();
-        if (!shuttingDown) RunFrameStep(true);
-        // Real time always moves a little; the fake clock only when slept on
-        // (a step owed less than a millisecond sleeps 0 ms).
-        if (Now() == before) null->clock.Advance(1);
+        if (shuttingDown) return;
+        const uint32_t now = Now();
+        const int ticks = updateCount, draws = drawCount;
+        const bool pending = drawPending;
+        const double owed = timeAccumulator;
+        RunFrameStep(true);
+        // The fake clock moves only when slept on; a step owed less than a
+        // millisecond sleeps 0 ms and changes nothing, where real time would
+        // have moved on: it moves by that millisecond here.
+        if (Now() == now && updateCount == ticks && drawCount == draws &&
+            drawPending == pending && timeAccumulator == owed)
+            null->clock.Advance(1);
     }
     // Passes until the condition holds; false when it did not within maxPasses.
     bool PumpUntil(const std::function<bool()>& done, int maxPasses = 200000) {

@@ -1,9 +1,18 @@
-// spattix-replay FILE.dmo: plays a recorded game headless on the null
-// platform, as fast as the machine allows, and prints one line per finished
-// stage ("stage N level L score S coverage C"). A demo the loader refuses is
-// reported with the loader's message and exit code 1.
+// spattix-replay [--checksums FILE] [--frame-ms N] FILE.dmo: plays a recorded
+// game headless on the null platform, as fast as the machine allows, and
+// prints one line per finished stage ("stage N level L score S coverage C").
+// A demo the loader refuses is reported with the loader's message and exit
+// code 1; a bad command line gives the usage and exit code 2.
+//
+// --checksums FILE writes one line per logic tick, "TICK CHECKSUM" (decimal
+// tick, 16 hex digits), to compare with the run that recorded the demo.
+// --frame-ms N makes every presented frame cost N ms of the replay's clock:
+// a slow display draws less often, while the ticks must stay the same.
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +24,8 @@
 namespace {
 
 using namespace Vell;
+
+constexpr int kMaxFrameMs = 1000;
 
 class ReplayApp : public GameApp {
   public:
@@ -36,33 +47,80 @@ class ReplayApp : public GameApp {
         if (modalDialogId != -1) return GameApp::RunMessageLoop(modalDialogId);
         // The demo ends with the window's close; a demo cut short ends a
         // little after its last recorded tick.
-        while (!shuttingDown && (IsPlayingDemo() ? updateCount <= demoEndTick + 100 : false)) {
+        while (!shuttingDown && IsPlayingDemo() && updateCount <= demoEndTick + 100) {
             WindowMessage m;
             while (!shuttingDown && platform->PollMessage(&m))
                 WindowProc(m);
             PlayDueDemoEvents();
             ProcessQueuedMessages();
             if (shuttingDown) break;
-            uint32_t before = Now();
-            RunFrameStep(true);
-            // A step owed less than a millisecond sleeps 0 ms; time still moves.
-            if (Now() == before) clock.Advance(1);
+            Step();
         }
     }
 
   private:
     FakeClock& clock;
+
+    // One frame step. The fake clock moves only when slept on, and a step
+    // that owes less than a millisecond sleeps 0 ms and changes nothing: a
+    // real clock would have moved on meanwhile, so this one moves by the
+    // millisecond the step was waiting for. Steps that tick, draw or sleep
+    // keep their own timing.
+    void Step() {
+        const uint32_t now = Now();
+        const int ticks = updateCount, draws = drawCount;
+        const bool pending = drawPending;
+        const double owed = timeAccumulator;
+        RunFrameStep(true);
+        if (Now() == now && updateCount == ticks && drawCount == draws &&
+            drawPending == pending && timeAccumulator == owed)
+            clock.Advance(1);
+    }
 };
+
+int Usage() {
+    std::fprintf(stderr, "usage: spattix-replay [--checksums FILE] [--frame-ms N] FILE.dmo\n");
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: spattix-replay FILE.dmo\n");
-        return 2;
+    std::string demoArg, checksumPath;
+    int frameMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--checksums" && i + 1 < argc) {
+            checksumPath = argv[++i];
+        } else if (arg == "--frame-ms" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            long value = std::strtol(argv[++i], &end, 10);
+            if (errno != 0 || end == argv[i] || *end != '\0' || value < 0 || value > kMaxFrameMs) {
+                std::fprintf(stderr, "--frame-ms takes a number of milliseconds from 0 to %d\n",
+                             kMaxFrameMs);
+                return 2;
+            }
+            frameMs = static_cast<int>(value);
+        } else if (arg.rfind("--", 0) == 0 || !demoArg.empty()) {
+            return Usage();
+        } else {
+            demoArg = arg;
+        }
     }
+    if (demoArg.empty()) return Usage();
+
     std::error_code ec;
-    std::string demo = std::filesystem::absolute(argv[1], ec).string();
+    std::string demo = std::filesystem::absolute(demoArg, ec).string();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> checksums(nullptr, std::fclose);
+    if (!checksumPath.empty()) {
+        checksums.reset(std::fopen(checksumPath.c_str(), "w"));
+        if (!checksums) {
+            std::fprintf(stderr, "Cannot write the checksums to %s: %s\n", checksumPath.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
     // The game's data: the current folder when it has a manifest, otherwise
     // the folder of the program.
     if (!std::filesystem::exists("properties/resources.xml", ec)) {
@@ -72,10 +130,21 @@ int main(int argc, char** argv) {
 
     auto platform = std::make_unique<NullPlatform>();
     platform->programFolder.clear();
+    platform->presentCostMs = frameMs;
     platform->commandLine = "spattix-replay -play -demofile=\"" + demo + "\"";
     auto app = std::make_unique<ReplayApp>(std::move(platform));
+    if (checksums) {
+        std::FILE* out = checksums.get();
+        app->onTickChecksum = [out](int tick, uint64_t sum) {
+            std::fprintf(out, "%d %016" PRIx64 "\n", tick, sum);
+        };
+    }
     app->Init();
     app->Start();
     app.reset();
+    if (checksums && (std::fflush(checksums.get()) != 0 || std::ferror(checksums.get()))) {
+        std::fprintf(stderr, "Cannot write the checksums to %s\n", checksumPath.c_str());
+        return 1;
+    }
     return 0;
 }
