@@ -33,7 +33,7 @@ struct Surface {
     std::vector<uint8_t> mem;
     SurfaceDesc desc;
 
-    Surface(const PixelFormat& f, int width, int height, int padBytes = 6) : w(width), h(height) {
+    Surface(const PixelFormat& f, int width, int height, int padBytes = 8) : w(width), h(height) {
         display.SetPixelFormat(f);
         bytes = f.bitsPerPixel / 8;
         desc.width = w;
@@ -154,6 +154,14 @@ TEST(DisplayFormatFill, EmptyOrOutsideRectanglesAndEmptySurfacesDrawNothing) {
     DisplayFormat::FillRect(none, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
     NativeDisplay noFormat;
     DisplayFormat::FillRect(s.desc, noFormat, Rect(0, 0, 3, 3), Color::Black, DRAWMODE_NORMAL);
+    // Rows shorter than the width say, or not starting on a pixel boundary:
+    // refused rather than overlapped or misread.
+    SurfaceDesc narrow = s.desc;
+    narrow.pitch = 4;
+    DisplayFormat::FillRect(narrow, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
+    SurfaceDesc odd = s.desc;
+    odd.pitch += 1;
+    DisplayFormat::FillRect(odd, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
     EXPECT_EQ(s.Get(0, 0), 0u);
 }
 
