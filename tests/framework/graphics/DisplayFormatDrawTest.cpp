@@ -465,6 +465,19 @@ TEST(DisplayFormatBlt, PlainCopyWritesNativePixelsAndSkipsOnlyAlphaZero) {
     }
 }
 
+TEST(DisplayFormatBlt, ASourceForcedOpaqueCopiesItsPremultipliedPixels) {
+    // Flags set by hand say opaque: the plain path copies the native table,
+    // (128; 200, 100, 0) premultiplied by 129 >> 8 to (100, 50, 0).
+    auto src = Source(1, 1, {Argb(128, 200, 100, 0)});
+    src->SetImageMode(false, false);
+    for (bool fast : {true, false}) {
+        FastPaths paths(fast);
+        Surface s(PixelFormat::RGB888(), 1, 1);
+        BltAt(s, src.get(), 0, 0, Rect(0, 0, 1, 1));
+        EXPECT_EQ(s.Get(0, 0), 0x80643200u);
+    }
+}
+
 TEST(DisplayFormatBlt, PalettizedSourcesDrawAsTheirPixels) {
     for (bool fast : {true, false}) {
         FastPaths paths(fast);
@@ -582,6 +595,10 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             }
         }
         auto src = Source(w, h, px);
+        // The same with every translucent pixel made opaque: the plain copy.
+        for (auto& p : px)
+            if ((p >> 24) != 0) p |= 0xFF000000u;
+        auto holes = Source(w, h, px);
         Surface a(PixelFormat::RGB888(), 50, 12), b(PixelFormat::RGB888(), 50, 12);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 50; ++x) {
@@ -599,6 +616,7 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
                                       static_cast<float>(y), Rect(0, 0, w, h), Rect(0, 0, 50, 12),
                                       Color::White, DRAWMODE_NORMAL, angle, w / 2.0f, h / 2.0f);
             BltAt(s, src.get(), x, y, Rect(0, 0, w, h));
+            BltAt(s, holes.get(), x + 7, y - 1, Rect(1, 0, w, h));
             BltAt(s, src.get(), x + 3, y + 1, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_NORMAL);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_ADDITIVE);
