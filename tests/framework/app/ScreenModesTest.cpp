@@ -46,6 +46,7 @@ class ScriptedDisplay : public DDInterface {
         is3D = false;
         int r = DDInterface::Init(windowedMode);
         is3D = want3D;
+        if (afterInit) afterInit(*this);
         if (r == RESULT_OK && want3D && !threeDWorks) {
             errorText = "3D init error: scripted";
             return RESULT_3D_FAIL;
@@ -59,6 +60,16 @@ class ScriptedDisplay : public DDInterface {
         tester->failureReason = failure;
         tester->warning = warning;
     }
+    // The capability test ran during this Init; fresh findings are written
+    // for a device seen for the first time, stored ones are only read.
+    void TesterRanNow(const std::string& device) {
+        testerRanThisInit = true;
+        std::string stored;
+        if (!host.RegistryReadString("Test3D\\DisplayGUID", stored) || stored != device)
+            host.RegistryWriteString("Test3D\\DisplayGUID", device);
+    }
+
+    std::function<void(ScriptedDisplay&)> afterInit;
 };
 
 class ModesApp : public VellAppBase {
@@ -373,6 +384,36 @@ TEST_F(ScreenModesTest, StoredChoiceOverridesAutoEnable) {
     EXPECT_TRUE(app->test3D);
     EXPECT_FALSE(app->Is3DAccelerated());
     EXPECT_TRUE(app->Is3DRecommended());
+}
+
+// A choice stored for another card is void once the test has looked at this
+// one; the same card answered from its stored findings keeps the choice.
+TEST_F(ScreenModesTest, FreshTestFindingsEraseTheStoredChoiceStoredOnesDoNot) {
+    for (bool sameCard : {true, false}) {
+        SCOPED_TRACE(sameCard ? "same card" : "new card");
+        hive = std::make_shared<MemorySettingsHive>();
+        {
+            MemorySettingsStore store(hive, "FernwoodWorks\\ModesTest");
+            std::string card = "Old Card";
+            std::vector<uint8_t> bytes(card.begin(), card.end());
+            bytes.push_back(0);
+            store.WriteValue("Test3D", "DisplayGUID", REG_SZ, bytes.data(),
+                             static_cast<uint32_t>(bytes.size()));
+        }
+        StoreIs3D(false);
+        MakeApp();
+        app->prepare = [&](ScriptedDisplay& d) {
+            d.GiveTester("", "");
+            d.afterInit = [&](ScriptedDisplay& self) {
+                self.TesterRanNow(sameCard ? "Old Card" : "New Card");
+            };
+        };
+        StartApp();
+        int value = -1;
+        EXPECT_EQ(StoredIs3D(&value), sameCard);
+        app->widgetManager->RemoveWidget(&counter);
+        app.reset();
+    }
 }
 
 TEST_F(ScreenModesTest, F8TogglesThreeDAndSaysSo) {
