@@ -310,6 +310,17 @@ void SdlPlatform::Queue(uint32_t message, uint32_t wParam, uint32_t lParam) {
 Point SdlPlatform::ToLogical(int windowX, int windowY) {
     int w = 0, h = 0;
     if (window) SDL_GetWindowSize(window, &w, &h);
+    // The picture's box is decided in output pixels (a high-density screen
+    // has more of them than window units, and whole-number scales differ), so
+    // the pointer goes there first.
+    int outW = 0, outH = 0;
+    if (renderer && w > 0 && h > 0 && SDL_GetRendererOutputSize(renderer, &outW, &outH) == 0 &&
+        (outW != w || outH != h)) {
+        Rect box = ComputeIntegerLetterbox(outW, outH, logicalWidth, logicalHeight);
+        int px = static_cast<int>(static_cast<int64_t>(windowX) * outW / w);
+        int py = static_cast<int>(static_cast<int64_t>(windowY) * outH / h);
+        return WindowToLogical(box, logicalWidth, logicalHeight, px, py);
+    }
     Rect box = ComputeIntegerLetterbox(w, h, logicalWidth, logicalHeight);
     return WindowToLogical(box, logicalWidth, logicalHeight, windowX, windowY);
 }

@@ -5,6 +5,8 @@
 // Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +224,37 @@ TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresen
     auto frame565 = TestFrame565(w, h);
     ASSERT_TRUE(platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
     ExpectShown565(*platform, frame565, w, h);
+    // The pointer maps through the same 2 by 2 blocks, bars at the top and bottom.
+    // The one window the backend made (ids count on across video restarts).
+    SDL_Window* sdlWindow = nullptr;
+    for (Uint32 id = 1; id < 1000 && !sdlWindow; ++id)
+        sdlWindow = SDL_GetWindowFromID(id);
+    ASSERT_NE(sdlWindow, nullptr);
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(sdlWindow, &winW, &winH);
+    ASSERT_EQ(winW, 1280) << "the window did not go full screen";
+    ASSERT_EQ(winH, 1024);
+    {
+        for (auto [x, y, lx, ly] :
+             {std::array<int, 4>{641, 33, 320, 0}, std::array<int, 4>{1279, 991, 639, 479},
+              std::array<int, 4>{10, 10, 5, -11}}) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = SDL_GetWindowID(sdlWindow);
+            e.motion.x = x;
+            e.motion.y = y;
+            SDL_PushEvent(&e);
+            WindowMessage m;
+            bool seen = false;
+            for (int i = 0; i < 1000 && platform->PollMessage(&m); ++i)
+                if (m.message == WM_MOUSEMOVE) {
+                    seen = true;
+                    EXPECT_EQ(LowWordSigned(m.lParam), lx) << x << "," << y;
+                    EXPECT_EQ(HighWordSigned(m.lParam), ly) << x << "," << y;
+                }
+            EXPECT_TRUE(seen);
+        }
+    }
 
     ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 120, 90));
     Drain();
