@@ -272,7 +272,11 @@ void VellAppBase::CreateMainWindow() {
     }
 
     // A platform that refuses full screen has refused exclusive mode.
-    int result = created ? InitDisplay() : RESULT_EXCLUSIVE_FAIL;
+    int result = RESULT_EXCLUSIVE_FAIL;
+    if (created)
+        result = InitDisplay();
+    else
+        ddInterface->errorText = "SetCooperativeLevel: the platform refused full screen";
 
     if (physWindowed && result == RESULT_INVALID_COLORDEPTH) {
         if (fullScreenFailed) {
@@ -288,12 +292,12 @@ void VellAppBase::CreateMainWindow() {
         if (forceFullScreen) DisplayInitFatal(result);
         fullScreenFailed = true;
         SwitchScreenMode(true);
-    } else if (result == RESULT_3D_FAIL) {
-        Set3DAcceleration(false, true);
-        return;
     } else if (result != RESULT_OK) {
-        if (!ddInterface->is3D) DisplayInitFatal(result);
+        if (result != RESULT_3D_FAIL && !ddInterface->is3D) DisplayInitFatal(result);
+        // Retried in 2D, which rebinds the screen. The window may be new, and
+        // its timer drives the mouse-in-window and URL watches, so it gets one.
         Set3DAcceleration(false, true);
+        platform->SetTimer(frameTimeMs);
         return;
     }
 

@@ -310,6 +310,23 @@ TEST(ScreenModesDeathTest, DepthFailureInAWindowAfterFullScreenFailedIsFatal) {
                 "Please set your desktop color depth to 16 bit\\.");
 }
 
+// A window ruled out by the desktop's depth, and full screen refused too:
+// there is no mode left, which ends the program instead of running blind.
+void RunWithNoModeLeft() {
+    auto p = std::make_unique<NullPlatform>();
+    p->display.bitsPerPixel = 24;
+    p->fullScreenFails = true;
+    auto app = std::make_unique<ModesApp>(std::move(p));
+    app->Init();
+}
+
+TEST(ScreenModesDeathTest, NoModeLeftIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWithNoModeLeft(), ::testing::ExitedWithCode(1),
+                "Failed to initialize DirectDraw: RESULT_EXCLUSIVE_FAIL SetCooperativeLevel: the "
+                "platform refused full screen");
+}
+
 TEST(ScreenModesDeathTest, A2DDisplayThatCannotStartIsFatalWithItsResultName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -370,6 +387,7 @@ TEST_F(ScreenModesTest, ThreeDThatFailsToStartFallsBackTo2D) {
     EXPECT_TRUE(app->threeDChangedThisSession);
     EXPECT_TRUE(app->test3D);
     ExpectScreenBoundAndDirty();
+    EXPECT_EQ(platform->timerPeriod, app->frameTimeMs);
     counter.dirty = true;
     EXPECT_TRUE(app->DrawFrame());
 }
