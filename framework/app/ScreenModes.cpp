@@ -416,7 +416,7 @@ void VellAppBase::PresentScreen(const Rect* rect) {
         ++presentCount;
         return;
     }
-    gThreeDTrouble = false;
+    D3DInterface::threeDTrouble = false;
     displayLost = true;
     uint32_t now = Now();
     // Inactive, a window retries once a second; full screen waits to be active.
@@ -486,7 +486,7 @@ void VellAppBase::AskHardwareAccelerationQuestions() {
             RegistryWriteBoolean("Is3D", Is3DAccelerated());
         }
     }
-    if (answeredYes || !gThreeDTrouble || screensaverMode) return;
+    if (answeredYes || !D3DInterface::threeDTrouble || screensaverMode) return;
     if (ShowMessageBox(kTroubleQuestion, title, flags) == IDNO) RegistryWriteBoolean("Is3D", false);
 }
 

@@ -439,8 +439,4 @@ class VellAppBase : public ButtonListener {
 // destructor. Inline so that libraries below the application can read it.
 inline VellAppBase* gVellApp = nullptr;
 
-// Raised when the 3D renderer could not begin a scene and lowered when it
-// could; a failed present lowers it. Read by the questions at exit.
-inline std::atomic<bool> gThreeDTrouble{false};
-
 } // namespace Vell

@@ -520,10 +520,10 @@ TEST_P(ExitQuestionTest, AskAndStore) {
     StartApp();
     app->SwitchScreenMode(true, true);
     ASSERT_TRUE(app->Is3DAccelerated());
-    gThreeDTrouble = c.trouble;
+    D3DInterface::threeDTrouble = c.trouble;
     app->widgetManager->RemoveWidget(&counter);
     app.reset();
-    gThreeDTrouble = false;
+    D3DInterface::threeDTrouble = false;
 
     ASSERT_EQ(asked.size(), c.asked.size());
     for (size_t i = 0; i < asked.size(); ++i) {
