@@ -17,6 +17,8 @@
 // AlphaSprite: a 128x128 soft ink blot (opaque core, translucent rim,
 // transparent corners) at moving positions (the alpha path with its runs).
 // AdditiveSprite: the same blot drawn additively.
+// RotatedSprite: the blot turned by 0.3 radians, bilinear (pixman's
+// transform is of the same size but not pixel for pixel the same placement).
 // FillTranslucent: a 320x240 rectangle at alpha 100.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -206,6 +208,37 @@ void Pixman_AdditiveSprite(benchmark::State& state) {
     PixmanSprite(state, PIXMAN_OP_ADD);
 }
 
+// The sprite turned by 0.3 radians about its centre, bilinear.
+void Ours_RotatedSprite(benchmark::State& state) {
+    Scene& s = TheScene();
+    Screen screen(FormatOf(state.range(0)));
+    for (auto _ : state)
+        Vell::DisplayFormat::BltRotated(screen.desc, screen.display, s.sprite.get(), 200.0f, 150.0f,
+                                        Rect(0, 0, kSprite, kSprite), Rect(0, 0, kW, kH),
+                                        Color::White, Vell::DRAWMODE_NORMAL, 0.3, kSprite / 2.0f,
+                                        kSprite / 2.0f);
+    SetCounters(state, kSprite * kSprite);
+}
+void Pixman_RotatedSprite(benchmark::State& state) {
+    Scene& s = TheScene();
+    Screen screen(FormatOf(state.range(0)));
+    PixmanSource src(s.spritePx, kSprite, kSprite);
+    pixman_image_set_filter(src.img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // Destination to source: about the sprite's centre, placed at (200, 150);
+    // the box of a sprite turned by 0.3 is about 160 pixels square.
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(-80), pixman_double_to_fixed(-80));
+    pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(std::cos(0.3)),
+                            pixman_double_to_fixed(std::sin(0.3)));
+    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(64), pixman_double_to_fixed(64));
+    pixman_image_set_transform(src.img, &t);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, src.img, nullptr, screen.img, 0, 0, 0, 0, 184, 134,
+                                 160, 160);
+    SetCounters(state, kSprite * kSprite);
+}
+
 constexpr Rect kFillRect(160, 120, 320, 240);
 
 void FillTranslucent(benchmark::State& state, bool fast) {
@@ -241,6 +274,8 @@ BENCHMARK(Pixman_AlphaSprite)->Arg(888)->Arg(565);
 BENCHMARK(Ours_AdditiveSprite)->Arg(888)->Arg(565);
 BENCHMARK(Generic_AdditiveSprite)->Arg(888);
 BENCHMARK(Pixman_AdditiveSprite)->Arg(888)->Arg(565);
+BENCHMARK(Ours_RotatedSprite)->Arg(888)->Arg(565);
+BENCHMARK(Pixman_RotatedSprite)->Arg(888)->Arg(565);
 BENCHMARK(Ours_FillTranslucent)->Arg(888)->Arg(565);
 BENCHMARK(Generic_FillTranslucent)->Arg(888);
 BENCHMARK(Pixman_FillTranslucent)->Arg(888)->Arg(565);

@@ -355,24 +355,36 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
         argbSource([&](auto s) { ExactRows<P>(job, L, s); });
         return;
     }
-    const uint8_t* rlAlpha = src->GetRLAlphaData();
-    if (!rlAlpha) return;
     if (!white) {
+        const uint8_t* rlAlpha = src->GetRLAlphaData();
+        if (!rlAlpha) return;
         argbSource([&](auto s) { ColorizedRows<P>(job, L, s, rlAlpha, c); });
         return;
     }
+    // Runs are needed only when some pixel is not opaque.
+    const uint8_t* runs = nullptr;
+    if (src->hasAlpha || src->hasTrans) {
+        runs = src->GetRLAlphaData();
+        if (!runs) return;
+    }
+    if constexpr (sizeof(P) == 4) {
+        // 8-8-8: an opaque pixel's native form (alpha byte on top) is the pixel
+        // itself, so an image whose flags were measured (not forced) to hold
+        // only opaque and transparent pixels is copied from its own pixels,
+        // without building and keeping a native copy of it.
+        if (fast && direct && !src->hasAlpha && !src->forcedMode)
+            return PlainRows<P>(job, DirectSource{src->bits.get()}, runs);
+    }
     const uint32_t* native = src->GetNativeAlphaData(format);
     if (!native) return;
-    // Runs are needed only when some pixel is not opaque.
-    const uint8_t* runs = src->hasAlpha || src->hasTrans ? rlAlpha : nullptr;
     if (src->hasAlpha) {
         if constexpr (sizeof(P) == 4) {
-            if (fast && direct) return AlphaRows888(job, native, rlAlpha);
+            if (fast && direct) return AlphaRows888(job, native, runs);
         }
         if (direct)
-            AlphaRows<P>(job, L, DirectSource{native}, rlAlpha);
+            AlphaRows<P>(job, L, DirectSource{native}, runs);
         else
-            AlphaRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAlpha);
+            AlphaRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, runs);
     } else if (direct) {
         PlainRows<P>(job, DirectSource{native}, runs);
     } else {

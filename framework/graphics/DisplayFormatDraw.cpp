@@ -156,16 +156,81 @@ void FillAddRows888(const SurfaceDesc& s, const Rect& r, const Color& c) {
     }
 }
 
+// 16 bits, any layout: the same two fills eight pixels at a time, each
+// channel moved down to the bottom of a 16-bit lane. There the destination
+// term is ((max + v * k) >> 8), the same bits as the in-place
+// (mask + (d & mask) * k) >> 8 & mask, and the products stay below 65536.
+void FillBlendRows16(const SurfaceDesc& s, const Layout<uint32_t>& L, const Rect& r,
+                     const Color& c) {
+    const int a = c.alpha;
+    __m128i shift[3], max[3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        const Channel<uint32_t>& ch = L.ch[i];
+        const uint32_t pm = static_cast<uint32_t>((a * ColorChannel(c, i) + 128) >> 8);
+        const uint32_t tc = ((ch.mask * (pm + 1)) >> 8 & ch.mask) >> ch.shift;
+        shift[i] = _mm_cvtsi32_si128(ch.shift);
+        max[i] = _mm_set1_epi16(static_cast<short>(ch.max));
+        t[i] = _mm_set1_epi16(static_cast<short>(tc));
+    }
+    const __m128i kv = _mm_set1_epi16(static_cast<short>(256 - a));
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        uint16_t* d = Row<uint16_t>(s, y) + r.x;
+        int x = 0;
+        for (; x + 8 <= r.width; x += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            __m128i out = _mm_setzero_si128();
+            for (int i = 0; i < 3; ++i) {
+                const __m128i ch = _mm_and_si128(_mm_srl_epi16(v, shift[i]), max[i]);
+                __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ch, kv), max[i]), 8);
+                sum = _mm_min_epi16(_mm_add_epi16(sum, t[i]), max[i]);
+                out = _mm_or_si128(out, _mm_sll_epi16(sum, shift[i]));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        }
+        if (x < r.width) FillBlendRows<uint16_t>(s, L, Rect(r.x + x, y, r.width - x, 1), c);
+    }
+}
+
+void FillAddRows16(const SurfaceDesc& s, const Layout<uint32_t>& L, const Rect& r, const Color& c) {
+    uint32_t add[3];
+    AdditiveAmounts(L, c, add);
+    __m128i shift[3], max[3], amount[3];
+    for (int i = 0; i < 3; ++i) {
+        shift[i] = _mm_cvtsi32_si128(L.ch[i].shift);
+        max[i] = _mm_set1_epi16(static_cast<short>(L.ch[i].max));
+        amount[i] = _mm_set1_epi16(static_cast<short>(add[i]));
+    }
+    const __m128i other = _mm_set1_epi16(static_cast<short>(~L.colorMask & 0xFFFF));
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        uint16_t* d = Row<uint16_t>(s, y) + r.x;
+        int x = 0;
+        for (; x + 8 <= r.width; x += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            __m128i out = _mm_and_si128(v, other);
+            for (int i = 0; i < 3; ++i) {
+                const __m128i ch = _mm_and_si128(_mm_srl_epi16(v, shift[i]), max[i]);
+                const __m128i sum = _mm_min_epi16(_mm_add_epi16(ch, amount[i]), max[i]);
+                out = _mm_or_si128(out, _mm_sll_epi16(sum, shift[i]));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
+        }
+        if (x < r.width) FillAddRows<uint16_t>(s, L, Rect(r.x + x, y, r.width - x, 1), c);
+    }
+}
+
 template <typename P>
 void FillRectIn(const SurfaceDesc& s, const NativeDisplay& disp, const Rect& r, const Color& c,
                 int drawMode) {
     using W = typename WideOf<P>::type;
     Layout<W> L;
     if (!MakeLayout(disp, L)) return;
-    const bool fast = FastPathsOn() && Is888(disp);
+    const bool fast = FastPathsOn() && (sizeof(P) == 2 || Is888(disp));
     if (drawMode == DRAWMODE_ADDITIVE) {
-        if constexpr (sizeof(P) == 4) {
-            if (fast) return FillAddRows888(s, r, c);
+        if (fast) {
+            if constexpr (sizeof(P) == 4)
+                return FillAddRows888(s, r, c);
+            else
+                return FillAddRows16(s, L, r, c);
         }
         return FillAddRows<P>(s, L, r, c);
     }
@@ -175,8 +240,11 @@ void FillRectIn(const SurfaceDesc& s, const NativeDisplay& disp, const Rect& r, 
             value |= (L.ch[i].mask * static_cast<W>(ColorChannel(c, i) + 1)) >> 8 & L.ch[i].mask;
         return FillOpaqueRows<P>(s, r, static_cast<P>(value));
     }
-    if constexpr (sizeof(P) == 4) {
-        if (fast) return FillBlendRows888(s, r, c);
+    if (fast) {
+        if constexpr (sizeof(P) == 4)
+            return FillBlendRows888(s, r, c);
+        else
+            return FillBlendRows16(s, L, r, c);
     }
     FillBlendRows<P>(s, L, r, c);
 }

@@ -46,8 +46,9 @@ void StretchBlt(const SurfaceDesc& s, const NativeDisplay& d, MemoryImage* src,
                 const Rect& destRect, const Rect& srcRect, const Rect& clip, const Color& color,
                 int drawMode, bool fastStretch, bool mirror);
 
-// The 8-8-8 screen has loops of its own, bit for bit the same as the
-// per-channel ones; tests switch them off to compare. Returns the old setting.
+// The 8-8-8 screen (and 16-bit screens for fills) have vector loops of their
+// own, bit for bit the same as the per-channel ones; tests switch them off to
+// compare. Returns the old setting.
 bool UseFastPaths(bool on);
 
 } // namespace DisplayFormat

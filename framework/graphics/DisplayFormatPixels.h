@@ -74,7 +74,10 @@ bool FastPathsOn();
 inline bool Usable(const SurfaceDesc& s, const NativeDisplay& d) {
     if (!s.pixels || s.width <= 0 || s.height <= 0) return false;
     if (d.bitsPerPixel != 16 && d.bitsPerPixel != 32) return false;
-    return s.pitch >= s.width * (d.bitsPerPixel / 8);
+    // Native pixels are whole words: rows must start on a word boundary.
+    const int bytes = d.bitsPerPixel / 8;
+    if (s.pitch % bytes != 0 || reinterpret_cast<uintptr_t>(s.pixels) % bytes != 0) return false;
+    return s.pitch >= static_cast<int64_t>(s.width) * bytes;
 }
 
 // rect within (0, 0, width, height), computed without overflow.

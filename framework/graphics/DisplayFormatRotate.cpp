@@ -24,6 +24,7 @@ void RotateIn(const SurfaceDesc& s, const NativeDisplay& disp, MemoryImage* src,
     const uint32_t cMul[3] = {static_cast<uint32_t>(c.red) + 1, static_cast<uint32_t>(c.green) + 1,
                               static_cast<uint32_t>(c.blue) + 1};
     const bool additive = drawMode == DRAWMODE_ADDITIVE;
+    const bool fast888 = white && !additive && FastPathsOn() && Is888(disp);
     const uint32_t* bits = src->bits.get();
     const uint32_t* palette = src->palette.get();
     const uint8_t* indices = src->colorIndices.get();
@@ -45,6 +46,8 @@ void RotateIn(const SurfaceDesc& s, const NativeDisplay& disp, MemoryImage* src,
             const uint32_t fy = (static_cast<uint32_t>(v) & 0xFFFE) + 1;
             const uint32_t p00 = pixelAt(ix, iy), p10 = pixelAt(ix + 1, iy);
             const uint32_t p01 = pixelAt(ix, iy + 1), p11 = pixelAt(ix + 1, iy + 1);
+            // Four transparent samples weigh nothing (the sprite's empty corners).
+            if (((p00 | p10 | p01 | p11) >> 24) == 0) continue;
             const uint32_t w00 = (0x10000 - fx) * (0x10000 - fy) >> 16;
             const uint32_t w10 = (0x10000 - fy) * fx >> 16;
             const uint32_t w01 = (0x10000 - fx) * fy >> 16;
@@ -64,6 +67,22 @@ void RotateIn(const SurfaceDesc& s, const NativeDisplay& disp, MemoryImage* src,
             }
             const uint32_t a = a00 + a10 + a01 + a11;
             if (a == 0) continue;
+            if constexpr (sizeof(P) == 4) {
+                if (fast888) {
+                    // 8-8-8: red and blue summed in one word; each sum is at most
+                    // 255 * 255, so blue never reaches bit 16.
+                    const uint32_t rb = a00 * (p00 & 0xFF00FFu) + a10 * (p10 & 0xFF00FFu) +
+                                        a01 * (p01 & 0xFF00FFu) + a11 * (p11 & 0xFF00FFu);
+                    const uint32_t g = a00 * ((p00 >> 8) & 0xFF) + a10 * ((p10 >> 8) & 0xFF) +
+                                       a01 * ((p01 >> 8) & 0xFF) + a11 * ((p11 >> 8) & 0xFF);
+                    const uint32_t d = row[kk], inv = 256 - a;
+                    const uint32_t keep = ((((d & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu) +
+                                          ((((d & 0xFF00u) * inv) >> 8) & 0xFF00u);
+                    row[kk] = (d & 0xFF000000u) +
+                              (((rb >> 24) << 16) | ((rb & 0xFFFF) >> 8) | ((g >> 8) << 8)) + keep;
+                    continue;
+                }
+            }
             const W d = row[kk];
             W out = d & ~L.colorMask;
             for (int i = 0; i < 3; ++i) {

@@ -33,7 +33,7 @@ struct Surface {
     std::vector<uint8_t> mem;
     SurfaceDesc desc;
 
-    Surface(const PixelFormat& f, int width, int height, int padBytes = 6) : w(width), h(height) {
+    Surface(const PixelFormat& f, int width, int height, int padBytes = 8) : w(width), h(height) {
         display.SetPixelFormat(f);
         bytes = f.bitsPerPixel / 8;
         desc.width = w;
@@ -154,6 +154,14 @@ TEST(DisplayFormatFill, EmptyOrOutsideRectanglesAndEmptySurfacesDrawNothing) {
     DisplayFormat::FillRect(none, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
     NativeDisplay noFormat;
     DisplayFormat::FillRect(s.desc, noFormat, Rect(0, 0, 3, 3), Color::Black, DRAWMODE_NORMAL);
+    // Rows shorter than the width say, or not starting on a pixel boundary:
+    // refused rather than overlapped or misread.
+    SurfaceDesc narrow = s.desc;
+    narrow.pitch = 4;
+    DisplayFormat::FillRect(narrow, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
+    SurfaceDesc odd = s.desc;
+    odd.pitch += 1;
+    DisplayFormat::FillRect(odd, s.display, Rect(0, 0, 3, 3), Color::White, DRAWMODE_NORMAL);
     EXPECT_EQ(s.Get(0, 0), 0u);
 }
 
@@ -173,11 +181,12 @@ TEST(DisplayFormatFill, TranslucentFillIsPremultipliedColourPlusScaledDestinatio
         FastPaths paths(fast);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fast ? " fast" : " generic"));
-            Surface s(c.format, 6, 2);
+            // Nine wide: one vector step and a tail.
+            Surface s(c.format, 10, 2);
             s.FillAll(c.blue);
-            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 5, 2), Color(255, 0, 0, 128),
+            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 9, 2), Color(255, 0, 0, 128),
                                     DRAWMODE_NORMAL);
-            ExpectPixels(s, [&](int x, int) { return x < 5 ? c.expected : c.blue; });
+            ExpectPixels(s, [&](int x, int) { return x < 9 ? c.expected : c.blue; });
         }
     }
 }
@@ -201,12 +210,13 @@ TEST(DisplayFormatFill, AdditiveWhiteSaturatesEveryChannelToItsMask) {
         FastPaths paths(fast);
         for (const FormatCase& fc : kFormats) {
             SCOPED_TRACE(std::string(fc.name) + (fast ? " fast" : " generic"));
-            Surface s(fc.format, 5, 2);
-            const uint32_t start = fc.format.bitsPerPixel == 16 ? 0x0841u : 0x12345678u;
+            Surface s(fc.format, 9, 2);
+            const uint32_t start = fc.format.bitsPerPixel == 16 ? 0x8841u : 0x12345678u;
             s.FillAll(start);
-            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 5, 1), Color::White,
+            DisplayFormat::FillRect(s.desc, s.display, Rect(0, 0, 9, 1), Color::White,
                                     DRAWMODE_ADDITIVE);
-            // The bits outside the colour channels (the 8-8-8 top byte) are kept.
+            // The bits outside the colour channels (the 8-8-8 top byte, the 5-5-5
+            // top bit) are kept.
             const uint32_t other = start & ~fc.format.ColorMask();
             ExpectPixels(s, [&](int, int y) { return y == 0 ? (other | fc.white) : start; });
         }
@@ -455,6 +465,19 @@ TEST(DisplayFormatBlt, PlainCopyWritesNativePixelsAndSkipsOnlyAlphaZero) {
     }
 }
 
+TEST(DisplayFormatBlt, ASourceForcedOpaqueCopiesItsPremultipliedPixels) {
+    // Flags set by hand say opaque: the plain path copies the native table,
+    // (128; 200, 100, 0) premultiplied by 129 >> 8 to (100, 50, 0).
+    auto src = Source(1, 1, {Argb(128, 200, 100, 0)});
+    src->SetImageMode(false, false);
+    for (bool fast : {true, false}) {
+        FastPaths paths(fast);
+        Surface s(PixelFormat::RGB888(), 1, 1);
+        BltAt(s, src.get(), 0, 0, Rect(0, 0, 1, 1));
+        EXPECT_EQ(s.Get(0, 0), 0x80643200u);
+    }
+}
+
 TEST(DisplayFormatBlt, PalettizedSourcesDrawAsTheirPixels) {
     for (bool fast : {true, false}) {
         FastPaths paths(fast);
@@ -572,6 +595,10 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             }
         }
         auto src = Source(w, h, px);
+        // The same with every translucent pixel made opaque: the plain copy.
+        for (auto& p : px)
+            if ((p >> 24) != 0) p |= 0xFF000000u;
+        auto holes = Source(w, h, px);
         Surface a(PixelFormat::RGB888(), 50, 12), b(PixelFormat::RGB888(), 50, 12);
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 50; ++x) {
@@ -583,8 +610,13 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
         const Color fill(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
                          static_cast<int>(rng() % 256), 1 + static_cast<int>(rng() % 254));
         const Rect fillRect(static_cast<int>(rng() % 20), 0, 3 + static_cast<int>(rng() % 30), 12);
+        const float angle = static_cast<float>(rng() % 628) / 100.0f;
         auto draw = [&](Surface& s) {
+            DisplayFormat::BltRotated(s.desc, s.display, src.get(), static_cast<float>(x) + 0.37f,
+                                      static_cast<float>(y), Rect(0, 0, w, h), Rect(0, 0, 50, 12),
+                                      Color::White, DRAWMODE_NORMAL, angle, w / 2.0f, h / 2.0f);
             BltAt(s, src.get(), x, y, Rect(0, 0, w, h));
+            BltAt(s, holes.get(), x + 7, y - 1, Rect(1, 0, w, h));
             BltAt(s, src.get(), x + 3, y + 1, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_NORMAL);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_ADDITIVE);
@@ -598,6 +630,39 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             draw(b);
         }
         ASSERT_EQ(a.mem, b.mem) << "round " << round << "\n" << a.Dump() << b.Dump();
+    }
+}
+
+TEST(DisplayFormatFill, VectorFillsMatchThePerChannelFillsBitForBit) {
+    std::mt19937 rng(1212);
+    for (const FormatCase& fc : kFormats) {
+        SCOPED_TRACE(fc.name);
+        for (int round = 0; round < 30; ++round) {
+            Surface a(fc.format, 37, 5), b(fc.format, 37, 5);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const uint32_t v = static_cast<uint32_t>(rng());
+                    a.Set(x, y, v);
+                    b.Set(x, y, v);
+                }
+            // Extremes as often as anything else: that is where sums overflow.
+            auto channel = [&]() {
+                const int pick = static_cast<int>(rng() % 4);
+                return pick == 0 ? 0 : pick == 1 ? 255 : static_cast<int>(rng() % 256);
+            };
+            const Color c(channel(), channel(), channel(), 1 + static_cast<int>(rng() % 254));
+            const Rect r(static_cast<int>(rng() % 10), 0, 1 + static_cast<int>(rng() % 36), 5);
+            const int mode = static_cast<int>(rng() % 2);
+            {
+                FastPaths paths(true);
+                DisplayFormat::FillRect(a.desc, a.display, r, c, mode);
+            }
+            {
+                FastPaths paths(false);
+                DisplayFormat::FillRect(b.desc, b.display, r, c, mode);
+            }
+            ASSERT_EQ(a.mem, b.mem) << "round " << round << "\n" << a.Dump() << b.Dump();
+        }
     }
 }
 
@@ -703,10 +768,10 @@ TEST(DisplayFormatRotate, AdditiveAndTintedRotations) {
 
 TEST(DisplayFormatStretch, StretchesTheClippedRegionThroughATemporaryImage) {
     // Two opaque pixels A, B, stretched nearest to four columns: A A B B. The
-    // temporary image starts transparent, so each channel c is blended in as
-    // c * 255 >> 8 (200 -> 199); the opaque result is then copied.
+    // samples are copied into the temporary image unchanged, which is then
+    // opaque and copied in its turn.
     auto src = Source(2, 1, {Argb(255, 200, 0, 0), Argb(255, 0, 0, 200)});
-    const uint32_t A = 0xFFC70000, B = 0xFF0000C7;
+    const uint32_t A = 0xFFC80000, B = 0xFF0000C8;
     struct Case {
         const char* name;
         Rect clip;
@@ -726,6 +791,14 @@ TEST(DisplayFormatStretch, StretchesTheClippedRegionThroughATemporaryImage) {
                                   c.clip, Color::White, DRAWMODE_NORMAL, true, c.mirror);
         ExpectPixels(s, [&](int x, int) { return c.row[static_cast<size_t>(x)]; });
     }
+    // Tinted, the copied samples go through the colourised path: u = 128,
+    // 200 * 129 >> 8 = 100 over black.
+    Surface s(PixelFormat::RGB888(), 5, 1);
+    DisplayFormat::StretchBlt(s.desc, s.display, src.get(), Rect(0, 0, 4, 1), Rect(0, 0, 2, 1),
+                              Rect(0, 0, 5, 1), Color(255, 255, 255, 128), DRAWMODE_NORMAL, true,
+                              false);
+    const uint32_t tinted[5] = {0x80640000, 0x80640000, 0x80000064, 0x80000064, 0};
+    ExpectPixels(s, [&](int x, int) { return tinted[x]; });
 }
 
 TEST(DisplayFormatStretch, FilteredStretchThenTintedBlt) {
