@@ -30,6 +30,7 @@
 #include <system_error>
 #include <vector>
 
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/platform/null/NullPlatform.h"
@@ -200,7 +201,7 @@ void GameFrameCold(benchmark::State& state) {
 
 void BoardDraw(benchmark::State& state, bool rebuildInk) {
     Board* board = app->GetBoard();
-    Graphics g(app->screenImage.get());
+    Graphics g(app->GetScreenImage());
     for (auto _ : state) {
         board->inkDirty = rebuildInk;
         board->Draw(&g);
