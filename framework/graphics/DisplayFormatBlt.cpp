@@ -228,6 +228,56 @@ void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha
     }
 }
 
+// 8-8-8 alpha path straight from the 32-bit pixels: each pixel's native
+// premultiplied form (c * (a + 1)) >> 8, alpha byte kept, is made on the fly
+// and blended. Transparent pixels leave the destination word untouched and
+// opaque ones give exactly their native form, so the result equals the table
+// path word for word.
+inline uint32_t Premultiplied888(uint32_t s) {
+    const uint32_t a1 = (s >> 24) + 1;
+    const uint32_t rb = (((s & 0xFF00FFu) * a1) >> 8) & 0xFF00FFu;
+    const uint32_t g = (((s & 0xFF00u) * a1) >> 8) & 0xFF00u;
+    return (s & 0xFF000000u) | rb | g;
+}
+
+inline __m128i Premultiplied888x4(__m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    // a + 1 of each pixel into its four 16-bit lanes (at most 256, so every
+    // product c * (a + 1) stays below 65536).
+    const __m128i a32 = _mm_add_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(1));
+    const __m128i a16 = _mm_packs_epi32(a32, a32);
+    const __m128i alo = _mm_unpacklo_epi16(a16, a16);
+    const __m128i aA = _mm_unpacklo_epi32(alo, alo);
+    const __m128i aB = _mm_unpackhi_epi32(alo, alo);
+    __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, aA), 8);
+    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, aB), 8);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm_or_si128(_mm_andnot_si128(alphaBytes, _mm_packus_epi16(lo, hi)),
+                        _mm_and_si128(s, alphaBytes));
+}
+
+void AlphaRowsDirect888(const Job& job, const uint32_t* argb) {
+    const int w = job.sr.width;
+    const __m128i zero = _mm_setzero_si128();
+    for (int j = 0; j < job.sr.height; ++j) {
+        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
+        const uint32_t* s = argb + job.Base(j);
+        int k = 0;
+        for (; k + 4 <= w; k += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), zero);
+            if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+            const __m128i out = BlendPremultiplied888x4(dv, Premultiplied888x4(sv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                             _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, out)));
+        }
+        for (; k < w; ++k)
+            if ((s[k] >> 24) != 0) d[k] = BlendPremultiplied888(d[k], Premultiplied888(s[k]));
+    }
+}
+
 template <typename P, typename Src>
 void ColorizedRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src argb,
                    const uint8_t* rlAlpha, const Color& c) {
@@ -360,6 +410,17 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
         if (!rlAlpha) return;
         argbSource([&](auto s) { ColorizedRows<P>(job, L, s, rlAlpha, c); });
         return;
+    }
+    if constexpr (sizeof(P) == 4) {
+        // Pixels seen for the first time since they changed are blended straight
+        // from the bits; the tables are built when the same pixels come again.
+        if (fast && direct && src->hasAlpha && !src->forcedMode &&
+            (!src->rlAlphaData || !src->nativeAlphaData)) {
+            if (src->directDrawCount != src->bitsChangedCount) {
+                src->directDrawCount = src->bitsChangedCount;
+                return AlphaRowsDirect888(job, src->bits.get());
+            }
+        }
     }
     // Runs are needed only when some pixel is not opaque.
     const uint8_t* runs = nullptr;

@@ -37,6 +37,11 @@ class MemoryImage : public Image {
     std::unique_ptr<uint8_t[]> rlAlphaData;
     std::unique_ptr<uint8_t[]> rlAdditiveData;
     bool bitsChanged = false;
+    // bitsChangedCount when these pixels were last drawn onto a 32-bit display
+    // surface straight from the bits, without building the tables; drawing the
+    // same pixels again builds them (an image that changes every frame, or a
+    // temporary one, never pays for tables it would use once).
+    int directDrawCount = -1;
 
     MemoryImage();
     MemoryImage(const MemoryImage& other);

@@ -615,7 +615,10 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             DisplayFormat::BltRotated(s.desc, s.display, src.get(), static_cast<float>(x) + 0.37f,
                                       static_cast<float>(y), Rect(0, 0, w, h), Rect(0, 0, 50, 12),
                                       Color::White, DRAWMODE_NORMAL, angle, w / 2.0f, h / 2.0f);
+            // The first normal draw of new pixels goes straight from the bits,
+            // the second through the tables it then builds.
             BltAt(s, src.get(), x, y, Rect(0, 0, w, h));
+            BltAt(s, src.get(), x + 11, y + 2, Rect(0, 0, w, h));
             BltAt(s, holes.get(), x + 7, y - 1, Rect(1, 0, w, h));
             BltAt(s, src.get(), x + 3, y + 1, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_NORMAL);
