@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
@@ -82,10 +83,10 @@ void VellAppBase::RemoveAllDialogs() {
     dialogMap.clear();
 }
 
-MemoryImage* VellAppBase::LoadImageFromFile(const std::string& path) {
+DDImage* VellAppBase::LoadImageFromFile(const std::string& path) {
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, true);
     if (!decoded || !decoded->GetBits()) return nullptr;
-    auto image = std::make_unique<MemoryImage>();
+    auto image = std::make_unique<DDImage>(ddInterface.get());
     image->SetBits(decoded->GetBits(), decoded->GetWidth(), decoded->GetHeight());
     if (!image->HasPixels()) return nullptr;
     return image.release();

@@ -121,7 +121,7 @@ class VellAppBase : public ButtonListener {
     virtual void Unmute(bool automatic);
     virtual double GetLoadingProgress();
     // A new image with the file's pixels (alpha companion looked for), or null.
-    virtual MemoryImage* LoadImageFromFile(const std::string& path);
+    virtual DDImage* LoadImageFromFile(const std::string& path);
     virtual void SwitchScreenMode(bool wantWindowed, bool want3D);
     virtual void SwitchScreenMode(bool wantWindowed);
     virtual void SetVideoOnlyDraw(bool videoOnly);

@@ -2,14 +2,15 @@
 // that a loading screen can advance between calls: every image of the group
 // first, then every sound, then every font, each kind in id order.
 //
-// Images are kept as MemoryImages: there are no display surfaces on this
-// platform, so the "ddsurface" choice only computes the alpha summary that
-// decides it, and palettising always happens at once.
+// Images are DDImages on the application's display (none before the display
+// exists, or without an application): they draw like memory images and can
+// move to a display surface of the screen's format when the record asks for it.
 #include <cstring>
 
 #include "framework/app/VellAppBase.h"
 #include "framework/font/FontData.h"
 #include "framework/font/ImageFont.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
@@ -159,16 +160,27 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
                 }
     }
 
-    auto image = std::make_unique<MemoryImage>();
+    auto image = std::make_unique<DDImage>(app ? app->GetDisplay() : nullptr);
     image->SetBits(bits, w, h);
     if (!image->HasPixels()) return Fail("Failed to load image: " + res->path);
 
+    bool onSurface = false;
     if (res->ddSurface) {
-        // The alpha summary is what decides a display surface; none exists
-        // here, so the pixels stay in memory either way.
+        // Only an image without partly transparent pixels can live on a surface;
+        // in 3D mode it stays a texture source in memory.
         image->CommitBits();
+        if (!image->hasAlpha && !(app && app->Is3DAccelerated()) && image->GenerateSurface()) {
+            image->bits.reset(); // the surface is the master copy from now on
+            image->PurgeBits();
+            onSurface = true;
+        }
     }
-    if (res->palettize) image->Palettize();
+    if (res->palettize) {
+        if (onSurface)
+            image->wantPalettize = true; // palettised when the surface is rebuilt
+        else
+            image->Palettize();
+    }
     image->imageFlags = (res->minSubdivide ? IMAGE_FLAG_MINSUBDIVIDE : 0) |
                         (res->a4r4g4b4 ? IMAGE_FLAG_A4R4G4B4 : 0) |
                         (res->a8r8g8b8 ? IMAGE_FLAG_A8R8G8B8 : 0);
