@@ -237,27 +237,6 @@ struct ManagerInputState {
     }
 };
 
-int ClickCode(uint32_t message) {
-    switch (message) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        return 1;
-    case WM_LBUTTONDBLCLK:
-        return 2;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        return -1;
-    case WM_RBUTTONDBLCLK:
-        return -2;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // Hands one live message to the open dialog, or to the window procedure when
 // it is none of the dialog's business (painting, closing, Alt keys, timers).
 void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage& m) {
@@ -293,7 +272,7 @@ void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage
     }
     int x = LowWordSigned(m.lParam), y = HighWordSigned(m.lParam);
     wm.MouseMove(x, y);
-    int code = ClickCode(m.message);
+    int code = MouseClickCode(m.message);
     if (code == 0) return;
     bool release =
         m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP;

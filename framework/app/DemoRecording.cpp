@@ -10,28 +10,6 @@ namespace Vell {
 
 namespace {
 
-// Click code of a mouse button message, 0 for plain moves.
-int DemoClickCode(uint32_t m) {
-    switch (m) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-        return 1;
-    case WM_LBUTTONDBLCLK:
-        return 2;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        return -1;
-    case WM_RBUTTONDBLCLK:
-        return -2;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 constexpr size_t kMaxReadFileBytes = 256u << 20;
 
 } // namespace
@@ -111,7 +89,7 @@ void VellAppBase::RecordDemoMessage(const WindowMessage& m) {
     lastRecordedMouseX = x;
     lastRecordedMouseY = y;
 
-    int code = DemoClickCode(m.message);
+    int code = MouseClickCode(m.message);
     if (code == 0) return;
     bool press =
         !(m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP);

@@ -41,31 +41,6 @@ bool IsQueuedMessage(uint32_t m) {
     }
 }
 
-// Click code of a press or release message, 0 for plain moves.
-int ClickCodeOf(uint32_t m) {
-    switch (m) {
-    case WM_LBUTTONDOWN:
-        return 1;
-    case WM_LBUTTONDBLCLK:
-        return 2;
-    case WM_RBUTTONDOWN:
-        return -1;
-    case WM_RBUTTONDBLCLK:
-        return -2;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        return 3;
-    case WM_LBUTTONUP:
-        return 1;
-    case WM_RBUTTONUP:
-        return -1;
-    case WM_MBUTTONUP:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 bool IsButtonRelease(uint32_t m) {
     return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
 }
@@ -228,7 +203,7 @@ void VellAppBase::ProcessQueuedMessages() {
                         mouseInWindow = true;
                         RefreshCursor();
                     }
-                    int code = ClickCodeOf(m.message);
+                    int code = MouseClickCode(m.message);
                     if (code == 0) break;
                     if (IsButtonRelease(m.message)) {
                         wm.MouseUp(x, y, code);

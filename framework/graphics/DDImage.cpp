@@ -358,6 +358,15 @@ MemoryImage* SourceOf(Image* src, DDImage* dest, std::unique_ptr<MemoryImage>& c
 
 } // namespace
 
+template <class Draw> void DDImage::DrawDirectFrom(Image* src, Draw draw) {
+    std::unique_ptr<MemoryImage> copy;
+    MemoryImage* from = SourceOf(src, this, copy);
+    if (from && BeginDirect()) {
+        draw(from);
+        EndDirect();
+    }
+}
+
 bool DDImage::PolyFill(const Point* points, int count, const Rect& clip, const Color& color,
                        int drawMode, int offsetX, int offsetY) {
     if (RouteOf(this) == Route::D3D)
@@ -463,13 +472,10 @@ void DDImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color& co
         if (plain && !(srcDD->surface->videoMemory && !surface->videoMemory) &&
             SurfaceBlt(srcDD, x, y, srcRect))
             return;
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::Blt(lockedDesc, *display, from, x, y, srcRect, color, drawMode,
                                !noBits);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:
@@ -486,13 +492,10 @@ void DDImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect
         display->d3d->BltF(src, x, y, srcRect, clip, color, drawMode);
         return;
     case Route::Surface: {
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect, clip, color,
                                       drawMode, 0.0, 0.0f, 0.0f);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:
@@ -511,13 +514,10 @@ void DDImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, cons
                                  centerY);
         return;
     case Route::Surface: {
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect, clip, color,
                                       drawMode, angle, centerX, centerY);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:
@@ -536,13 +536,10 @@ void DDImage::StretchBlt(Image* src, const Rect& destRect, const Rect& srcRect, 
                                  false);
         return;
     case Route::Surface: {
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, fastStretch, false);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:
@@ -562,13 +559,10 @@ void DDImage::BltMirror(Image* src, int x, int y, const Rect& srcRect, const Col
         return;
     case Route::Surface: {
         // A mirrored copy is a stretch to the same size, flipped.
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, true, true);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:
@@ -587,13 +581,10 @@ void DDImage::StretchBltMirror(Image* src, const Rect& destRect, const Rect& src
                                  true);
         return;
     case Route::Surface: {
-        std::unique_ptr<MemoryImage> copy;
-        MemoryImage* from = SourceOf(src, this, copy);
-        if (from && BeginDirect()) {
+        DrawDirectFrom(src, [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, fastStretch, true);
-            EndDirect();
-        }
+        });
         return;
     }
     case Route::Memory:

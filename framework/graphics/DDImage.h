@@ -96,6 +96,9 @@ class DDImage : public MemoryImage {
     bool BeginDirect();
     // Unlocks and frees the memory copy: the surface is now the master.
     void EndDirect();
+    // Runs draw(source) on the locked surface, src read as a memory image (a
+    // copy when it is this image itself); nothing when either is unavailable.
+    template <class Draw> void DrawDirectFrom(Image* src, Draw draw);
     // Drawn into the surface: the memory copy and its tables are stale.
     void MakeSurfaceMaster();
     // After drawing into memory: a surface-only image writes the result back.

@@ -73,4 +73,27 @@ constexpr bool IsMouseMessage(uint32_t m) {
     return m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK;
 }
 
+// Click code of a button message as widgets and demos count it: 1 left,
+// 2 left double, -1 right, -2 right double, 3 middle; 0 for anything else.
+constexpr int MouseClickCode(uint32_t m) {
+    switch (m) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return 1;
+    case WM_LBUTTONDBLCLK:
+        return 2;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return -1;
+    case WM_RBUTTONDBLCLK:
+        return -2;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 } // namespace Vell

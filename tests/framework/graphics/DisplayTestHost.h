@@ -18,8 +18,9 @@ class FakeDisplayHost : public DisplayHost {
     int width = 8, height = 6, depth = 0;
     bool wantsTest3D = false, pageFlip = true;
     Image* cursor = nullptr;
+    std::string folder = ".";
     std::map<std::string, std::string> strings;
-    std::map<std::string, int> ints;
+    std::map<std::string, int> integers;
 
     int DisplayWidth() override { return width; }
     int DisplayHeight() override { return height; }
@@ -36,8 +37,8 @@ class FakeDisplayHost : public DisplayHost {
         return true;
     }
     bool RegistryReadInteger(const std::string& name, int& value) override {
-        auto it = ints.find(name);
-        if (it == ints.end()) return false;
+        auto it = integers.find(name);
+        if (it == integers.end()) return false;
         value = it->second;
         return true;
     }
@@ -46,11 +47,11 @@ class FakeDisplayHost : public DisplayHost {
         return true;
     }
     bool RegistryWriteInteger(const std::string& name, int value) override {
-        ints[name] = value;
+        integers[name] = value;
         return true;
     }
     Image* SoftwareCursorImage() override { return cursor; }
-    std::string DataFolder() override { return "."; }
+    std::string DataFolder() override { return folder; }
 };
 
 struct DisplayRig {

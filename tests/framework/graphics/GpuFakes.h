@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayTestHost.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/platform/GpuRenderer.h"
 #include "framework/platform/Platform.h"
@@ -154,43 +155,15 @@ class GpuPlatform final : public Platform {
     ScriptedRenderer* last = nullptr; // the last renderer handed out (may be gone)
 };
 
-class GpuHost final : public DisplayHost {
-  public:
-    int DisplayWidth() override { return 64; }
-    int DisplayHeight() override { return 48; }
-    int DisplayColorDepth() override { return depth; }
-    bool WantsTest3D() override { return true; }
-    int Test3DMinVidMemory() override { return 6; }
-    int Test3DRecVidMemory() override { return 14; }
-    bool FullScreenPageFlip() override { return false; }
-    bool WaitForVSync() override { return false; }
-    bool RegistryReadString(const std::string& name, std::string& value) override {
-        auto it = strings.find(name);
-        if (it == strings.end()) return false;
-        value = it->second;
-        return true;
+// The host of the 3D tests: a 64 by 48 screen that asks for the capability test.
+struct GpuHost : FakeDisplayHost {
+    GpuHost() {
+        width = 64;
+        height = 48;
+        depth = 32;
+        wantsTest3D = true;
+        pageFlip = false;
     }
-    bool RegistryReadInteger(const std::string& name, int& value) override {
-        auto it = integers.find(name);
-        if (it == integers.end()) return false;
-        value = it->second;
-        return true;
-    }
-    bool RegistryWriteString(const std::string& name, const std::string& value) override {
-        strings[name] = value;
-        return true;
-    }
-    bool RegistryWriteInteger(const std::string& name, int value) override {
-        integers[name] = value;
-        return true;
-    }
-    Image* SoftwareCursorImage() override { return nullptr; }
-    std::string DataFolder() override { return folder; }
-
-    int depth = 32;
-    std::string folder;
-    std::map<std::string, std::string> strings;
-    std::map<std::string, int> integers;
 };
 
 } // namespace Vell::GpuTest
