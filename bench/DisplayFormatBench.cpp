@@ -32,6 +32,7 @@
 
 #include "framework/graphics/DisplayFormatDraw.h"
 #include "framework/graphics/Image.h"
+#include "PixmanImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/util/Rand.h"
@@ -107,22 +108,6 @@ struct Screen {
     Screen& operator=(const Screen&) = delete;
 };
 
-struct PixmanSource {
-    std::vector<uint32_t> px;
-    pixman_image_t* img = nullptr;
-    PixmanSource(const std::vector<uint32_t>& straight, int w, int h) : px(straight) {
-        for (auto& p : px) {
-            const uint32_t a = p >> 24;
-            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-            p = (a << 24) | (pm((p >> 16) & 255) << 16) | (pm((p >> 8) & 255) << 8) | pm(p & 255);
-        }
-        img = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
-    }
-    ~PixmanSource() { pixman_image_unref(img); }
-    PixmanSource(const PixmanSource&) = delete;
-    PixmanSource& operator=(const PixmanSource&) = delete;
-};
-
 PixelFormat FormatOf(int64_t arg) {
     return arg == 565 ? PixelFormat::RGB565() : PixelFormat::RGB888();
 }
@@ -157,7 +142,7 @@ void Generic_OpaqueBlit(benchmark::State& state) {
 void Pixman_OpaqueBlit(benchmark::State& state) {
     Scene& s = TheScene();
     Screen screen(FormatOf(state.range(0)));
-    PixmanSource src(s.opaquePx, kW, kH);
+    PixmanImage src(s.opaquePx, kW, kH);
     for (auto _ : state)
         pixman_image_composite32(PIXMAN_OP_SRC, src.img, nullptr, screen.img, 0, 0, 0, 0, 0, 0, kW,
                                  kH);
@@ -192,7 +177,7 @@ void Generic_AdditiveSprite(benchmark::State& state) {
 void PixmanSprite(benchmark::State& state, pixman_op_t op) {
     Scene& s = TheScene();
     Screen screen(FormatOf(state.range(0)));
-    PixmanSource src(s.spritePx, kSprite, kSprite);
+    PixmanImage src(s.spritePx, kSprite, kSprite);
     int i = 0;
     for (auto _ : state) {
         pixman_image_composite32(op, src.img, nullptr, screen.img, 0, 0, 0, 0, 100 + (i & 255),
@@ -222,7 +207,7 @@ void Ours_RotatedSprite(benchmark::State& state) {
 void Pixman_RotatedSprite(benchmark::State& state) {
     Scene& s = TheScene();
     Screen screen(FormatOf(state.range(0)));
-    PixmanSource src(s.spritePx, kSprite, kSprite);
+    PixmanImage src(s.spritePx, kSprite, kSprite);
     pixman_image_set_filter(src.img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // Destination to source: about the sprite's centre, placed at (200, 150);
     // the box of a sprite turned by 0.3 is about 160 pixels square.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "PixmanImage.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/Rand.h"
 
@@ -113,22 +114,6 @@ Scene& TheScene() {
 }
 
 // ---- pixman side ----
-
-struct PixmanImage {
-    std::vector<uint32_t> px;
-    pixman_image_t* img = nullptr;
-    PixmanImage(const std::vector<uint32_t>& straight, int w, int h) : px(straight) {
-        for (auto& p : px) {
-            const uint32_t a = p >> 24;
-            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-            p = (a << 24) | (pm((p >> 16) & 255) << 16) | (pm((p >> 8) & 255) << 8) | pm(p & 255);
-        }
-        img = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, px.data(), w * 4);
-    }
-    ~PixmanImage() { pixman_image_unref(img); }
-    PixmanImage(const PixmanImage&) = delete;
-    PixmanImage& operator=(const PixmanImage&) = delete;
-};
 
 pixman_color_t PixmanColor(int r, int g, int b, int a) {
     auto c = [a](int v) { return static_cast<uint16_t>((v * a / 255) * 257); };

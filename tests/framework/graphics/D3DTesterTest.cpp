@@ -39,6 +39,21 @@ class D3DTesterTest : public ::testing::Test {
         return tester;
     }
 
+    struct CardCase {
+        const char* description;
+        bool accepted;
+    };
+    // Each card is accepted, or refused with its description in the reason.
+    template <size_t N> void ExpectVerdicts(const CardCase (&cases)[N]) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.description);
+            platform.script.description = c.description;
+            D3DTester tester = Run();
+            EXPECT_EQ(tester.failureReason,
+                      c.accepted ? "" : std::string("Unsupported video card: ") + c.description);
+        }
+    }
+
     std::filesystem::path folder;
     GpuPlatform platform;
     GpuHost host;
@@ -71,10 +86,7 @@ TEST_F(D3DTesterTest, RunsOncePerTester) {
 }
 
 TEST_F(D3DTesterTest, CardsWithoutListsAreJudgedByTheirMaker) {
-    const struct {
-        const char* description;
-        bool accepted;
-    } cases[] = {
+    const CardCase cases[] = {
         {"NVIDIA Corporation NVIDIA GeForce GTX 1060/PCIe/SSE2", true},
         {"AMD Radeon RX 580 Series (radeonsi, polaris10)", true},
         {"ATI Technologies Inc. RAGE 128", true},
@@ -83,13 +95,7 @@ TEST_F(D3DTesterTest, CardsWithoutListsAreJudgedByTheirMaker) {
         {"Gratis Graphics", false}, // "ati" only counts with the blank after it
         {"SDL software renderer", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
-        platform.script.description = c.description;
-        D3DTester tester = Run();
-        EXPECT_EQ(tester.failureReason,
-                  c.accepted ? "" : std::string("Unsupported video card: ") + c.description);
-    }
+    ExpectVerdicts(cases);
 }
 
 TEST_F(D3DTesterTest, CardListsRefuseThenAccept) {
@@ -98,22 +104,13 @@ TEST_F(D3DTesterTest, CardListsRefuseThenAccept) {
     // lines are fine.
     WriteList("vhwb.dat", "geforce 2 mx\r\n\r\n");
     WriteList("vhw.dat", "  LLVMPIPE \r\nNvidia\r\n");
-    const struct {
-        const char* description;
-        bool accepted;
-    } cases[] = {
+    const CardCase cases[] = {
         {"NVIDIA GeForce 2 MX", false},
         {"NVIDIA GeForce 256", true},
         {"Mesa llvmpipe (LLVM 15)", true},
         {"AMD Radeon RX 580", false}, // the accepted list replaces the makers
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
-        platform.script.description = c.description;
-        D3DTester tester = Run();
-        EXPECT_EQ(tester.failureReason,
-                  c.accepted ? "" : std::string("Unsupported video card: ") + c.description);
-    }
+    ExpectVerdicts(cases);
 }
 
 TEST_F(D3DTesterTest, RefusedListAloneKeepsTheMakers) {
