@@ -23,6 +23,33 @@ void SplitValueName(const std::string& valueName, std::string& subKey, std::stri
     }
 }
 
+std::vector<uint8_t> IntegerBytes(int value) {
+    uint32_t u = static_cast<uint32_t>(value);
+    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+            static_cast<uint8_t>(u >> 24)};
+}
+
+// REG_DWORD of 4 bytes only.
+bool IntegerFrom(uint32_t type, const std::vector<uint8_t>& bytes, int& value) {
+    if (type != REG_DWORD || bytes.size() != 4) return false;
+    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                             (static_cast<uint32_t>(bytes[3]) << 24));
+    return true;
+}
+
+std::vector<uint8_t> StringBytes(const std::string& value) {
+    std::vector<uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+// REG_SZ; the text ends at its first zero, stored or not.
+bool StringFrom(uint32_t type, const std::vector<uint8_t>& bytes, std::string& value) {
+    if (type != REG_SZ) return false;
+    value.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+    return true;
+}
+
 constexpr int kDemoRegistryRead = 11;
 constexpr int kDemoRegistryWrite = 12;
 
@@ -44,10 +71,7 @@ bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
         if (!TakeSyncRecord(kDemoRegistryWrite)) return false;
         return demoBuffer.ReadNumBits(1, false) != 0;
     }
-    std::string subKey, name;
-    SplitValueName(valueName, subKey, name);
-    SettingsStore* store = GetSettingsStore();
-    bool ok = store && store->WriteValue(subKey, name, type, bytes, length);
+    bool ok = StoreWrite(valueName, type, bytes, length);
     if (recordingDemo) {
         RecordDemoCommand(kDemoRegistryWrite);
         demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
@@ -56,10 +80,8 @@ bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
 }
 
 bool VellAppBase::RegistryWriteInteger(const std::string& valueName, int value) {
-    uint32_t u = static_cast<uint32_t>(value);
-    uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    return RegistryWriteData(valueName, REG_DWORD, bytes, 4);
+    std::vector<uint8_t> bytes = IntegerBytes(value);
+    return RegistryWriteData(valueName, REG_DWORD, bytes.data(), 4);
 }
 
 bool VellAppBase::RegistryWriteBoolean(const std::string& valueName, bool value) {
@@ -67,8 +89,7 @@ bool VellAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 }
 
 bool VellAppBase::RegistryWriteString(const std::string& valueName, const std::string& value) {
-    std::vector<uint8_t> bytes(value.begin(), value.end());
-    bytes.push_back(0);
+    std::vector<uint8_t> bytes = StringBytes(value);
     return RegistryWriteData(valueName, REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -87,12 +108,9 @@ bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
         demoBuffer.ReadBytes(bytes.data(), length);
         return true;
     }
-    std::string subKey, name;
-    SplitValueName(valueName, subKey, name);
-    SettingsStore* store = GetSettingsStore();
     std::vector<uint8_t> found;
     uint32_t foundType = 0;
-    bool ok = store && store->ReadValue(subKey, name, foundType, found);
+    bool ok = StoreRead(valueName, foundType, found);
     if (recordingDemo) {
         RecordDemoCommand(kDemoRegistryRead);
         demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
@@ -111,11 +129,7 @@ bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
 bool VellAppBase::RegistryReadInteger(const std::string& valueName, int& value) {
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (!RegistryReadData(valueName, type, bytes) || type != REG_DWORD || bytes.size() != 4)
-        return false;
-    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                             (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
+    return RegistryReadData(valueName, type, bytes) && IntegerFrom(type, bytes, value);
 }
 
 bool VellAppBase::RegistryReadBoolean(const std::string& valueName, bool& value) {
@@ -128,11 +142,7 @@ bool VellAppBase::RegistryReadBoolean(const std::string& valueName, bool& value)
 bool VellAppBase::RegistryReadString(const std::string& valueName, std::string& value) {
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (!RegistryReadData(valueName, type, bytes) || type != REG_SZ) return false;
-    // The text ends at its first zero, stored or not.
-    auto zero = std::find(bytes.begin(), bytes.end(), 0);
-    value.assign(bytes.begin(), zero);
-    return true;
+    return RegistryReadData(valueName, type, bytes) && StringFrom(type, bytes, value);
 }
 
 bool VellAppBase::RegistryEraseValue(const std::string& valueName) {
@@ -141,6 +151,48 @@ bool VellAppBase::RegistryEraseValue(const std::string& valueName) {
     std::string subKey, name;
     SplitValueName(valueName, subKey, name);
     return store->EraseValue(subKey, name);
+}
+
+bool VellAppBase::StoreRead(const std::string& valueName, uint32_t& type,
+                            std::vector<uint8_t>& bytes) {
+    SettingsStore* store = GetSettingsStore();
+    std::string subKey, name;
+    SplitValueName(valueName, subKey, name);
+    return store && store->ReadValue(subKey, name, type, bytes);
+}
+
+bool VellAppBase::StoreWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
+                             uint32_t length) {
+    SettingsStore* store = GetSettingsStore();
+    std::string subKey, name;
+    SplitValueName(valueName, subKey, name);
+    return store && store->WriteValue(subKey, name, type, bytes, length);
+}
+
+// Findings about this machine stay out of demos: a demo replays the same
+// whatever machine recorded it, and playback never touches them.
+bool VellAppBase::MachineRegistryReadString(const std::string& valueName, std::string& value) {
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    return !playingDemo && StoreRead(valueName, type, bytes) && StringFrom(type, bytes, value);
+}
+
+bool VellAppBase::MachineRegistryReadInteger(const std::string& valueName, int& value) {
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+    return !playingDemo && StoreRead(valueName, type, bytes) && IntegerFrom(type, bytes, value);
+}
+
+bool VellAppBase::MachineRegistryWriteString(const std::string& valueName,
+                                             const std::string& value) {
+    std::vector<uint8_t> bytes = StringBytes(value);
+    return !playingDemo &&
+           StoreWrite(valueName, REG_SZ, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool VellAppBase::MachineRegistryWriteInteger(const std::string& valueName, int value) {
+    std::vector<uint8_t> bytes = IntegerBytes(value);
+    return !playingDemo && StoreWrite(valueName, REG_DWORD, bytes.data(), 4);
 }
 
 void VellAppBase::LoadSettings() {

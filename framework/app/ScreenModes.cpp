@@ -106,62 +106,6 @@ DDImage* VellAppBase::GetScreenImage() {
 }
 
 // ---------------------------------------------------------------------------
-// The capability test's registry values, outside demos.
-
-bool VellAppBase::MachineRegistryReadString(const std::string& valueName, std::string& value) {
-    SettingsStore* store = playingDemo ? nullptr : GetSettingsStore();
-    if (!store) return false;
-    size_t slash = valueName.rfind('\\');
-    std::string subKey = slash == std::string::npos ? "" : valueName.substr(0, slash);
-    std::string name = slash == std::string::npos ? valueName : valueName.substr(slash + 1);
-    uint32_t type = 0;
-    std::vector<uint8_t> bytes;
-    if (!store->ReadValue(subKey, name, type, bytes) || type != REG_SZ) return false;
-    value.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
-    return true;
-}
-
-bool VellAppBase::MachineRegistryReadInteger(const std::string& valueName, int& value) {
-    SettingsStore* store = playingDemo ? nullptr : GetSettingsStore();
-    if (!store) return false;
-    size_t slash = valueName.rfind('\\');
-    std::string subKey = slash == std::string::npos ? "" : valueName.substr(0, slash);
-    std::string name = slash == std::string::npos ? valueName : valueName.substr(slash + 1);
-    uint32_t type = 0;
-    std::vector<uint8_t> bytes;
-    if (!store->ReadValue(subKey, name, type, bytes) || type != REG_DWORD || bytes.size() != 4)
-        return false;
-    value = static_cast<int>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                             (static_cast<uint32_t>(bytes[3]) << 24));
-    return true;
-}
-
-bool VellAppBase::MachineRegistryWriteString(const std::string& valueName,
-                                             const std::string& value) {
-    SettingsStore* store = GetSettingsStore();
-    if (!store || playingDemo) return false;
-    size_t slash = valueName.rfind('\\');
-    std::string subKey = slash == std::string::npos ? "" : valueName.substr(0, slash);
-    std::string name = slash == std::string::npos ? valueName : valueName.substr(slash + 1);
-    std::vector<uint8_t> bytes(value.begin(), value.end());
-    bytes.push_back(0);
-    return store->WriteValue(subKey, name, REG_SZ, bytes.data(),
-                             static_cast<uint32_t>(bytes.size()));
-}
-
-bool VellAppBase::MachineRegistryWriteInteger(const std::string& valueName, int value) {
-    SettingsStore* store = GetSettingsStore();
-    if (!store || playingDemo) return false;
-    size_t slash = valueName.rfind('\\');
-    std::string subKey = slash == std::string::npos ? "" : valueName.substr(0, slash);
-    std::string name = slash == std::string::npos ? valueName : valueName.substr(slash + 1);
-    uint32_t u = static_cast<uint32_t>(value);
-    uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    return store->WriteValue(subKey, name, REG_DWORD, bytes, 4);
-}
-
-// ---------------------------------------------------------------------------
 // Main window and display initialisation
 
 void VellAppBase::PlaceWindow(int* x, int* y) {

@@ -385,6 +385,10 @@ class VellAppBase : public ButtonListener {
     void UpdateDemoClock();
     void RestorePlaybackVolumes();
     SettingsStore* GetSettingsStore();
+    // A value of the store itself, "Sub\\Name" naming a sub-key; no demo sees it.
+    bool StoreRead(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
+    bool StoreWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
+                    uint32_t length);
     // -recnum and -playnum: the numbers of prefix + N + ".dmo" in the current folder.
     std::vector<int> FindNumberedDemoFiles() const;
     void UpdateFpsFigure();
