@@ -128,7 +128,9 @@ class NumberedDemoTest : public ::testing::Test {
   protected:
     void SetUp() override {
         oldDir = fs::current_path();
-        dir = fs::path(VELL_TEST_OUT_DIR) / "numbered-demos";
+        // one folder per test: CTest runs the tests of this fixture side by side
+        dir = fs::path(VELL_TEST_OUT_DIR) / "numbered-demos" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
