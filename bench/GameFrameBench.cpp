@@ -62,46 +62,17 @@ class BenchApp : public GameApp {
         Shutdown();
     }
 
-    // One pass of the main loop; the fake clock moves when a step owed less
-    // than a millisecond (it only moves when slept on).
-    void Pump() {
-        WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m))
-            WindowProc(m);
-        ProcessQueuedMessages();
-        if (shuttingDown) return;
-        const uint32_t now = Now();
-        const int ticks = updateCount, draws = drawCount;
-        const bool pending = drawPending;
-        const double owed = timeAccumulator;
-        RunFrameStep(true);
-        if (Now() == now && updateCount == ticks && drawCount == draws &&
-            drawPending == pending && timeAccumulator == owed)
-            null->clock.Advance(1);
-    }
-    template <class F> bool PumpUntil(F done, long maxPasses) {
-        for (long i = 0; i < maxPasses && !shuttingDown; ++i) {
-            if (done()) return true;
-            Pump();
-        }
-        return done();
-    }
-    void PumpTicks(int ticks) {
-        int target = updateCount + ticks;
-        PumpUntil([&] { return updateCount >= target; }, 1000000);
-    }
-
     bool ReachPlay() {
-        if (!PumpUntil([&] { return static_cast<bool>(loadingComplete); }, 100000000L)) {
+        if (!RunHeadlessUntil([&] { return static_cast<bool>(loadingComplete); }, 100000000L)) {
             failure = "the game data did not load";
             return false;
         }
         // Title screen, then the menu's first button, as a player would go.
         null->PushMessage(WM_CHAR, ' ');
-        Pump();
+        RunHeadlessPass();
         null->PushMessage(WM_CHAR, ' ');
-        Pump();
-        if (!PumpUntil([&] { return GetBoard() && !GetBlotFade(); }, 1000000) ||
+        RunHeadlessPass();
+        if (!RunHeadlessUntil([&] { return GetBoard() && !GetBlotFade(); }, 1000000) ||
             GetBoard()->phase != Board::PHASE_PLAYING) {
             failure = "play did not start";
             return false;
@@ -117,13 +88,13 @@ class BenchApp : public GameApp {
                board->phase == Board::PHASE_PLAYING) {
             for (const DirectionInfo& d : kDirections)
                 null->PushMessage(WM_KEYDOWN, static_cast<uint32_t>(d.letterKey));
-            PumpTicks(2);
+            RunHeadlessTicks(2, 1000000);
             for (const DirectionInfo& d : kDirections)
                 null->PushMessage(WM_KEYUP, static_cast<uint32_t>(d.letterKey));
-            PumpTicks(2);
+            RunHeadlessTicks(2, 1000000);
         }
         // Some seconds of swelling, well inside the stage's time.
-        PumpTicks(board->timer - 200);
+        RunHeadlessTicks(board->timer - 200, 1000000);
         if (board->phase != Board::PHASE_PLAYING || board->blots.size() < kBlots) {
             failure = "the field did not fill";
             return false;

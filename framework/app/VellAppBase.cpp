@@ -164,11 +164,7 @@ void VellAppBase::Start() {
 void VellAppBase::RunMessageLoop(int modalDialogId) {
     if (modalDialogId != -1 && !GetDialog(modalDialogId)) return;
     while (!shuttingDown) {
-        WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m))
-            WindowProc(m);
-        PlayDueDemoEvents();
-        ProcessQueuedMessages();
+        DispatchMessages();
         // A killed dialog leaves the map (and may be gone), so it is looked up
         // afresh; a vanished dialog ends the wait as well.
         if (modalDialogId != -1) {
@@ -178,6 +174,40 @@ void VellAppBase::RunMessageLoop(int modalDialogId) {
         if (shuttingDown) break;
         RunFrameStep(true);
     }
+}
+
+void VellAppBase::DispatchMessages() {
+    WindowMessage m;
+    while (!shuttingDown && platform->PollMessage(&m))
+        WindowProc(m);
+    PlayDueDemoEvents();
+    ProcessQueuedMessages();
+}
+
+void VellAppBase::RunHeadlessPass() {
+    DispatchMessages();
+    if (shuttingDown) return;
+    const uint32_t now = Now();
+    const int ticks = updateCount, draws = drawCount;
+    const bool pending = drawPending, skipped = lastDrawSkipped;
+    const double owed = timeAccumulator;
+    RunFrameStep(true);
+    if (Now() == now && updateCount == ticks && drawCount == draws && drawPending == pending &&
+        lastDrawSkipped == skipped && timeAccumulator == owed)
+        platform->GetClock().SleepMs(1);
+}
+
+bool VellAppBase::RunHeadlessUntil(const std::function<bool()>& done, long maxPasses) {
+    for (long i = 0; i < maxPasses && !shuttingDown; ++i) {
+        if (done()) return true;
+        RunHeadlessPass();
+    }
+    return done();
+}
+
+bool VellAppBase::RunHeadlessTicks(int ticks, long maxPasses) {
+    const int target = updateCount + ticks;
+    return RunHeadlessUntil([&] { return updateCount >= target; }, maxPasses);
 }
 
 bool VellAppBase::RunFrameStep(bool allowSleep) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -87,6 +88,21 @@ class VellAppBase : public ButtonListener {
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
+    // The message part of one pass of the main loop: the platform's waiting
+    // messages, the demo records now due, the queued messages.
+    void DispatchMessages();
+    // Running the application without its message loop, one pass at a time
+    // (tests, benchmarks, headless replays): DispatchMessages, then one frame
+    // step. A clock that moves only when slept on (the null platform's) would
+    // stand still on a step that waits less than a millisecond and so sleeps
+    // 0 ms, where real time moves on: a step that neither ticked, drew, slept
+    // nor changed the time owed sleeps that millisecond.
+    void RunHeadlessPass();
+    // Passes until done() holds; false when it did not within maxPasses (or
+    // the application shut down first).
+    bool RunHeadlessUntil(const std::function<bool()>& done, long maxPasses);
+    // Passes until `ticks` more logic ticks have run; false as above.
+    bool RunHeadlessTicks(int ticks, long maxPasses);
     virtual void EnterSystemPopup();
     virtual void LeaveSystemPopup();
     virtual int ShowMessageBox(const std::string& text, const std::string& title, int flags);

@@ -57,37 +57,12 @@ class ScriptedGameApp : public GameApp {
     }
 
     // One pass of the main loop.
-    void Pump() {
-        WindowMessage m;
-        while (!shuttingDown && platform->PollMessage(&m))
-            WindowProc(m);
-        PlayDueDemoEvents();
-        ProcessQueuedMessages();
-        if (shuttingDown) return;
-        const uint32_t now = Now();
-        const int ticks = updateCount, draws = drawCount;
-        const bool pending = drawPending;
-        const double owed = timeAccumulator;
-        RunFrameStep(true);
-        // The fake clock moves only when slept on; a step owed less than a
-        // millisecond sleeps 0 ms and changes nothing, where real time would
-        // have moved on: it moves by that millisecond here.
-        if (Now() == now && updateCount == ticks && drawCount == draws &&
-            drawPending == pending && timeAccumulator == owed)
-            null->clock.Advance(1);
-    }
+    void Pump() { RunHeadlessPass(); }
     // Passes until the condition holds; false when it did not within maxPasses.
     bool PumpUntil(const std::function<bool()>& done, int maxPasses = 200000) {
-        for (int i = 0; i < maxPasses && !shuttingDown; ++i) {
-            if (done()) return true;
-            Pump();
-        }
-        return done();
+        return RunHeadlessUntil(done, maxPasses);
     }
-    void PumpTicks(int ticks) {
-        int target = updateCount + ticks;
-        PumpUntil([&] { return updateCount >= target; });
-    }
+    void PumpTicks(int ticks) { RunHeadlessTicks(ticks, 200000); }
     void Click(int x, int y) {
         uint32_t at = static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16);
         null->PushMessage(WM_MOUSEMOVE, 0, at);

@@ -29,8 +29,7 @@ constexpr int kMaxFrameMs = 1000;
 
 class ReplayApp : public GameApp {
   public:
-    explicit ReplayApp(std::unique_ptr<NullPlatform> p)
-        : GameApp(std::move(p)), clock(static_cast<NullPlatform*>(platform.get())->clock) {}
+    explicit ReplayApp(std::unique_ptr<NullPlatform> p) : GameApp(std::move(p)) {}
 
     void OnStageFinished(const std::string& line) override {
         std::printf("%s\n", line.c_str());
@@ -47,34 +46,8 @@ class ReplayApp : public GameApp {
         if (modalDialogId != -1) return GameApp::RunMessageLoop(modalDialogId);
         // The demo ends with the window's close; a demo cut short ends a
         // little after its last recorded tick.
-        while (!shuttingDown && IsPlayingDemo() && updateCount <= demoEndTick + 100) {
-            WindowMessage m;
-            while (!shuttingDown && platform->PollMessage(&m))
-                WindowProc(m);
-            PlayDueDemoEvents();
-            ProcessQueuedMessages();
-            if (shuttingDown) break;
-            Step();
-        }
-    }
-
-  private:
-    FakeClock& clock;
-
-    // One frame step. The fake clock moves only when slept on, and a step
-    // that owes less than a millisecond sleeps 0 ms and changes nothing: a
-    // real clock would have moved on meanwhile, so this one moves by the
-    // millisecond the step was waiting for. Steps that tick, draw or sleep
-    // keep their own timing.
-    void Step() {
-        const uint32_t now = Now();
-        const int ticks = updateCount, draws = drawCount;
-        const bool pending = drawPending;
-        const double owed = timeAccumulator;
-        RunFrameStep(true);
-        if (Now() == now && updateCount == ticks && drawCount == draws &&
-            drawPending == pending && timeAccumulator == owed)
-            clock.Advance(1);
+        while (!shuttingDown && IsPlayingDemo() && updateCount <= demoEndTick + 100)
+            RunHeadlessPass();
     }
 };
 

@@ -124,23 +124,12 @@ class AppFixture : public ::testing::Test {
         app->ProcessQueuedMessages();
     }
 
-    // Runs frame steps until the fake clock has moved ms milliseconds on. A
-    // step that did nothing at all stands for the loop spinning on a wait
-    // shorter than a millisecond: real time would pass, so the clock does.
+    // Runs the loop headless until the fake clock has moved ms milliseconds on.
     void RunFor(int ms) {
-        uint32_t end = platform->clock.NowMs() + static_cast<uint32_t>(ms);
-        int guard = 0;
-        while (static_cast<int32_t>(platform->clock.NowMs() - end) < 0 && ++guard < 1000000) {
-            uint32_t now = platform->clock.NowMs();
-            int ticks = app->updateCount, draws = app->drawCount;
-            bool skipped = app->lastDrawSkipped, pending = app->drawPending;
-            app->RunFrameStep(true);
-            if (platform->clock.NowMs() == now && app->updateCount == ticks &&
-                app->drawCount == draws && app->lastDrawSkipped == skipped &&
-                app->drawPending == pending)
-                platform->clock.Advance(1);
-        }
-        ASSERT_LT(guard, 1000000) << "the loop made no progress";
+        const uint32_t end = platform->clock.NowMs() + static_cast<uint32_t>(ms);
+        ASSERT_TRUE(app->RunHeadlessUntil(
+            [&] { return static_cast<int32_t>(platform->clock.NowMs() - end) >= 0; }, 1000000))
+            << "the loop made no progress";
     }
 
     NullPlatform* platform = nullptr;

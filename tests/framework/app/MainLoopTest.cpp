@@ -194,6 +194,40 @@ TEST_F(MainLoopTest, PausedLoopNeitherTicksNorDraws) {
     EXPECT_EQ(app->drawCount, 0);
 }
 
+// Headless passes on the fake clock: a step that did nothing sleeps the
+// millisecond it was waiting for, so a paused application still lets time pass
+// and a wait for it ends; waits are bounded by their pass count.
+TEST_F(MainLoopTest, HeadlessPassesMoveTheFakeClockOnlyWhenAStepDidNothing) {
+    app->paused = true;
+    const uint32_t start = platform->clock.NowMs();
+    EXPECT_FALSE(app->RunHeadlessUntil([] { return false; }, 10));
+    EXPECT_EQ(platform->clock.NowMs() - start, 10u);
+    EXPECT_TRUE(app->RunHeadlessUntil([&] { return platform->clock.NowMs() - start >= 40; }, 100));
+    EXPECT_EQ(platform->clock.NowMs() - start, 40u);
+    EXPECT_EQ(app->updateCount, 0);
+
+    // Running, ticks come at 100 a second of the fake clock's time.
+    app->paused = false;
+    const uint32_t running = platform->clock.NowMs();
+    ASSERT_TRUE(app->RunHeadlessTicks(50, 100000));
+    EXPECT_EQ(app->updateCount, 50);
+    EXPECT_NEAR(static_cast<double>(platform->clock.NowMs() - running), 500.0, 10.0);
+}
+
+TEST_F(MainLoopTest, AHeadlessPassDispatchesWaitingMessagesAndStopsAtShutdown) {
+    platform->PushMessage(WM_KEYDOWN, 'A');
+    platform->PushMessage(WM_CHAR, 'a');
+    app->RunHeadlessPass();
+    EXPECT_EQ(widget->ownLog, (std::vector<std::string>{"key 65", "char a"}));
+
+    app->Shutdown();
+    const uint32_t now = platform->clock.NowMs();
+    const int ticks = app->updateCount;
+    EXPECT_FALSE(app->RunHeadlessTicks(10, 1000));
+    EXPECT_EQ(app->updateCount, ticks);
+    EXPECT_EQ(platform->clock.NowMs(), now);
+}
+
 TEST_F(MainLoopTest, WithoutPermissionToSleepTheStepReturnsFalse) {
     widget->dirtyEveryTick = false;
     RunFor(100);
