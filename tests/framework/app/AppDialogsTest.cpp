@@ -37,30 +37,15 @@ class DialogApp : public TestApp {
     int frameSteps = 0;
 };
 
-class AppDialogsTest : public ::testing::Test {
+// The log widget lies below the dialogs without the focus.
+class AppDialogsTest : public AppFixtureOf<DialogApp> {
   protected:
-    void SetUp() override {
-        auto p = std::make_unique<NullPlatform>();
-        platform = p.get();
-        app = std::make_unique<DialogApp>(std::move(p));
+    AppDialogsTest() { focusWidget = false; }
+    void BeforeInit() override {
         app->box.Create(9, 9);
         app->buttonBox.Create(9, 20);
-        app->Init();
-        below = std::make_unique<LogWidget>();
-        app->widgetManager->AddWidget(below.get());
-        below->ownLog.clear();
-    }
-    void TearDown() override {
-        if (app && below) app->widgetManager->RemoveWidget(below.get());
-        app.reset();
     }
 
-    void Pump() {
-        WindowMessage m;
-        while (platform->PollMessage(&m))
-            app->WindowProc(m);
-        app->ProcessQueuedMessages();
-    }
     // A left click as the platform reports it.
     void Click(int x, int y) {
         platform->PushMessage(WM_MOUSEMOVE, 0, MakeLParam(x, y));
@@ -69,17 +54,13 @@ class AppDialogsTest : public ::testing::Test {
     }
     void ClickOn(const Widget* w) { Click(w->x + w->width / 2, w->y + w->height / 2); }
     bool BelowGotClick() const {
-        for (const std::string& e : below->ownLog)
+        for (const std::string& e : widget->ownLog)
             if (e.rfind("down", 0) == 0) return true;
         return false;
     }
     Dialog* Show(int id, bool modal, int mode = 1) {
         return app->ShowDialog(id, modal, "Header", "Some lines", "Footer", mode);
     }
-
-    NullPlatform* platform = nullptr;
-    std::unique_ptr<DialogApp> app;
-    std::unique_ptr<LogWidget> below;
 };
 
 TEST_F(AppDialogsTest, AModalDialogKeepsClicksFromTheWidgetsBelowUntilItIsKilled) {

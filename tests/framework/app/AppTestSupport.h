@@ -98,23 +98,28 @@ class TestApp : public VellAppBase {
     int switchCalls = 0;
 };
 
-// An initialised application with one focused LogWidget covering the screen.
-class AppFixture : public ::testing::Test {
+// An initialised application of type A (a TestApp) on the null platform, with
+// one LogWidget covering the screen, focused unless the fixture clears
+// focusWidget. BeforeInit lets a fixture set the application up first.
+template <class A> class AppFixtureOf : public ::testing::Test {
   protected:
     void SetUp() override {
         auto p = std::make_unique<NullPlatform>();
         platform = p.get();
-        app = std::make_unique<TestApp>(std::move(p));
+        app = std::make_unique<A>(std::move(p));
+        BeforeInit();
         app->Init();
         widget = std::make_unique<LogWidget>();
         app->widgetManager->AddWidget(widget.get());
-        app->widgetManager->SetFocus(widget.get());
+        if (focusWidget) app->widgetManager->SetFocus(widget.get());
         widget->ownLog.clear();
     }
     void TearDown() override {
         if (app && widget) app->widgetManager->RemoveWidget(widget.get());
         app.reset();
+        widget.reset();
     }
+    virtual void BeforeInit() {}
 
     // One pass of the message part of the main loop.
     void Pump() {
@@ -132,9 +137,12 @@ class AppFixture : public ::testing::Test {
             << "the loop made no progress";
     }
 
+    bool focusWidget = true;
     NullPlatform* platform = nullptr;
-    std::unique_ptr<TestApp> app;
+    std::unique_ptr<A> app;
     std::unique_ptr<LogWidget> widget;
 };
+
+using AppFixture = AppFixtureOf<TestApp>;
 
 } // namespace Vell::apptest

@@ -47,22 +47,14 @@ class DialogPlayApp : public TestApp {
     int frames = 0;
 };
 
-class DemoDialogsTest : public ::testing::Test {
+// The log widget stands for the game's board, which has the focus during the replay.
+class DemoDialogsTest : public AppFixtureOf<DialogPlayApp> {
   protected:
     static constexpr int kEndTick = 20000;
 
+    void BeforeInit() override { app->registryKey = "FernwoodWorks\\Spattix"; }
     void SetUp() override {
-        auto p = std::make_unique<NullPlatform>();
-        platform = p.get();
-        app = std::make_unique<DialogPlayApp>(std::move(p));
-        app->registryKey = "FernwoodWorks\\Spattix";
-        app->Init();
-        // Stands for the game's board, which has the focus during the replay.
-        board = std::make_unique<LogWidget>();
-        app->widgetManager->AddWidget(board.get());
-        app->widgetManager->SetFocus(board.get());
-        board->ownLog.clear();
-
+        AppFixtureOf::SetUp();
         app->ParseCommandLine("-play");
         app->demoEndTick = kEndTick;
         app->loadingComplete = app->demoLoadingComplete = true;
@@ -77,10 +69,7 @@ class DemoDialogsTest : public ::testing::Test {
         app->needNextRecord = true;
     }
     void TearDown() override {
-        app->widgetManager->RemoveWidget(board.get());
-        app->FlushDeferredDeletes();
-        board.reset();
-        app.reset();
+        AppFixtureOf::TearDown();
         stream.Clear();
     }
     // A fresh application for the next case of a table.
@@ -89,13 +78,6 @@ class DemoDialogsTest : public ::testing::Test {
         SetUp();
     }
 
-    // One pass of the message part of the main loop.
-    void Pump() {
-        WindowMessage m;
-        while (platform->PollMessage(&m))
-            app->WindowProc(m);
-        app->ProcessQueuedMessages();
-    }
     // A key as the platform reports it: down, the character if it has one, up.
     void Key(int vk, char c = 0) {
         platform->PushMessage(WM_KEYDOWN, static_cast<uint32_t>(vk), 1);
@@ -146,14 +128,11 @@ class DemoDialogsTest : public ::testing::Test {
     // What the board saw of the keyboard (focus changes left out).
     std::vector<std::string> BoardKeys() const {
         std::vector<std::string> keys;
-        for (const std::string& e : board->ownLog)
+        for (const std::string& e : widget->ownLog)
             if (e != "lost" && e != "got" && e != "leave") keys.push_back(e);
         return keys;
     }
 
-    NullPlatform* platform = nullptr;
-    std::unique_ptr<DialogPlayApp> app;
-    std::unique_ptr<LogWidget> board;
     Buffer stream;
 };
 
@@ -268,7 +247,7 @@ TEST_F(DemoDialogsTest, TheReplayStandsStillUnderTheDialogAndGoesOnAfterIt) {
     EXPECT_EQ(app->updateCount, 100);
     EXPECT_EQ(app->timeAccumulator, 0.0); // the wait is not caught up
     // The board has its focus back, and the recorded key still reaches it on its tick.
-    EXPECT_EQ(app->widgetManager->focus, board.get());
+    EXPECT_EQ(app->widgetManager->focus, widget.get());
     EXPECT_FALSE(app->widgetManager->keyDown[VK_ESCAPE]);
     EXPECT_TRUE(app->TryUpdate());
     EXPECT_TRUE(app->TryUpdate());

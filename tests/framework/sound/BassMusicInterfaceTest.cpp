@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/null/NullAudioDevice.h"
+
 namespace Vell {
 namespace {
 
@@ -130,28 +132,11 @@ TEST_F(BassMusicInterfaceTest, StartsEachGenerationWithItsOwnArguments) {
 }
 
 TEST_F(BassMusicInterfaceTest, StartingKeepsTheMastersGain) {
-    class GainOnly : public AudioDevice {
-      public:
-        bool IsOpen() const override { return true; }
-        int OpenVoice(std::shared_ptr<const AudioClip>) override { return -1; }
-        void CloseVoice(int) override {}
-        void SetVoiceVolume(int, int) override {}
-        void SetVoicePan(int, int) override {}
-        void SetVoiceFrequency(int, int) override {}
-        int GetVoiceFrequency(int) const override { return 0; }
-        void PlayVoice(int, bool) override {}
-        void StopVoice(int) override {}
-        void SetVoicePosition(int, uint32_t) override {}
-        uint32_t GetVoicePosition(int) const override { return 0; }
-        bool IsVoicePlaying(int) const override { return false; }
-        void SetMasterGain(double g) override { gain = g; }
-        double GetMasterGain() const override { return gain; }
-        void SetMusicInput(AudioMusicInput*) override {}
-        double gain = 0.3;
-    } device;
+    NullAudioDevice device;
+    device.SetMasterGain(0.3);
     newer.BASS_Start = []() -> BASS_BOOL { return 1; };
     BassMusicInterface music(&newer, nullptr, &device);
-    EXPECT_DOUBLE_EQ(device.gain, 0.3);
+    EXPECT_DOUBLE_EQ(device.GetMasterGain(), 0.3);
 }
 
 TEST_F(BassMusicInterfaceTest, LoadPicksStreamOrModuleByExtension) {
