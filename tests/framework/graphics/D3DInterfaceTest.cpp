@@ -12,6 +12,7 @@
 #include "GpuFakes.h"
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/MemoryImage.h"
+#include "support/RgbMatch.h"
 
 namespace Vell {
 namespace {
@@ -22,22 +23,8 @@ using GpuTest::GpuPlatform;
 constexpr int kW = 64, kH = 48;
 constexpr int kBlendSlack = 2;
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", v & 0xFFFFFFu);
-    return text;
-}
-
-int Ch(uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
 ::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(Ch(actual, shift) - Ch(expected, shift)) > kBlendSlack)
-            return ::testing::AssertionFailure()
-                   << "got " << Hex(actual) << ", want " << Hex(expected);
-    return ::testing::AssertionSuccess();
+    return Test::RgbNear(actual, expected, kBlendSlack);
 }
 
 std::unique_ptr<MemoryImage> MakeImage(int w, int h, const std::vector<uint32_t>& pixels) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/platform/sdl/SdlGpuRenderer.h"
+#include "support/RgbMatch.h"
 
 namespace Vell {
 namespace {
@@ -20,23 +21,7 @@ namespace {
 constexpr int kBlendSlack = 2;
 constexpr int kSize = 16;
 
-std::string Hex(uint32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%06X", v & 0xFFFFFFu);
-    return text;
-}
-
-int Ch(uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int slack) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(Ch(actual, shift) - Ch(expected, shift)) > slack)
-            return ::testing::AssertionFailure()
-                   << "got " << Hex(actual) << ", want " << Hex(expected);
-    return ::testing::AssertionSuccess();
-}
+using Test::RgbNear;
 
 void Quad(std::vector<GpuVertex>& v, float x0, float y0, float x1, float y1, uint32_t color) {
     const GpuVertex tl{x0, y0, color, 0, 0}, tr{x1, y0, color, 1, 0};
