@@ -245,6 +245,11 @@ void CrashReporter::Install() {
     InstallFaultHandler(OnFault);
 }
 
+void CrashReporter::PlaceFilesIn(const std::string& folder) {
+    reportFile = folder + "/crash.txt";
+    submissionFile = folder + "/crash_submit.txt";
+}
+
 const char* CrashReporter::ExceptionName(uint32_t code) {
     for (const NamedCode& n : kExceptionNames)
         if (n.code == code) return n.name;

@@ -75,6 +75,8 @@ class CrashReporter {
     std::string crashProgram;     // the crash window program; empty: none
     std::string reportFile = "crash.txt";
     std::string submissionFile = "crash_submit.txt";
+    // Both files in that folder instead of the current one.
+    void PlaceFilesIn(const std::string& folder);
 
   private:
     CrashReporter() = default;

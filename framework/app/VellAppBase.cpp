@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/app/CrashReporter.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
@@ -87,6 +88,12 @@ void VellAppBase::Init() {
 
     std::string folder = platform->GetProgramFolder();
     if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
+    // Crash reports are written beside the program; a player cannot write into
+    // an installed program's folder, so then they go to the user's own folder.
+    if (!platform->CanWriteFolder(".")) {
+        std::string own = platform->GetUserFilesFolder(registryKey);
+        if (!own.empty()) CrashReporter::Get().PlaceFilesIn(own);
+    }
 
     randSeed = Now();
     SeedRand(randSeed);

@@ -112,6 +112,11 @@ class Platform {
     virtual std::string GetProgramFolder() = 0;
     // Makes folder the current one.
     virtual bool SetCurrentFolder(const std::string& folder) = 0;
+    // Whether files can be made in the folder (an installed program's folder is read-only).
+    virtual bool CanWriteFolder(const std::string& folder);
+    // The user's own folder for the files a program keeps ($XDG_STATE_HOME, default
+    // ~/.local/state, then the key's parts), made when missing; empty when it cannot be.
+    virtual std::string GetUserFilesFolder(const std::string& key);
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
     virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs

@@ -1,9 +1,14 @@
 // The operations of the platform contract that every POSIX backend shares.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "framework/platform/GpuRenderer.h"
 #include "framework/platform/Platform.h"
+#include "framework/platform/SettingsStore.h"
 
 namespace Vell {
 
@@ -36,6 +41,18 @@ std::unique_ptr<SettingsStore> Platform::OpenSettingsStore(const std::string& ke
 
 std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
     return OpenSdlAudioDevice();
+}
+
+bool Platform::CanWriteFolder(const std::string& folder) {
+    return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string Platform::GetUserFilesFolder(const std::string& key) {
+    std::string folder = KeyFolder(key, {}, "XDG_STATE_HOME", ".local/state");
+    if (folder.empty()) return {};
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return std::filesystem::is_directory(folder, ec) ? folder : std::string();
 }
 
 std::string Platform::GetCommandLine() {

@@ -34,4 +34,10 @@ class SettingsStore {
 std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& key,
                                                        const std::string& rootFolder = {});
 
+// rootFolder/<key as folders>; with an empty rootFolder the root is
+// $xdgVariable when it is an absolute path, else $HOME/homeRelative. Empty when
+// the key cannot be a folder name or no root is known.
+std::string KeyFolder(const std::string& key, const std::string& rootFolder,
+                      const char* xdgVariable, const char* homeRelative);
+
 } // namespace Vell

@@ -13,6 +13,7 @@
 #include "ToolRunner.h"
 #include "framework/font/ImageFont.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
 
 using namespace ToolTest;
@@ -189,6 +190,23 @@ TEST_F(GameData, DripCelsAreInkWithSoftEdges) {
             // ... and nothing touches the cel edge, so a stretched cel shows no square.
             EXPECT_TRUE(borderClear);
         }
+}
+
+// The icon the desktop shows: a 64-pixel tile with clear round corners,
+// parchment at its edges and ink in the middle.
+TEST(GameIcon, IsABlotOnAParchmentTile) {
+    auto icon = ImageLib::DecodePNG(DataDir() + "/icons/spattix.png");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->width, 64);
+    ASSERT_EQ(icon->height, 64);
+    auto at = [&](int x, int y) { return icon->GetBits()[y * 64 + x]; };
+    for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}})
+        EXPECT_EQ(at(x, y) >> 24, 0u) << "corner " << x << "," << y;
+    const uint32_t edge = at(32, 1), mid = at(32, 32);
+    EXPECT_EQ(edge >> 24, 255u);
+    EXPECT_GT(static_cast<int>(edge >> 16 & 0xFF), 180); // light paper
+    EXPECT_EQ(mid >> 24, 255u);
+    EXPECT_LT(static_cast<int>(mid >> 16 & 0xFF), 80); // dark ink
 }
 
 TEST_F(GameData, ParchmentCelsWrapWithoutASeam) {

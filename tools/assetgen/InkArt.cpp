@@ -8,6 +8,7 @@
 #include "Noise.h"
 #include "Random.h"
 #include "Shapes.h"
+#include "UiArt.h"
 
 namespace AssetGen {
 
@@ -139,6 +140,29 @@ std::unique_ptr<ImageLib::Image> InkArt::DripList(int cols, int rows, int cel) {
         ptrs.push_back(cels.back().get());
     }
     return Grid(ptrs, cols);
+}
+
+std::unique_ptr<ImageLib::Image> InkArt::Icon(int size) {
+    const int ss = 3;
+    const double radius = size * 0.18;
+    Mask tileHi = Mask::FromDistance(size * ss, size * ss, 1.0 * ss, [&](double x, double y) {
+        return Shapes::RoundRect(x / ss, y / ss, 0.5, 0.5, size - 0.5, size - 0.5, radius) * ss;
+    });
+    Canvas icon = UiArt::Parchment(size, size, 0);
+    icon.MultiplyAlpha(tileHi.Downsample(ss));
+
+    // The first cel of the blot list, a little smaller than the tile.
+    const int cel = size * 7 / 8, at = (size - cel) / 2;
+    const Blot blot(1000, cel);
+    Mask hi = Mask::FromDistance(cel * ss, cel * ss, 1.6 * ss, [&](double x, double y) {
+        return blot.Distance(x / ss, y / ss) * ss;
+    });
+    const Noise grain(4242);
+    icon.PaintWith(hi.Downsample(ss), at, at, [&](int x, int y) {
+        const double d = blot.Distance(x - at + 0.5, y - at + 0.5);
+        return InkAt(-d, grain.Fractal((x - at) / 9.0, (y - at) / 9.0, 3));
+    });
+    return icon.ToImage();
 }
 
 Mask InkArt::Inkify(const Mask& shape, uint64_t seed, double unit) {

@@ -22,6 +22,8 @@ public:
     // at four times the final resolution).
     static Canvas Logo(const TextRasterizer& face, int width, int height);
     static Mask Sparkle(int size);
+    // The program's icon: a blot on a parchment tile with round corners.
+    static std::unique_ptr<ImageLib::Image> Icon(int size);
 
     // A shape made to look written with a wet pen: the outline wobbles,
     // corners round off and the edge roughens. Works at any resolution;

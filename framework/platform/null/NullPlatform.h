@@ -64,6 +64,8 @@ class NullPlatform final : public Platform {
     }
     bool AcquireInstanceLock(const std::string& productName) override;
     void NotifyFirstInstance(const std::string& productName) override;
+    bool CanWriteFolder(const std::string&) override { return foldersWritable; }
+    std::string GetUserFilesFolder(const std::string&) override { return userFilesFolder; }
     Joysticks* GetJoysticks() override { return &joysticks; }
     // Settings in settingsHive, or in files below settingsRoot when it is set.
     std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
@@ -122,6 +124,8 @@ class NullPlatform final : public Platform {
     bool otherInstanceRunning = false;
     std::string lockedName, notifiedName;
     std::string programFolder = "/opt/vell", currentFolder; // never touches the real working folder
+    bool foldersWritable = true; // what CanWriteFolder answers for every folder
+    std::string userFilesFolder; // what GetUserFilesFolder answers
 
     std::shared_ptr<MemorySettingsHive> settingsHive = std::make_shared<MemorySettingsHive>();
     std::string settingsRoot;

@@ -202,26 +202,33 @@ class FileSettingsStore final : public SettingsStore {
 
 } // namespace
 
-std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& key,
-                                                       const std::string& rootFolder) {
+std::string KeyFolder(const std::string& key, const std::string& rootFolder,
+                      const char* xdgVariable, const char* homeRelative) {
     std::vector<std::string> parts;
-    if (!SplitKey(key, parts) || parts.empty()) return nullptr;
+    if (!SplitKey(key, parts) || parts.empty()) return {};
     std::string root = rootFolder;
     if (root.empty()) {
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        const char* xdg = std::getenv(xdgVariable);
         const char* home = std::getenv("HOME");
         if (xdg && xdg[0] == '/')
             root = xdg;
         else if (home && home[0] == '/')
-            root = std::string(home) + "/.config";
+            root = std::string(home) + "/" + homeRelative;
         else
-            return nullptr;
+            return {};
     }
     std::string folder = root;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     for (const std::string& p : parts)
         folder += "/" + p;
+    return folder;
+}
+
+std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& key,
+                                                       const std::string& rootFolder) {
+    std::string folder = KeyFolder(key, rootFolder, "XDG_CONFIG_HOME", ".config");
+    if (folder.empty()) return nullptr;
     return std::make_unique<FileSettingsStore>(folder, key);
 }
 

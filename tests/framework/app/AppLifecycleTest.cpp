@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "AppTestSupport.h"
+#include "framework/app/CrashReporter.h"
 
 namespace Vell::apptest {
 namespace {
@@ -112,6 +113,38 @@ TEST(AppLifecycleDeathTest, NoDisplayOnTheSdlBackendExitsNonZero) {
             app.Init();
         },
         ::testing::ExitedWithCode(1), "FATAL ERROR: Failed to initialize DirectDraw");
+}
+
+// An installed program's folder is read-only for the player: the crash
+// report then goes to the user's own folder, so a crash is not lost.
+TEST(AppLifecycle, CrashReportsLeaveAProgramFolderThatCannotBeWritten) {
+    CrashReporter& reporter = CrashReporter::Get();
+    const std::string report = reporter.reportFile, submission = reporter.submissionFile;
+    struct Case {
+        bool writable;
+        const char* userFolder;
+        const char* reportFile;
+        const char* submissionFile;
+    };
+    const Case cases[] = {
+        {true, "/home/p/.local/state/V", "crash.txt", "crash_submit.txt"},
+        {false, "/home/p/.local/state/V", "/home/p/.local/state/V/crash.txt",
+         "/home/p/.local/state/V/crash_submit.txt"},
+        {false, "", "crash.txt", "crash_submit.txt"}, // no folder of the user's: as before
+    };
+    for (const Case& c : cases) {
+        reporter.reportFile = "crash.txt";
+        reporter.submissionFile = "crash_submit.txt";
+        NullPlatform* np;
+        auto app = MakeApp(&np);
+        np->foldersWritable = c.writable;
+        np->userFilesFolder = c.userFolder;
+        app->Init();
+        EXPECT_EQ(reporter.reportFile, c.reportFile) << c.writable << " " << c.userFolder;
+        EXPECT_EQ(reporter.submissionFile, c.submissionFile);
+    }
+    reporter.reportFile = report;
+    reporter.submissionFile = submission;
 }
 
 TEST(AppLifecycle, StartAfterShutdownReturnsAtOnce) {

@@ -165,6 +165,72 @@ TEST_F(FileStoreTest, TheConfigFolderComesFromXdgConfigHome) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// Sets an environment variable (or unsets it for nullptr) and puts it back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        if (had) saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had)
+            setenv(name, saved.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+  private:
+    const char* name;
+    bool had = false;
+    std::string saved;
+};
+
+TEST(KeyFolder, TheRootComesFromTheGivenFolderTheVariableOrHome) {
+    struct Case {
+        const char* key;
+        const char* root;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"FernwoodWorks\\Spattix", "/r/", "/x", "/h", "/r/FernwoodWorks/Spattix"},
+        {"FernwoodWorks\\Spattix", "", "/x/", "/h", "/x/FernwoodWorks/Spattix"},
+        {"\\A\\\\B\\", "", "/x", "/h", "/x/A/B"},
+        {"A", "", "relative", "/h", "/h/.local/state/A"}, // a relative variable is ignored
+        {"A", "", nullptr, "/h", "/h/.local/state/A"},
+        {"A", "", nullptr, nullptr, ""},
+        {"A", "", nullptr, "relative", ""},
+        {"..\\etc", "", "/x", "/h", ""},
+        {"a/b", "", "/x", "/h", ""},
+        {"", "", "/x", "/h", ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_STATE_HOME", c.xdg), home("HOME", c.home);
+        EXPECT_EQ(KeyFolder(c.key, c.root, "XDG_STATE_HOME", ".local/state"), c.expected)
+            << "key " << c.key << ", root " << c.root;
+    }
+}
+
+TEST(UserFilesFolder, IsMadeUnderXdgStateHomeAndIsWritable) {
+    const fs::path root = fs::path(VELL_TEST_OUT_DIR) / "user-files";
+    fs::remove_all(root);
+    ScopedEnv xdg("XDG_STATE_HOME", root.c_str());
+    auto platform = CreateSdlPlatform();
+    const std::string folder = platform->GetUserFilesFolder("FernwoodWorks\\Spattix");
+    EXPECT_EQ(folder, (root / "FernwoodWorks" / "Spattix").string());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(platform->CanWriteFolder(folder));
+    EXPECT_FALSE(platform->CanWriteFolder((root / "not-there").string()));
+    EXPECT_FALSE(platform->CanWriteFolder(""));
+    EXPECT_EQ(platform->GetUserFilesFolder(".."), "");
+}
+
 TEST(SettingsText, FormatAndParseAgree) {
     SettingsKeyMap keys;
     keys[""]["Text"] = SettingsValue{REG_SZ, Bytes({'a', '\n', 0xE9, '"', 0})};
