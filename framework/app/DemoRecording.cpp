@@ -1,7 +1,10 @@
 // Demo recording: everything that enters the program from outside is written
 // into the event stream, stamped with the logic tick at which it arrived, and
 // the stream goes into the demo file when the application ends.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/app/VellAppBase.h"
 #include "framework/util/Path.h"
@@ -123,11 +126,11 @@ void VellAppBase::WriteDemoFile() {
     demo.endTick = updateCount;
     demo.events.assign(demoBuffer.GetDataPtr(), demoBuffer.GetDataPtr() + demoBuffer.GetDataLen());
     std::vector<uint8_t> bytes = FormatDemoFile(demo);
-    // A recording that cannot be written is lost without a word, as the
-    // program is ending anyway.
-    std::unique_ptr<std::FILE, FileCloser> f(OpenFile(demoFileName, "wb"));
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f.get());
+    // Written whole or not at all (an earlier recording of the same name stays
+    // then); the program is ending, so a failure can only be told on stderr.
+    if (!ReplaceFileBytes(demoFileName, bytes.data(), bytes.size()))
+        std::fprintf(stderr, "The demo could not be written to %s: %s\n", demoFileName.c_str(),
+                     std::strerror(errno));
 }
 
 bool VellAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo) {

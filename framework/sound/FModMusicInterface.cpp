@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "framework/sound/SoundLoader.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 namespace {
@@ -155,20 +156,7 @@ FSOUND_SAMPLE* FModMusicInterface::LoadSample(const std::string& fileName) {
         Le32(out, static_cast<uint32_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
         // Trusted without a time check, so it must never be left half written.
-        std::string path = cacheName;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        const std::string temporary = path + ".tmp";
-        bool written = false;
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            if (file) {
-                file.write(out.data(), static_cast<std::streamsize>(out.size()));
-                file.close();
-                written = static_cast<bool>(file);
-            }
-        }
-        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
-            std::remove(temporary.c_str());
+        ReplaceFileBytes(cacheName, out.data(), out.size());
     }
     return sample;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "framework/sound/SoundDecoder.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 namespace {
@@ -55,24 +56,7 @@ bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip
     if (!time) return false;
     const std::vector<uint8_t> bytes = SoundDecoder::EncodeCacheWav(clip, sourcePath, *time);
     // A half-written cache must never be mistaken for a good one.
-    const std::string target = NativePath(cacheName);
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFileBytes(NativePath(cacheName), bytes.data(), bytes.size());
 }
 
 std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path,

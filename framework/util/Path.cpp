@@ -1,5 +1,6 @@
 #include "framework/util/Path.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace Vell {
@@ -47,6 +48,19 @@ bool WriteFileBytes(const std::string& path, const void* data, std::size_t size)
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) != 0) ok = false;
     return ok;
+}
+
+bool ReplaceFileBytes(const std::string& path, const void* data, std::size_t size) {
+    const std::string target = NormalizePath(path);
+    const std::string temporary = target + ".tmp";
+    if (!WriteFileBytes(temporary, data, size) ||
+        std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int why = errno; // what went wrong, not the clean-up's outcome
+        std::remove(temporary.c_str());
+        errno = why;
+        return false;
+    }
+    return true;
 }
 
 } // namespace Vell

@@ -22,6 +22,12 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& data, st
 // Writes data to the file, replacing it. False on any failure.
 bool WriteFileBytes(const std::string& path, const void* data, std::size_t size);
 
+// The same through a temporary file beside it ("<path>.tmp") renamed over the
+// file at the end, so the file is always either the old one or the whole new
+// one. False on any failure (errno tells which), the temporary then removed
+// and the file untouched.
+bool ReplaceFileBytes(const std::string& path, const void* data, std::size_t size);
+
 // fclose for std::unique_ptr<FILE, FileCloser>.
 struct FileCloser {
     void operator()(std::FILE* f) const {

@@ -246,6 +246,26 @@ TEST(DemoFileFormat, WrittenFilesReadBackWithTheirHeader) {
     app.ParseCommandLine("-play"); // nothing more to write
 }
 
+TEST(DemoFileFormat, ARecordingThatCannotBeWrittenIsReportedAndKeepsTheOldFile) {
+    fs::path dir = OutDir("unwritable");
+    auto p = std::make_unique<NullPlatform>();
+    TestApp app(std::move(p));
+    app.ParseCommandLine("-record");
+    app.Init();
+    // A folder where the file would go: the rename cannot replace it.
+    app.demoFileName = (dir / "taken.dmo").string();
+    fs::create_directories(dir / "taken.dmo" / "inside");
+    ::testing::internal::CaptureStderr();
+    app.WriteDemoFile();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("The demo could not be written to " + app.demoFileName + ": "),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_directory(dir / "taken.dmo" / "inside"));
+    EXPECT_FALSE(fs::exists(dir / "taken.dmo.tmp"));
+    app.ParseCommandLine("-play"); // nothing more to write
+}
+
 // A player on a hand-made stream.
 class PlayTest : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -47,6 +48,30 @@ TEST(Path, ReadFileBytesIsBounded) {
     ASSERT_TRUE(Vell::WriteFileBytes(dir + "/empty", "", 0));
     EXPECT_TRUE(Vell::ReadFileBytes(dir + "/empty", data, 0));
     EXPECT_FALSE(Vell::WriteFileBytes(dir + "/no/such/dir/f", "a", 1));
+}
+
+// Replacing is all or nothing: a failure leaves the old file, no temporary,
+// and errno naming the failure rather than the clean-up.
+TEST(Path, ReplaceFileBytesLeavesTheOldFileOrTheWholeNewOne) {
+    std::string dir = Scratch();
+    std::vector<unsigned char> data;
+    ASSERT_TRUE(Vell::ReplaceFileBytes(dir + "\\sub\\f", "old", 3));
+    ASSERT_TRUE(Vell::ReplaceFileBytes(dir + "/sub/f", "newer", 5));
+    ASSERT_TRUE(Vell::ReadFileBytes(dir + "/sub/f", data, 100));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "newer");
+    EXPECT_FALSE(fs::exists(dir + "/sub/f.tmp"));
+
+    errno = 0;
+    EXPECT_FALSE(Vell::ReplaceFileBytes(dir + "/no/such/dir/f", "a", 1));
+    EXPECT_EQ(errno, ENOENT);
+
+    // A folder in the way: the temporary is written, the rename fails.
+    fs::create_directories(dir + "/taken/inside");
+    errno = 0;
+    EXPECT_FALSE(Vell::ReplaceFileBytes(dir + "/taken", "a", 1));
+    EXPECT_NE(errno, 0);
+    EXPECT_FALSE(fs::exists(dir + "/taken.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir + "/taken/inside"));
 }
 
 } // namespace
