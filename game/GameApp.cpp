@@ -72,6 +72,7 @@ GameApp::GameApp(std::unique_ptr<Platform> platformIn) : VellAppBase(std::move(p
     productName = "Spattix";
     productVersion = "1.0";
     windowTitle = productName + " - " + productVersion;
+    windowIconPath = "images/icon.png";
     registryKey = "FernwoodWorks\\Spattix";
     width = 640;
     height = 480;

@@ -17,6 +17,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageRegistry.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -200,6 +201,12 @@ void VellAppBase::CreateMainWindow() {
     }
     physWindowed = wantWindow;
     mainWindow = kMainWindowHandle;
+    // The platform keeps the icon for every window it makes after.
+    if (!windowIconPath.empty() && !windowIconSet) {
+        windowIconSet = true;
+        if (auto icon = ImageLib::DecodeImageFile(windowIconPath, false))
+            platform->SetWindowIcon(icon->GetBits(), icon->width, icon->height);
+    }
 
     if (!ddInterface) {
         ddInterface = CreateDisplayInterface();

@@ -266,6 +266,9 @@ class VellAppBase : public ButtonListener {
     std::string titlePrefix;
     std::string productName = "Product";
     std::string windowTitle = "VellApp";
+    // An image file for the window's icon (relative to the program's folder);
+    // empty, or a file that does not load, leaves the desktop's own.
+    std::string windowIconPath;
     std::string registryKey;
     std::string productVersion;
     std::string demoFilePrefix = "vellapp";
@@ -278,6 +281,7 @@ class VellAppBase : public ButtonListener {
     int preferredX = -1, preferredY = -1;
     int refreshRate = 100;
     uint32_t mainWindow = 0, invisibleWindow = 0;
+    bool windowIconSet = false; // windowIconPath handed to the platform (once)
     uint32_t notifyMessage = 0;
     bool singleInstance = true;
 

@@ -72,6 +72,8 @@ class Platform {
     // Restores a minimised window and brings it to the front.
     virtual void RaiseMainWindow() = 0;
     virtual void SetWindowTitle(const std::string& title) = 0;
+    // The window's icon from 0xAARRGGBB rows, kept for windows made later (default: none).
+    virtual void SetWindowIcon(const uint32_t* argb, int width, int height);
     // Mode and work area of the window's display.
     virtual DisplayInfo GetDisplayInfo() = 0;
     // Shows 0xAARRGGBB rows (alpha ignored), scaled into the window with bars.

@@ -43,6 +43,8 @@ std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
     return OpenSdlAudioDevice();
 }
 
+void Platform::SetWindowIcon(const uint32_t*, int, int) {}
+
 bool Platform::CanWriteFolder(const std::string& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
 }

@@ -195,7 +195,7 @@ TEST_F(GameData, DripCelsAreInkWithSoftEdges) {
 // The icon the desktop shows: a 64-pixel tile with clear round corners,
 // parchment at its edges and ink in the middle.
 TEST(GameIcon, IsABlotOnAParchmentTile) {
-    auto icon = ImageLib::DecodePNG(DataDir() + "/icons/spattix.png");
+    auto icon = ImageLib::DecodePNG(DataDir() + "/images/icon.png");
     ASSERT_TRUE(icon);
     ASSERT_EQ(icon->width, 64);
     ASSERT_EQ(icon->height, 64);

@@ -29,7 +29,7 @@ std::string XmlEscape(const std::string& s) {
 
 bool DataSet::MakeFolders() {
     std::error_code ec;
-    for (const char* sub : {"properties", "images", "fonts", "icons"}) {
+    for (const char* sub : {"properties", "images", "fonts"}) {
         std::filesystem::create_directories(std::filesystem::path(root) / sub, ec);
         if (ec) return Fail("cannot create " + root + "/" + sub + ": " + ec.message());
     }

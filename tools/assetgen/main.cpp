@@ -1,5 +1,5 @@
 // assetgen: makes the game's data folder (the resource manifest, the images
-// and the bitmap fonts) and the program's icon (icons/spattix.png) from code and the DejaVu TrueType faces. The output
+// and the bitmap fonts, with the program's icon images/icon.png) from code and the DejaVu TrueType faces. The output
 // depends on nothing but this program and the fonts: the same inputs always
 // give the same bytes.
 //
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     DataSet data(out);
     bool ok = data.MakeFolders() && MakeImages(data, fontDir) && MakeFonts(data, fontDir) &&
               data.WriteManifest({"Init", "LoadScreen", "Game"}) &&
-              data.WritePNG("icons/spattix.png", *InkArt::Icon(64));
+              data.WritePNG("images/icon.png", *InkArt::Icon(64));
     if (ok && !previewDir.empty()) {
         std::string error;
         ok = Preview::Write(data, previewDir, error) || data.Fail(error);

@@ -38,6 +38,11 @@ class NullPlatform final : public Platform {
     void ShowMainWindow(bool show) override { windowShown = show; }
     void RaiseMainWindow() override { ++raiseCount; }
     void SetWindowTitle(const std::string& t) override { title = t; }
+    void SetWindowIcon(const uint32_t* argb, int width, int height) override {
+        icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+        iconWidth = width;
+        iconHeight = height;
+    }
     DisplayInfo GetDisplayInfo() override { return display; }
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
@@ -94,6 +99,8 @@ class NullPlatform final : public Platform {
 
     bool hasWindow = false, windowShown = false, windowed = true;
     std::string title;
+    std::vector<uint32_t> icon; // the last SetWindowIcon, iconWidth wide
+    int iconWidth = 0, iconHeight = 0;
     // The window's top-left on the desktop: where it was asked to go (x, y of -1
     // centre it on the work area), 0, 0 in full screen.
     int windowWidth = 0, windowHeight = 0, windowX = -1, windowY = -1;

@@ -114,6 +114,7 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
     window = SDL_CreateWindow(title.c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
                               y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, flags);
     if (!window) return false;
+    ApplyIcon();
     // Presents wait for the display refresh where the driver can: vsync-paced
     // steps in full screen count on the present to block.
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -155,6 +156,24 @@ void SdlPlatform::RaiseMainWindow() {
 
 void SdlPlatform::SetWindowTitle(const std::string& title) {
     if (window) SDL_SetWindowTitle(window, title.c_str());
+}
+
+void SdlPlatform::SetWindowIcon(const uint32_t* argb, int width, int height) {
+    // A desktop shows icons of a few hundred pixels at most; anything else is refused.
+    if (!argb || width <= 0 || height <= 0 || width > 1024 || height > 1024) return;
+    icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+    iconWidth = width;
+    iconHeight = height;
+    ApplyIcon();
+}
+
+void SdlPlatform::ApplyIcon() {
+    if (!window || icon.empty()) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.data(), iconWidth, iconHeight, 32, iconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface); // SDL copies the pixels
+    SDL_FreeSurface(surface);
 }
 
 DisplayInfo SdlPlatform::GetDisplayInfo() {

@@ -18,6 +18,7 @@
 // pixels, also for WM_MOUSEWHEEL (Windows used screen coordinates there).
 #include <atomic>
 #include <deque>
+#include <vector>
 
 #include "framework/platform/Letterbox.h"
 #include "framework/platform/Platform.h"
@@ -46,6 +47,7 @@ class SdlPlatform final : public Platform {
     void ShowMainWindow(bool show) override;
     void RaiseMainWindow() override;
     void SetWindowTitle(const std::string& title) override;
+    void SetWindowIcon(const uint32_t* argb, int width, int height) override;
     DisplayInfo GetDisplayInfo() override;
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
@@ -81,6 +83,9 @@ class SdlPlatform final : public Platform {
     SystemClock clock;
     bool videoReady = false;
     SDL_Window* window = nullptr;
+    std::vector<uint32_t> icon; // 0xAARRGGBB, iconWidth wide
+    int iconWidth = 0, iconHeight = 0;
+    void ApplyIcon();
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;

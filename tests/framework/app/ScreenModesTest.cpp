@@ -13,6 +13,7 @@
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
+#include "framework/imagelib/ImageLib.h"
 #include "framework/platform/null/NullPlatform.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
@@ -237,6 +238,36 @@ TEST_F(ScreenModesTest, AltEnterGoesFullScreenAndBackToWhereTheWindowWas) {
     AltEnter();
     EXPECT_EQ(platform->windowX, 260);
     EXPECT_EQ(platform->windowY, 170);
+}
+
+// The window's icon is read from its file once and handed to the platform,
+// which keeps it for the windows it makes later; a missing file leaves none.
+TEST_F(ScreenModesTest, TheWindowIconComesFromItsImageFile) {
+    const std::string paths[] = {std::string(VELL_TEST_DATA_DIR) + "/images/grey8.png",
+                                 "no/such/icon.png", ""};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        MakeApp();
+        app->windowIconPath = path;
+        StartApp();
+        auto expected = ImageLib::DecodeImageFile(path, false);
+        if (!expected) {
+            EXPECT_EQ(platform->iconWidth, 0);
+            EXPECT_TRUE(platform->icon.empty());
+        } else {
+            EXPECT_EQ(platform->iconWidth, expected->width);
+            EXPECT_EQ(platform->iconHeight, expected->height);
+            EXPECT_EQ(platform->icon, std::vector<uint32_t>(expected->GetBits(),
+                                                            expected->GetBits() +
+                                                                expected->PixelCount()));
+            // Through full screen and back, the platform is not asked again.
+            platform->iconWidth = -1;
+            AltEnter();
+            AltEnter();
+            EXPECT_EQ(platform->iconWidth, -1);
+        }
+        TearDown();
+    }
 }
 
 struct FullScreenRefusal {
