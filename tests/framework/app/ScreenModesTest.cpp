@@ -257,9 +257,9 @@ TEST_F(ScreenModesTest, TheWindowIconComesFromItsImageFile) {
         } else {
             EXPECT_EQ(platform->iconWidth, expected->width);
             EXPECT_EQ(platform->iconHeight, expected->height);
-            EXPECT_EQ(platform->icon, std::vector<uint32_t>(expected->GetBits(),
-                                                            expected->GetBits() +
-                                                                expected->PixelCount()));
+            EXPECT_EQ(platform->icon,
+                      std::vector<uint32_t>(expected->GetBits(),
+                                            expected->GetBits() + expected->PixelCount()));
             // Through full screen and back, the platform is not asked again.
             platform->iconWidth = -1;
             AltEnter();
