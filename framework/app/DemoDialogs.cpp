@@ -178,17 +178,9 @@ class PlaybackDialog : public Dialog, public EditListener, public ListListener {
 
     void Draw(Graphics* g) override {
         if (plainLook) {
-            g->SetColor(Color(212, 212, 212));
+            g->SetColor(PlainFaceColor());
             g->FillRect(0, 0, width, height);
-            g->SetColor(Color(255, 255, 255));
-            g->FillRect(0, 0, width - 1, 1);
-            g->FillRect(0, 0, 1, height - 1);
-            g->SetColor(Color(0, 0, 0));
-            g->FillRect(0, height - 1, width, 1);
-            g->FillRect(width - 1, 0, 1, height);
-            g->SetColor(Color(132, 132, 132));
-            g->FillRect(1, height - 2, width - 2, 1);
-            g->FillRect(width - 2, 1, 1, height - 2);
+            DrawPlainFrame(g, width, height, false);
         }
         Dialog::Draw(g);
     }

@@ -23,6 +23,28 @@ const Color kShade(132, 132, 132);
 
 } // namespace
 
+void DrawPlainFrame(Graphics* g, int w, int h, bool pressed) {
+    const Color light(255, 255, 255), dark(0, 0, 0);
+    g->SetColor(pressed ? dark : light);
+    g->FillRect(0, 0, w - 1, 1);
+    g->FillRect(0, 0, 1, h - 1);
+    g->SetColor(pressed ? light : dark);
+    g->FillRect(0, h - 1, w, 1);
+    g->FillRect(w - 1, 0, 1, h);
+    g->SetColor(kShade);
+    if (pressed) {
+        g->FillRect(1, 1, w - 3, 1);
+        g->FillRect(1, 1, 1, h - 3);
+    } else {
+        g->FillRect(1, h - 2, w - 2, 1);
+        g->FillRect(w - 2, 1, 1, h - 2);
+    }
+}
+
+Color PlainFaceColor() {
+    return kFace;
+}
+
 void SetSystemFontFactory(SystemFontFactory factory) {
     FontFactory() = std::move(factory);
 }
@@ -109,33 +131,12 @@ void ButtonWidget::Draw(Graphics* g) {
         if (!frameNoDraw) {
             g->SetColor(kFace);
             g->FillRect(0, 0, width, height);
+            DrawPlainFrame(g, width, height, pressed);
         }
         if (pressed) {
-            if (!frameNoDraw) {
-                g->SetColor(Color(0, 0, 0));
-                g->FillRect(0, 0, width - 1, 1);
-                g->FillRect(0, 0, 1, height - 1);
-                g->SetColor(Color(255, 255, 255));
-                g->FillRect(0, height - 1, width, 1);
-                g->FillRect(width - 1, 0, 1, height);
-                g->SetColor(kShade);
-                g->FillRect(1, 1, width - 3, 1);
-                g->FillRect(1, 1, 1, height - 3);
-            }
             g->SetColor(Color(0, 0, 0));
             g->DrawString(label, labelX + 1, labelY + 1);
             return;
-        }
-        if (!frameNoDraw) {
-            g->SetColor(Color(255, 255, 255));
-            g->FillRect(0, 0, width - 1, 1);
-            g->FillRect(0, 0, 1, height - 1);
-            g->SetColor(Color(0, 0, 0));
-            g->FillRect(0, height - 1, width, 1);
-            g->FillRect(width - 1, 0, 1, height);
-            g->SetColor(kShade);
-            g->FillRect(1, height - 2, width - 2, 1);
-            g->FillRect(width - 2, 1, 1, height - 2);
         }
     }
     g->SetColor(GetColor(isOver ? 1 : 0));

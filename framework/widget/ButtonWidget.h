@@ -23,6 +23,13 @@ void SetSystemFontFactory(SystemFontFactory factory);
 std::unique_ptr<Font> CreateSystemFont(const std::string& face, int pointSize, int charSet,
                                        bool bold);
 
+// The plain system look of a control's frame, w by h from the context's
+// origin: raised (light top-left, dark bottom-right, a grey inner shade), or
+// sunken when pressed. The face inside is left as it is.
+void DrawPlainFrame(Graphics* g, int w, int h, bool pressed);
+// The grey of a plain face.
+Color PlainFaceColor();
+
 class ButtonWidget : public Widget {
   public:
     int id;
