@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 
@@ -20,6 +22,18 @@ void VellAppBase::ReadCommandLine() {
     size_t space = line.find(' ', pos);
     if (space != std::string::npos) ParseCommandLine(line.substr(space + 1));
     commandLineRead = true;
+    // A demo named on the command line belongs to the folder the program was
+    // started from, where the numbered ones were just counted: Init makes the
+    // program's folder current next, and a relative name would then be read
+    // and written there instead.
+    if ((recordingDemo || playingDemo) && !demoFileName.empty()) {
+        std::error_code ec;
+        std::filesystem::path name(NormalizePath(demoFileName));
+        if (name.is_relative()) {
+            std::filesystem::path full = std::filesystem::absolute(name, ec);
+            if (!ec) demoFileName = full.lexically_normal().string();
+        }
+    }
 }
 
 void VellAppBase::ParseCommandLine(const std::string& text) {

@@ -168,6 +168,32 @@ TEST_F(NumberedDemoTest, RecordingRotatesAndPlaybackCountsBackFromTheNewest) {
     EXPECT_TRUE(fs::exists(dir / "vellapp5.dmo"));
 }
 
+// The program makes its own folder current once the command line is read;
+// demo files named there stay in the folder it was started from, where the
+// numbered ones were counted.
+TEST_F(NumberedDemoTest, DemoFilesOnTheCommandLineStayInTheStartingFolder) {
+    Touch("vellapp4.dmo");
+    struct Case {
+        const char* line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"spattix -recnum=3", (dir / "vellapp5.dmo").string()},
+        {"spattix -record", (dir / "vellapp.dmo").string()},
+        {"spattix -record -demofile=sub\\..\\mine.dmo", (dir / "mine.dmo").string()},
+        {"spattix -record -demofile=/elsewhere/x.dmo", "/elsewhere/x.dmo"},
+        {"spattix -screensaver", "vellapp.dmo"}, // no demo: the name is left alone
+    };
+    for (const Case& c : cases) {
+        auto p = std::make_unique<NullPlatform>();
+        p->commandLine = c.line;
+        TestApp app(std::move(p));
+        app.ReadCommandLine();
+        EXPECT_EQ(app.demoFileName, c.expected) << c.line;
+        app.ParseCommandLine("-play"); // nothing to write when it goes
+    }
+}
+
 TEST_F(NumberedDemoTest, TheFirstNumberedRecordingIsOne) {
     auto app = MakeApp();
     app->demoFilePrefix = "spattix";
