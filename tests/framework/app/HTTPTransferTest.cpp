@@ -309,6 +309,7 @@ TEST(HTTPTransferDemo, ARecordedOutcomeIsReplayedWithoutAConnection) {
         EXPECT_EQ(b.GetResultState(), 3);
         stream.assign(app.demoBuffer.GetDataPtr(),
                       app.demoBuffer.GetDataPtr() + app.demoBuffer.GetDataLen());
+        app.recordingDemo = false; // the stream is all the test needs: no file on the way out
     }
     ASSERT_FALSE(stream.empty());
 
