@@ -16,7 +16,7 @@ void VellAppBase::LogScreenSaverError(const std::string& text) {
     static std::atomic<bool> firstOfProcess{true};
     std::fprintf(stderr, "%s\n", text.c_str());
     std::unique_ptr<std::FILE, FileCloser> f(
-        OpenFile("ScrError.txt", firstOfProcess.exchange(false) ? "w" : "a"));
+        OpenFile(screenSaverLogFile, firstOfProcess.exchange(false) ? "w" : "a"));
     if (!f) return;
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -88,11 +88,16 @@ void VellAppBase::Init() {
 
     std::string folder = platform->GetProgramFolder();
     if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
-    // Crash reports are written beside the program; a player cannot write into
-    // an installed program's folder, so then they go to the user's own folder.
+    // Crash reports, screenshots and the screensaver's log are written beside
+    // the program; a player cannot write into an installed program's folder,
+    // so then they go to the user's own folder.
     if (!platform->CanWriteFolder(".")) {
         std::string own = platform->GetUserFilesFolder(registryKey);
-        if (!own.empty()) CrashReporter::Get().PlaceFilesIn(own);
+        if (!own.empty()) {
+            CrashReporter::Get().PlaceFilesIn(own);
+            screenshotFolder = own + "/" + screenshotFolder;
+            screenSaverLogFile = own + "/" + screenSaverLogFile;
+        }
     }
 
     randSeed = Now();

@@ -391,6 +391,7 @@ class VellAppBase : public ButtonListener {
     std::unique_ptr<DDInterface> ddInterface; // made by the first CreateMainWindow
     std::map<std::string, std::string> strings;
     std::string screenshotFolder = "_screenshots"; // relative to the current folder
+    std::string screenSaverLogFile = "ScrError.txt"; // likewise
 
   protected:
     // One group of logic ticks (vsync pacing may make it several).

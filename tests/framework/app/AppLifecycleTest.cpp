@@ -116,7 +116,8 @@ TEST(AppLifecycleDeathTest, NoDisplayOnTheSdlBackendExitsNonZero) {
 }
 
 // An installed program's folder is read-only for the player: the crash
-// report then goes to the user's own folder, so a crash is not lost.
+// report (and the screenshots and screensaver log) then go to the user's own
+// folder, so a crash is not lost.
 TEST(AppLifecycle, CrashReportsLeaveAProgramFolderThatCannotBeWritten) {
     CrashReporter& reporter = CrashReporter::Get();
     const std::string report = reporter.reportFile, submission = reporter.submissionFile;
@@ -125,12 +126,17 @@ TEST(AppLifecycle, CrashReportsLeaveAProgramFolderThatCannotBeWritten) {
         const char* userFolder;
         const char* reportFile;
         const char* submissionFile;
+        const char* screenshotFolder;
+        const char* screenSaverLog;
     };
     const Case cases[] = {
-        {true, "/home/p/.local/state/V", "crash.txt", "crash_submit.txt"},
+        {true, "/home/p/.local/state/V", "crash.txt", "crash_submit.txt", "_screenshots",
+         "ScrError.txt"},
         {false, "/home/p/.local/state/V", "/home/p/.local/state/V/crash.txt",
-         "/home/p/.local/state/V/crash_submit.txt"},
-        {false, "", "crash.txt", "crash_submit.txt"}, // no folder of the user's: as before
+         "/home/p/.local/state/V/crash_submit.txt", "/home/p/.local/state/V/_screenshots",
+         "/home/p/.local/state/V/ScrError.txt"},
+        // No folder of the user's: as before.
+        {false, "", "crash.txt", "crash_submit.txt", "_screenshots", "ScrError.txt"},
     };
     for (const Case& c : cases) {
         reporter.reportFile = "crash.txt";
@@ -142,6 +148,8 @@ TEST(AppLifecycle, CrashReportsLeaveAProgramFolderThatCannotBeWritten) {
         app->Init();
         EXPECT_EQ(reporter.reportFile, c.reportFile) << c.writable << " " << c.userFolder;
         EXPECT_EQ(reporter.submissionFile, c.submissionFile);
+        EXPECT_EQ(app->screenshotFolder, c.screenshotFolder);
+        EXPECT_EQ(app->screenSaverLogFile, c.screenSaverLog);
     }
     reporter.reportFile = report;
     reporter.submissionFile = submission;
