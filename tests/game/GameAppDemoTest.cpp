@@ -101,11 +101,7 @@ void RecordGame(Recording& rec, bool wholeStage = true, int refreshRate = 20) {
     app->Init();
     ASSERT_TRUE(app->IsRecordingDemo());
     app->script = [&] {
-        ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
-        app->Char(' ');
-        app->Pump();
-        app->Char(' ');
-        app->Pump();
+        ASSERT_NO_FATAL_FAILURE(app->PressThroughTitleAndMenu());
         ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && !app->GetBlotFade(); }));
         Board* board = app->GetBoard();
         static const int kKeys[4] = {'Q', 'D', 'Z', 'X'};
@@ -192,11 +188,7 @@ TEST(GameAppDemo, StateChecksumCoversTheLogicState) {
     ASSERT_NE(app->GetTitleScreen(), nullptr);
     Board* board = nullptr;
     app->script = [&] {
-        ASSERT_TRUE(app->PumpUntil([&] { return app->loadingComplete; }, 50000000));
-        app->Char(' ');
-        app->Pump();
-        app->Char(' ');
-        app->Pump();
+        ASSERT_NO_FATAL_FAILURE(app->PressThroughTitleAndMenu());
         ASSERT_TRUE(app->PumpUntil([&] { return app->GetBoard() && app->GetBlotFade(); }));
         board = app->GetBoard();
         BlotFade* fade = app->GetBlotFade();

@@ -63,6 +63,16 @@ class ScriptedGameApp : public GameApp {
         return RunHeadlessUntil(done, maxPasses);
     }
     void PumpTicks(int ticks) { RunHeadlessTicks(ticks, 200000); }
+    // Waits for the loading thread, then the space bar through the title
+    // screen and the menu's first button.
+    void PressThroughTitleAndMenu() {
+        ASSERT_TRUE(PumpUntil([&] { return static_cast<bool>(loadingComplete); }, 50000000));
+        Char(' ');
+        Pump();
+        ASSERT_NE(GetMenuScreen(), nullptr);
+        Char(' ');
+        Pump();
+    }
     void Click(int x, int y) {
         uint32_t at = static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16);
         null->PushMessage(WM_MOUSEMOVE, 0, at);

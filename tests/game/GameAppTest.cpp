@@ -213,12 +213,7 @@ TEST(GameApp, FailedGameGroupEndsTheProgramWithoutContinue) {
 
 // From the title to a running stage, for the flow tests below.
 void ReachPlay(ScriptedGameApp& app) {
-    ASSERT_TRUE(app.PumpUntil([&] { return app.loadingComplete; }, 50000000));
-    app.Char(' ');
-    app.Pump();
-    ASSERT_NE(app.GetMenuScreen(), nullptr);
-    app.Char(' ');
-    app.Pump();
+    ASSERT_NO_FATAL_FAILURE(app.PressThroughTitleAndMenu());
     ASSERT_TRUE(app.PumpUntil([&] { return app.GetBoard() && !app.GetBlotFade(); }));
 }
 
