@@ -32,7 +32,7 @@
 
 #include "framework/graphics/DisplayFormatDraw.h"
 #include "framework/graphics/Image.h"
-#include "PixmanImage.h"
+#include "PixelBench.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/util/Rand.h"
@@ -45,11 +45,6 @@ using Vell::PixelFormat;
 using Vell::Rect;
 
 constexpr int kW = 640, kH = 480, kSprite = 128;
-
-uint32_t Argb(int a, int r, int g, int b) {
-    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
-           (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-}
 
 struct Scene {
     std::vector<uint32_t> opaquePx, spritePx;
@@ -110,11 +105,6 @@ struct Screen {
 
 PixelFormat FormatOf(int64_t arg) {
     return arg == 565 ? PixelFormat::RGB565() : PixelFormat::RGB888();
-}
-
-void SetCounters(benchmark::State& state, double pixelsPerIteration) {
-    state.counters["MP/s"] =
-        benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Runs body with the 8-8-8 loops on (Ours) or off (Generic).

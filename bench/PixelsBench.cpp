@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "PixmanImage.h"
+#include "PixelBench.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/util/Rand.h"
 
@@ -40,11 +40,6 @@ using Vell::MemoryImage;
 using Vell::Rect;
 
 constexpr int kW = 640, kH = 480;
-
-uint32_t Argb(int a, int r, int g, int b) {
-    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
-           (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
-}
 
 // A soft round blot of ink: opaque core, alpha falling off to 0 towards the
 // edge of the cel, a little ragged, transparent corners.
@@ -118,11 +113,6 @@ Scene& TheScene() {
 pixman_color_t PixmanColor(int r, int g, int b, int a) {
     auto c = [a](int v) { return static_cast<uint16_t>((v * a / 255) * 257); };
     return pixman_color_t{c(r), c(g), c(b), static_cast<uint16_t>(a * 257)};
-}
-
-void SetCounters(benchmark::State& state, double pixelsPerIteration) {
-    state.counters["MP/s"] =
-        benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---- single operations ----

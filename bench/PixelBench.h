@@ -1,10 +1,23 @@
 #pragma once
-// A pixman image over premultiplied copies of straight-alpha 0xAARRGGBB
-// pixels: the peer side of the pixel benchmarks.
+// What the pixel benchmarks share: colours, the throughput counter, and a
+// pixman image over premultiplied copies of straight-alpha 0xAARRGGBB pixels
+// (the peer side).
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstdint>
 #include <vector>
+
+inline uint32_t Argb(int a, int r, int g, int b) {
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+           (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+// Megapixels a second, counted from the pixels one iteration touches.
+inline void SetCounters(benchmark::State& state, double pixelsPerIteration) {
+    state.counters["MP/s"] =
+        benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
 
 struct PixmanImage {
     std::vector<uint32_t> px;
