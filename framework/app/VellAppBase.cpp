@@ -95,8 +95,9 @@ void VellAppBase::Init() {
         std::string own = platform->GetUserFilesFolder(registryKey);
         if (!own.empty()) {
             CrashReporter::Get().PlaceFilesIn(own);
-            screenshotFolder = own + "/" + screenshotFolder;
-            screenSaverLogFile = own + "/" + screenSaverLogFile;
+            // Only names relative to the current folder move; a chosen path stays.
+            for (std::string* path : {&screenshotFolder, &screenSaverLogFile})
+                if (!path->empty() && (*path)[0] != '/') *path = own + "/" + *path;
         }
     }
 

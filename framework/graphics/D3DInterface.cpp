@@ -200,6 +200,9 @@ GpuTexture* D3DInterface::TextureFor(Image* src) {
     if (!pixels) return nullptr;
     const int changeCount = image->bitsChangedCount;
 
+    // An out-of-date texture of the same size takes the new pixels. Looked up
+    // again: getting the pixels may have read a surface back, and the entry is
+    // not trusted across that.
     found = textures->byImage.find(image);
     if (found != textures->byImage.end() && found->second.texture &&
         renderer->UpdateTexture(found->second.texture.get(), pixels)) {

@@ -151,6 +151,15 @@ TEST(AppLifecycle, CrashReportsLeaveAProgramFolderThatCannotBeWritten) {
         EXPECT_EQ(app->screenshotFolder, c.screenshotFolder);
         EXPECT_EQ(app->screenSaverLogFile, c.screenSaverLog);
     }
+    // A path the application chose itself stays where it is.
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->foldersWritable = false;
+    np->userFilesFolder = "/home/p/.local/state/V";
+    app->screenshotFolder = "/srv/shots";
+    app->Init();
+    EXPECT_EQ(app->screenshotFolder, "/srv/shots");
+    EXPECT_EQ(app->screenSaverLogFile, "/home/p/.local/state/V/ScrError.txt");
     reporter.reportFile = report;
     reporter.submissionFile = submission;
 }
