@@ -15,6 +15,7 @@
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 
@@ -97,7 +98,7 @@ bool ResourceManager::LoadNextSound() {
     if (!SeekNext(soundMap, soundCursor, currentGroup)) return false;
     SoundRes* res = soundCursor->second.get();
     if (!soundManager || !soundManager->LoadSound(nextSoundId, res->path))
-        return Fail("Failed to load sound: " + res->path);
+        return Fail("Failed to load sound: " + DisplayPath(res->path));
     if (res->volume >= 0) soundManager->SetSoundVolume(nextSoundId, res->volume);
     if (res->pan != 0) soundManager->SetSoundPan(nextSoundId, res->pan);
     // Numbers are never reused: a sound loaded again gets a new one.
@@ -115,7 +116,7 @@ std::unique_ptr<ImageLib::Image> ResourceManager::DecodeOrFail(const std::string
                                                                bool lookForAlpha) {
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, lookForAlpha);
     if (!decoded || !decoded->GetBits()) {
-        Fail("Failed to load image: " + path);
+        Fail("Failed to load image: " + DisplayPath(path));
         return nullptr;
     }
     return decoded;
@@ -162,7 +163,7 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
 
     auto image = std::make_unique<DDImage>(app ? app->GetDisplay() : nullptr);
     image->SetBits(bits, w, h);
-    if (!image->HasPixels()) return Fail("Failed to load image: " + res->path);
+    if (!image->HasPixels()) return Fail("Failed to load image: " + DisplayPath(res->path));
 
     bool onSurface = false;
     if (res->ddSurface) {
@@ -200,7 +201,7 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
             image.reset(app->LoadImageFromFile(res->imagePath));
         else
             image = FontData::DecodeImage(res->imagePath);
-        if (!image) return Fail("Failed to load image: " + res->imagePath);
+        if (!image) return Fail("Failed to load image: " + DisplayPath(res->imagePath));
         auto imageFont = std::make_unique<ImageFont>(image.get(), res->path);
         // The record owns the strip; the font draws from it.
         res->image = std::move(image);
@@ -231,7 +232,7 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
     }
     font.reset();
     res->image.reset();
-    return Fail("Failed to load font: " + res->path);
+    return Fail("Failed to load font: " + DisplayPath(res->path));
 }
 
 void ResourceManager::UnloadGroup(const std::string& group) {
