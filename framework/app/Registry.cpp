@@ -50,9 +50,6 @@ bool StringFrom(uint32_t type, const std::vector<uint8_t>& bytes, std::string& v
     return true;
 }
 
-constexpr int kDemoRegistryRead = 11;
-constexpr int kDemoRegistryWrite = 12;
-
 } // namespace
 
 SettingsStore* VellAppBase::GetSettingsStore() {
@@ -68,14 +65,11 @@ bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
                                     const uint8_t* bytes, uint32_t length) {
     if (registryKey.empty()) return false;
     if (playingDemo && !closeRequested) {
-        if (!TakeSyncRecord(kDemoRegistryWrite)) return false;
-        return demoBuffer.ReadNumBits(1, false) != 0;
+        if (!demo.TakeSyncRecord(DEMO_REGISTRY_WRITE)) return false;
+        return demo.buffer.ReadNumBits(1, false) != 0;
     }
     bool ok = StoreWrite(valueName, type, bytes, length);
-    if (recordingDemo) {
-        RecordDemoCommand(kDemoRegistryWrite);
-        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
-    }
+    if (recordingDemo) demo.RecordRegistryWrite(ok, updateCount);
     return ok;
 }
 
@@ -97,29 +91,22 @@ bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
                                    std::vector<uint8_t>& bytes) {
     if (registryKey.empty()) return false;
     if (playingDemo && !closeRequested) {
-        if (!TakeSyncRecord(kDemoRegistryRead)) return false;
-        if (demoBuffer.ReadNumBits(1, false) == 0) return false;
-        uint32_t recordedType = demoBuffer.ReadNumBits(32, false);
-        uint32_t length = demoBuffer.ReadNumBits(32, false);
+        Buffer& stream = demo.buffer;
+        if (!demo.TakeSyncRecord(DEMO_REGISTRY_READ)) return false;
+        if (stream.ReadNumBits(1, false) == 0) return false;
+        uint32_t recordedType = stream.ReadNumBits(32, false);
+        uint32_t length = stream.ReadNumBits(32, false);
         // A length beyond the stream is a damaged demo, not an allocation.
-        if (length > demoBuffer.BitsRemaining() / 8) return false;
+        if (length > stream.BitsRemaining() / 8) return false;
         type = recordedType;
         bytes.resize(length);
-        demoBuffer.ReadBytes(bytes.data(), length);
+        stream.ReadBytes(bytes.data(), length);
         return true;
     }
     std::vector<uint8_t> found;
     uint32_t foundType = 0;
     bool ok = StoreRead(valueName, foundType, found);
-    if (recordingDemo) {
-        RecordDemoCommand(kDemoRegistryRead);
-        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
-        if (ok) {
-            demoBuffer.WriteNumBits(foundType, 32);
-            demoBuffer.WriteNumBits(static_cast<uint32_t>(found.size()), 32);
-            demoBuffer.WriteBytes(found.data(), found.size());
-        }
-    }
+    if (recordingDemo) demo.RecordRegistryRead(ok, foundType, found, updateCount);
     if (!ok) return false;
     type = foundType;
     bytes = std::move(found);

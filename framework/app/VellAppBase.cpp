@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
@@ -322,14 +322,14 @@ bool VellAppBase::TryUpdate() {
     // Seam: the screensaver suspension stops ticks here (not used on this platform).
     // During playback the hand-over waits for the demo's own, and no tick
     // runs while a record is due, so events land on their recorded ticks.
-    if (loadingThreadDone && !loadingComplete && (!playingDemo || demoLoadingComplete)) {
+    if (loadingThreadDone && !loadingComplete && (!playingDemo || demo.loadingComplete)) {
         // (Thread priorities are left as they are: raising one needs privileges here.)
         loadingComplete = true;
         yieldToLoader = false;
         OnLoadingComplete();
         if (recordingDemo) RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
-    if (playingDemo && (loadingComplete != demoLoadingComplete || DemoEventDue())) return false;
+    if (playingDemo && (loadingComplete != demo.loadingComplete || DemoEventDue())) return false;
     PerformUpdate();
     return true;
 }
@@ -410,14 +410,14 @@ void VellAppBase::DrawFpsOverlay() {
     g.SetFont(fpsFont.get());
     g.SetColor(Color(255, 255, 255));
     g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
-    if (playingDemo && !demoClockText.empty()) {
+    if (playingDemo && !demo.clockText.empty()) {
         int clockW =
-            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demo.clockText)) + 4;
         int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
         g.SetColor(Color(0, 0, 0));
         g.FillRect(cx, cy, clockW, boxH);
         g.SetColor(Color(255, 255, 255));
-        g.DrawString(demoClockText, cx + 2, cy + 1 + fpsFont->GetAscent());
+        g.DrawString(demo.clockText, cx + 2, cy + 1 + fpsFont->GetAscent());
     }
 }
 

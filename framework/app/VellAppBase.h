@@ -21,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/app/Buffer.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoSession.h"
 #include "framework/graphics/Rect.h"
 #include "framework/platform/Platform.h"
 #include "framework/widget/ButtonListener.h"
@@ -114,7 +113,7 @@ class VellAppBase : public ButtonListener {
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText(); // CrashReporter.cpp
+    virtual std::string GetCrashInfoText(); // AppCrash.cpp
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
@@ -208,6 +207,8 @@ class VellAppBase : public ButtonListener {
     // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
     void ShowResourceError(bool exitAfter);
     ResourceManager* GetResourceManager() { return resourceManager.get(); }
+    // The settings store below registryKey (null without a key).
+    SettingsStore* GetSettingsStore();
 
     // Registry (Registry.cpp): values below registryKey; a backslash in a value
     // name makes the part before the last one a sub-key. Every read and write
@@ -253,7 +254,7 @@ class VellAppBase : public ButtonListener {
     // The playback dialogs (modal; return when closed).
     void ShowJumpToTimeDialog();
     void ShowMarkerListDialog();
-    int GetDemoEventCount() const { return eventCount; }
+    int GetDemoEventCount() const { return demo.eventCount; }
 
     Platform& GetPlatform() { return *platform; }
     uint32_t Now() { return platform->GetClock().NowMs(); }
@@ -365,19 +366,10 @@ class VellAppBase : public ButtonListener {
     // Settings.
     bool previousRunUnfinished = false;
 
-    // Demo state.
-    Buffer demoBuffer;
-    uint32_t randSeed = 0; // the seed of this run, written into a recorded demo
-    int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
-    bool needNextRecord = true, demoRecordIsMouse = false;
-    int demoRecordCode = 0;
-    bool demoLoadingComplete = false;
-    int demoEndTick = 0;
-    int demoMouseX = 0, demoMouseY = 0;
-    int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
-    std::vector<DemoMarker> demoMarkers;
-    std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
-    uint32_t demoClockTime = 0;
+    // Demo state: the stream being recorded or played, and the seed of this
+    // run (written into a recorded demo).
+    DemoSession demo;
+    uint32_t randSeed = 0;
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -405,7 +397,6 @@ class VellAppBase : public ButtonListener {
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
     void UpdateDemoClock();
     void RestorePlaybackVolumes();
-    SettingsStore* GetSettingsStore();
     // A value of the store itself, "Sub\\Name" naming a sub-key; no demo sees it.
     bool StoreRead(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
     bool StoreWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,

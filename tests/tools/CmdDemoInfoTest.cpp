@@ -1,5 +1,5 @@
 #include "ToolRunner.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 
 using namespace ToolTest;
 

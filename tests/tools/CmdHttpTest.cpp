@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolRunner.h"
-#include "framework/app/LoopbackServer.h"
+#include "framework/net/LoopbackServer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CrashFlow.h"
-#include "framework/app/CrashReporter.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/net/HTTPTransfer.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CrashWindows.h"
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/platform/Platform.h"
 #include "framework/util/Path.h"
 

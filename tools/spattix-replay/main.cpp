@@ -46,7 +46,7 @@ class ReplayApp : public GameApp {
         if (modalDialogId != -1) return GameApp::RunMessageLoop(modalDialogId);
         // The demo ends with the window's close; a demo cut short ends a
         // little after its last recorded tick.
-        while (!shuttingDown && IsPlayingDemo() && updateCount <= demoEndTick + 100)
+        while (!shuttingDown && IsPlayingDemo() && updateCount <= demo.endTick + 100)
             RunHeadlessPass();
     }
 };

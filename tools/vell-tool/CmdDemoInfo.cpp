@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "Tool.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 #include "framework/util/Path.h"
 
 namespace VellTool {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Tool.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/net/HTTPTransfer.h"
 #include "framework/util/Path.h"
 
 namespace VellTool {

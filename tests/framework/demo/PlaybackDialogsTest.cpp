@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "framework/app/AppTestSupport.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
@@ -56,17 +56,17 @@ class DemoDialogsTest : public AppFixtureOf<DialogPlayApp> {
     void SetUp() override {
         AppFixtureOf::SetUp();
         app->ParseCommandLine("-play");
-        app->demoEndTick = kEndTick;
-        app->loadingComplete = app->demoLoadingComplete = true;
+        app->demo.endTick = kEndTick;
+        app->loadingComplete = app->demo.loadingComplete = true;
         app->updateCount = 100;
         // The replay's next input: Q down at tick 102.
         stream.WriteNumBits(2, 4);
         stream.WriteNumBits(0, 1);
         stream.WriteNumBits(DEMO_KEY_DOWN, 5);
         stream.WriteByte('Q');
-        app->demoBuffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
-        app->nextEventTick = 100;
-        app->needNextRecord = true;
+        app->demo.buffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
+        app->demo.nextEventTick = 100;
+        app->demo.needNextRecord = true;
     }
     void TearDown() override {
         AppFixtureOf::TearDown();
@@ -257,7 +257,7 @@ TEST_F(DemoDialogsTest, TheReplayStandsStillUnderTheDialogAndGoesOnAfterIt) {
 }
 
 TEST_F(DemoDialogsTest, TheMarkerListShowsTheMarkersAheadAndEnterGoesToTheChosenOne) {
-    app->demoMarkers = {{"intro", 50}, {"stage two", 300}, {"boss", 6100}};
+    app->demo.markers = {{"intro", 50}, {"stage two", 300}, {"boss", 6100}};
     std::vector<std::string> lines;
     std::string caption;
     int selected = -2;
@@ -297,7 +297,7 @@ TEST_F(DemoDialogsTest, TheMarkerListChoosesByDoubleClickOrOkAndCancelsWithoutEf
     for (Way way : {DoubleClick, OkButton, CancelButton, OkOnEmptyList}) {
         SCOPED_TRACE(way);
         if (way != DoubleClick) Restart();
-        if (way != OkOnEmptyList) app->demoMarkers = {{"one", 400}, {"two", 900}};
+        if (way != OkOnEmptyList) app->demo.markers = {{"one", 400}, {"two", 900}};
         OnDialogFrames([&](int n) {
             if (n != 0) return;
             auto* list = Find<ListWidget>();

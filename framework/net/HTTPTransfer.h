@@ -14,11 +14,25 @@
 #include <string>
 #include <thread>
 
-#include "framework/app/HTTPResponseParser.h"
+#include "framework/net/HTTPResponseParser.h"
 
 namespace Vell {
 
 class TcpSocket;
+
+// What a transfer asks of a demo being recorded or played (the application's,
+// when it runs one). Playback answers transfers from the recording instead of
+// the network; a recording keeps every change of a transfer's result.
+class HTTPDemoLink {
+  public:
+    virtual ~HTTPDemoLink() = default;
+    virtual bool IsPlayingDemo() = 0;
+    virtual bool IsRecordingDemo() = 0;
+    // Playback: when the next record is this transfer's result, takes it; any
+    // other record stays where it is for its own reader.
+    virtual bool TakeRecordedResult(int transferId, int& result, std::string& content) = 0;
+    virtual void RecordResult(int transferId, int result, const std::string& content) = 0;
+};
 
 class HTTPTransfer {
   public:
@@ -70,6 +84,8 @@ class HTTPTransfer {
     // A new run in the same process (a fresh application replaying a demo)
     // numbers its transfers from 0 again, as the recording run did.
     static void ResetTransferIdCounter();
+    // The demo every transfer consults; null (no demo) by default.
+    static void SetDemoLink(HTTPDemoLink* link);
 
     // Bounds on what a server may send; the defaults suit any answer this
     // program expects.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Buffer.h"
+#include "framework/demo/Buffer.h"
 
 namespace Vell {
 

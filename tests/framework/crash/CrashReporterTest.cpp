@@ -13,10 +13,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "AppTestSupport.h"
-#include "LoopbackServer.h"
-#include "framework/app/CrashReporter.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/app/AppTestSupport.h"
+#include "framework/net/LoopbackServer.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/net/HTTPTransfer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELL_TEST_UNDER_ASAN 1

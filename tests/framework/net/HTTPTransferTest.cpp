@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "AppTestSupport.h"
-#include "LoopbackServer.h"
-#include "framework/app/HTTPResponseParser.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/app/AppTestSupport.h"
+#include "framework/net/LoopbackServer.h"
+#include "framework/net/HTTPResponseParser.h"
+#include "framework/net/HTTPTransfer.h"
 
 namespace Vell {
 namespace {
@@ -307,15 +307,15 @@ TEST(HTTPTransferDemo, ARecordedOutcomeIsReplayedWithoutAConnection) {
         idB = b.GetTransferId();
         EXPECT_EQ(a.GetResultState(), 0);
         EXPECT_EQ(b.GetResultState(), 3);
-        stream.assign(app.demoBuffer.GetDataPtr(),
-                      app.demoBuffer.GetDataPtr() + app.demoBuffer.GetDataLen());
+        stream.assign(app.demo.buffer.GetDataPtr(),
+                      app.demo.buffer.GetDataPtr() + app.demo.buffer.GetDataLen());
         app.recordingDemo = false; // the stream is all the test needs: no file on the way out
     }
     ASSERT_FALSE(stream.empty());
 
     DemoApp app;
     app.playingDemo = true;
-    app.demoBuffer.SetData(stream);
+    app.demo.buffer.SetData(stream);
     HTTPTransfer::ResetTransferIdCounter();
     // Nothing listens on this port: a connection would fail with 8.
     std::string nowhere = "127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/";

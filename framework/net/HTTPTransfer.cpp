@@ -1,8 +1,7 @@
-#include "framework/app/HTTPTransfer.h"
+#include "framework/net/HTTPTransfer.h"
 
 #include <chrono>
 
-#include "framework/app/VellAppBase.h"
 #include "framework/platform/TcpSocket.h"
 
 namespace Vell {
@@ -12,6 +11,7 @@ namespace {
 // Every transfer takes a fresh number at construction, Reset and
 // PrepareTransfer; demo records name their transfer by it.
 std::atomic<int> gNextTransferId{0};
+std::atomic<HTTPDemoLink*> gDemoLink{nullptr};
 
 int ParsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 ||
@@ -25,6 +25,10 @@ int ParsePort(const std::string& text) {
 
 void HTTPTransfer::ResetTransferIdCounter() {
     gNextTransferId = 0;
+}
+
+void HTTPTransfer::SetDemoLink(HTTPDemoLink* link) {
+    gDemoLink = link;
 }
 
 HTTPTransfer::HTTPTransfer() : transferId(gNextTransferId++) {}
@@ -98,7 +102,8 @@ void HTTPTransfer::SendRequest(const std::string& newUrl, const std::string& req
 
 void HTTPTransfer::Start() {
     busy = true;
-    if (gVellApp && gVellApp->IsPlayingDemo()) return; // the result comes from the demo
+    HTTPDemoLink* demo = gDemoLink;
+    if (demo && demo->IsPlayingDemo()) return; // the result comes from the demo
     threadRunning = true;
     thread = std::thread(&HTTPTransfer::ThreadProc, this);
 }
@@ -114,26 +119,12 @@ void HTTPTransfer::SetResult(int code) {
 }
 
 void HTTPTransfer::UpdateStatus() {
-    VellAppBase* app = gVellApp;
-    if (!app) return;
-    if (app->IsPlayingDemo()) {
-        // The next record may be another transfer's: look, and put it back.
-        size_t readPos = app->demoBuffer.GetReadPos();
-        bool needNext = app->needNextRecord;
-        int nextTick = app->nextEventTick;
-        bool isMouse = app->demoRecordIsMouse;
-        int code = app->demoRecordCode;
-        int id = 0, recorded = 0;
+    HTTPDemoLink* demo = gDemoLink;
+    if (!demo) return;
+    if (demo->IsPlayingDemo()) {
+        int recorded = 0;
         std::string recordedContent;
-        if (!app->ReadDemoHttpResult(id, recorded, recordedContent)) return;
-        if (id != transferId) {
-            app->demoBuffer.SeekRead(readPos);
-            app->needNextRecord = needNext;
-            app->nextEventTick = nextTick;
-            app->demoRecordIsMouse = isMouse;
-            app->demoRecordCode = code;
-            return;
-        }
+        if (!demo->TakeRecordedResult(transferId, recorded, recordedContent)) return;
         {
             std::lock_guard<std::mutex> lock(contentMutex);
             content = recordedContent;
@@ -141,11 +132,11 @@ void HTTPTransfer::UpdateStatus() {
         result = recorded;
         lastRecordedResult = recorded;
         if (recorded != RESULT_IN_PROGRESS && !threadRunning) busy = false;
-    } else if (app->IsRecordingDemo()) {
+    } else if (demo->IsRecordingDemo()) {
         int now = result;
         if (now != lastRecordedResult) {
-            app->RecordHttpResult(transferId, now,
-                                  now == RESULT_IN_PROGRESS ? std::string() : GetContent());
+            demo->RecordResult(transferId, now,
+                               now == RESULT_IN_PROGRESS ? std::string() : GetContent());
             lastRecordedResult = now;
         }
     }

@@ -1,4 +1,4 @@
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 
 #include <cstdio>
 
