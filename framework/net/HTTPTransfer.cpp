@@ -1,6 +1,8 @@
 #include "framework/net/HTTPTransfer.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "framework/platform/TcpSocket.h"
 
@@ -12,6 +14,13 @@ namespace {
 // PrepareTransfer; demo records name their transfer by it.
 std::atomic<int> gNextTransferId{0};
 std::atomic<HTTPDemoLink*> gDemoLink{nullptr};
+std::atomic<NameResolver*> gDefaultResolver{nullptr};
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int ParsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 ||
@@ -29,6 +38,45 @@ void HTTPTransfer::ResetTransferIdCounter() {
 
 void HTTPTransfer::SetDemoLink(HTTPDemoLink* link) {
     gDemoLink = link;
+}
+
+void HTTPTransfer::SetDefaultResolver(NameResolver* r) {
+    gDefaultResolver = r;
+}
+
+const char* HTTPTransfer::ResultText(int code) {
+    switch (code) {
+    case RESULT_DONE:
+        return "done";
+    case RESULT_IDLE:
+        return "idle";
+    case RESULT_IN_PROGRESS:
+        return "in progress";
+    case RESULT_NOT_FOUND:
+        return "the server answered 404 Not Found";
+    case RESULT_HTTP_ERROR:
+        return "the server's answer was an error or incomplete";
+    case RESULT_ABORTED:
+        return "aborted";
+    case RESULT_SOCKET_ERROR:
+        return "socket error";
+    case RESULT_CANT_RESOLVE:
+        return "cannot resolve the host";
+    case RESULT_CANT_CONNECT:
+        return "cannot connect";
+    case RESULT_SEND_FAILED:
+        return "sending the request failed";
+    case RESULT_TIMED_OUT:
+        return "timed out: the server did not connect or answer in time";
+    default:
+        return "unknown result";
+    }
+}
+
+NameResolver& HTTPTransfer::DefaultResolver() {
+    if (NameResolver* r = gDefaultResolver) return *r;
+    const char* env = std::getenv("VELL_NAME_RESOLVER");
+    return env && std::strcmp(env, "loopback") == 0 ? LoopbackNameResolver() : SystemNameResolver();
 }
 
 HTTPTransfer::HTTPTransfer() : transferId(gNextTransferId++) {}
@@ -170,8 +218,13 @@ std::string HTTPTransfer::GetContent() {
     return content;
 }
 
-bool HTTPTransfer::WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting) {
+bool HTTPTransfer::WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting,
+                                 int64_t deadlineMs) {
     while (!stopRequested) {
+        if (NowMs() >= deadlineMs) {
+            SetResult(RESULT_TIMED_OUT);
+            return false;
+        }
         TcpSocket::WaitResult r = socket.Wait(forReading, forWriting, 100);
         if (r == TcpSocket::WaitResult::TimedOut) continue;
         if (r == TcpSocket::WaitResult::Failed) {
@@ -187,7 +240,7 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
     if (stopRequested) return false;
 
     uint32_t address = 0;
-    if (!TcpSocket::ResolveHost(host, address)) {
+    if (!(resolver ? *resolver : DefaultResolver()).Resolve(host, address)) {
         SetResult(RESULT_CANT_RESOLVE);
         return false;
     }
@@ -196,12 +249,15 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
         return false;
     }
     if (!socket.StartConnect(address, port)) SetResult(RESULT_CANT_CONNECT);
-    if (!WaitForSocket(socket, false, true)) SetResult(RESULT_CANT_CONNECT);
+    if (!WaitForSocket(socket, false, true, NowMs() + connectTimeoutMs) &&
+        result != RESULT_TIMED_OUT)
+        SetResult(RESULT_CANT_CONNECT);
     if (!stopRequested && !socket.ConnectSucceeded()) SetResult(RESULT_CANT_CONNECT);
 
     size_t sent = 0;
+    int64_t deadline = NowMs() + readTimeoutMs;
     while (sent < pendingRequest.size() && !stopRequested) {
-        if (!WaitForSocket(socket, false, true) || stopRequested) break;
+        if (!WaitForSocket(socket, false, true, deadline) || stopRequested) break;
         long n = socket.Send(pendingRequest.data() + sent, pendingRequest.size() - sent);
         if (n == TcpSocket::kWouldBlock) continue;
         if (n < 1) {
@@ -209,15 +265,18 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
             break;
         }
         sent += static_cast<size_t>(n);
+        deadline = NowMs() + readTimeoutMs;
     }
     if (stopRequested) return false;
 
     HTTPResponseParser parser(limits);
     char buf[256];
+    deadline = NowMs() + readTimeoutMs;
     while (!stopRequested) {
-        if (!WaitForSocket(socket, true, false) || stopRequested) break;
+        if (!WaitForSocket(socket, true, false, deadline) || stopRequested) break;
         long n = socket.Receive(buf, sizeof buf);
         if (n == TcpSocket::kWouldBlock) continue;
+        deadline = NowMs() + readTimeoutMs;
         if (n < 1)
             parser.Close();
         else
