@@ -1,8 +1,10 @@
 #include "framework/crash/CrashReporter.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "framework/demo/DemoFile.h"
@@ -48,6 +50,13 @@ constexpr NamedCode kExceptionNames[] = {
     {0xC0000096u, "Privileged Instruction"},
     {0xC00000FDu, "Stack Overflow"},
     {0xC000013Au, "Ctrl+C Exit"},
+    // What the fatal signals add to the classic table.
+    {0x40000015u, "Abort (SIGABRT)"},
+    {kSentSignalCodeBase | SIGSEGV, "SIGSEGV sent by kill"},
+    {kSentSignalCodeBase | SIGBUS, "SIGBUS sent by kill"},
+    {kSentSignalCodeBase | SIGFPE, "SIGFPE sent by kill"},
+    {kSentSignalCodeBase | SIGILL, "SIGILL sent by kill"},
+    {kSentSignalCodeBase | SIGTRAP, "SIGTRAP sent by kill"},
 };
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -105,6 +114,7 @@ std::string CrashSubmission::Serialize() const {
     add("errortext", errorText);
     add("usertext", userText);
     add("attachment", attachmentPath);
+    add("reportfile", reportFile);
     add("attachdemo", attachDemo ? "1" : "0");
     add("allowsubmit", allowReportSubmit ? "1" : "0");
     add("hasapp", hasApplication ? "1" : "0");
@@ -148,6 +158,8 @@ bool CrashSubmission::Parse(const std::string& bytes) {
             userText = value;
         else if (name == "attachment")
             attachmentPath = value;
+        else if (name == "reportfile")
+            reportFile = value;
         else if (name == "attachdemo")
             attachDemo = value == "1";
         else if (name == "allowsubmit")
@@ -333,6 +345,11 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
     s.errorTitle = errorTitle;
     s.errorText = text;
     s.hasApplication = app != nullptr;
+    {
+        std::error_code ec;
+        std::filesystem::path where = std::filesystem::absolute(reportFile, ec);
+        s.reportFile = ec ? reportFile : where.lexically_normal().string();
+    }
     if (app) {
         s.productName = app->GetProductName();
         s.productVersion = app->GetProductVersion();

@@ -48,6 +48,7 @@ struct CrashSubmission {
     std::string productName, productVersion;
     std::string errorTitle, errorText, userText;
     std::string attachmentPath;
+    std::string reportFile; // where the report was written, for the window to name
     bool attachDemo = false;
     bool allowReportSubmit = true;
     bool hasApplication = false;
