@@ -57,6 +57,7 @@ class AppPlaybackDialogHost : public PlaybackDialogHost {
     int ScreenWidth() override { return app.width; }
     int ScreenHeight() override { return app.height; }
     SettingsStore* GetSettingsStore() override { return app.GetSettingsStore(); }
+    std::string& LastJumpText() override { return app.demo.jumpText; }
 
   private:
     VellAppBase& app;
@@ -88,12 +89,35 @@ void VellAppBase::RecordHttpResult(int transferId, int result, const std::string
 }
 
 void VellAppBase::WriteDemoFile() {
+    std::string error;
+    if (demo.IsFileOpen()) {
+        if (demo.FinishFile(updateCount, error)) return;
+        // Then the whole file once more, in one piece.
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
     std::vector<uint8_t> bytes = demo.FileBytes(randSeed, productVersion, updateCount);
     // Written whole or not at all (an earlier recording of the same name stays
     // then); the program is ending, so a failure can only be told on stderr.
     if (!ReplaceFileBytes(demoFileName, bytes.data(), bytes.size()))
         std::fprintf(stderr, "The demo could not be written to %s: %s\n", demoFileName.c_str(),
                      std::strerror(errno));
+}
+
+void VellAppBase::FlushDemoRecording() {
+    if (!recordingDemo || demoFileFailed) return;
+    // At most twice a second: a kill loses less than a second of the run.
+    const uint32_t now = Now();
+    if (demo.IsFileOpen() && now - lastDemoFlush < 500) return;
+    lastDemoFlush = now;
+    std::string error;
+    bool ok = demo.IsFileOpen() ? demo.FlushFile(error)
+                                : demo.StartFile(demoFileName, randSeed, productVersion, error) &&
+                                      demo.FlushFile(error);
+    if (!ok) {
+        // Told once; the demo is still written whole at the end if it can be.
+        demoFileFailed = true;
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
 }
 
 bool VellAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo) {
@@ -135,6 +159,7 @@ void VellAppBase::DemoSyncString(std::string& text) {
 
 bool VellAppBase::LoadDemoFile(std::string& error) {
     if (!demo.Load(demoFileName, productVersion, error)) return false;
+    if (!demo.warning.empty()) std::fprintf(stderr, "%s\n", demo.warning.c_str());
     randSeed = demo.seed;
     SeedRand(demo.seed);
     return true;

@@ -4,6 +4,7 @@
 // from the demo instead of the store, so a demo replays the same on a machine
 // with other settings.
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/app/VellAppBase.h"
 
@@ -64,8 +65,11 @@ SettingsStore* VellAppBase::GetSettingsStore() {
 bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
                                     const uint8_t* bytes, uint32_t length) {
     if (registryKey.empty()) return false;
-    if (playingDemo && !closeRequested) {
-        if (!demo.TakeSyncRecord(DEMO_REGISTRY_WRITE)) return false;
+    // A replayed run never touches the player's settings: its writes are
+    // answered from the demo, and once the player has closed the window
+    // (the recording's answers no longer line up) nothing is written at all.
+    if (playingDemo) {
+        if (closeRequested || !demo.TakeSyncRecord(DEMO_REGISTRY_WRITE)) return false;
         return demo.buffer.ReadNumBits(1, false) != 0;
     }
     bool ok = StoreWrite(valueName, type, bytes, length);
@@ -133,7 +137,7 @@ bool VellAppBase::RegistryReadString(const std::string& valueName, std::string& 
 }
 
 bool VellAppBase::RegistryEraseValue(const std::string& valueName) {
-    SettingsStore* store = GetSettingsStore();
+    SettingsStore* store = playingDemo ? nullptr : GetSettingsStore();
     if (!store) return false;
     std::string subKey, name;
     SplitValueName(valueName, subKey, name);
@@ -204,15 +208,40 @@ void VellAppBase::LoadSettings() {
 
 void VellAppBase::SaveSettings() {
     // Mutes from focus loss and minimising are not the player's choice.
-    RegistryWriteInteger("MusicVolume", static_cast<int>(musicVolume * 100));
-    RegistryWriteInteger("SfxVolume", static_cast<int>(sfxVolume * 100));
-    RegistryWriteInteger("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
-    RegistryWriteInteger("ScreenMode", windowed ? 0 : 1);
-    RegistryWriteInteger("PreferredX", preferredX);
-    RegistryWriteInteger("PreferredY", preferredY);
-    RegistryWriteInteger("CustomCursors", customCursors ? 1 : 0);
-    RegistryWriteInteger("InProgress", 0);
-    RegistryWriteBoolean("WaitForVSync", waitForVSync);
+    bool ok = true;
+    auto write = [&ok, this](const char* name, int value) {
+        ok = RegistryWriteInteger(name, value) && ok;
+    };
+    write("MusicVolume", static_cast<int>(musicVolume * 100));
+    write("SfxVolume", static_cast<int>(sfxVolume * 100));
+    write("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
+    write("ScreenMode", windowed ? 0 : 1);
+    write("PreferredX", preferredX);
+    write("PreferredY", preferredY);
+    write("CustomCursors", customCursors ? 1 : 0);
+    write("InProgress", 0);
+    ok = RegistryWriteBoolean("WaitForVSync", waitForVSync) && ok;
+    // A playback writes nothing of its own; without a key there is nothing to keep.
+    if (!ok && !playingDemo && !registryKey.empty()) ReportSettingsNotSaved();
 }
 
-} // namespace Vell
+void VellAppBase::ReportSettingsNotSaved() {
+    // A failed save is never silent: the player would find the settings gone
+    // at the next start. Told once per run, and the process ends with 1.
+    exitStatus = 1;
+    if (settingsSaveReported) return;
+    settingsSaveReported = true;
+    SettingsStore* store = GetSettingsStore();
+    std::string text;
+    if (!store) {
+        text = "The settings could not be saved: there is no settings folder "
+               "(neither XDG_CONFIG_HOME nor HOME names one).";
+    } else {
+        text = "The settings could not be saved to " + store->GetLocation();
+        std::string why = store->GetLastError();
+        text += why.empty() ? "." : ": " + why + ".";
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (platform->HasMainWindow()) ShowMessageBox(text, "Settings Not Saved", MB_OK | MB_ICONERROR);
+}

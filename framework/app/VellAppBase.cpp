@@ -108,7 +108,8 @@ void VellAppBase::Init() {
         if (!LoadDemoFile(error)) {
             playingDemo = false;
             ShowFatalError(error);
-            ExitApp(0);
+            // A demo that cannot be played is a failed start.
+            ExitApp(1);
         }
     }
     PreSettingsHook();
@@ -225,7 +226,8 @@ bool VellAppBase::RunHeadlessTicks(int ticks, long maxPasses) {
 
 bool VellAppBase::RunFrameStep(bool allowSleep) {
     double T, F;
-    if (vsyncPacing) {
+    // A display that reports no refresh rate paces like no vsync at all.
+    if (vsyncPacing && refreshRate > 0) {
         T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) /
                                static_cast<float>(updateSpeed));
         F = 1000.0f / static_cast<float>(frameTimeMs * refreshRate);
@@ -233,10 +235,11 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         T = frameTimeMs / updateSpeed;
         F = 1.0;
     }
-    bool V = !playingDemo && vsyncPacing && !lastDrawSkipped && !vsyncPacingBroken &&
-             (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
+    bool V = !playingDemo && vsyncPacing && refreshRate > 0 && !lastDrawSkipped &&
+             !vsyncPacingBroken && (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
 
     if (quitRequested) Shutdown();
+    FlushDemoRecording();
     if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();

@@ -84,6 +84,8 @@ class VellAppBase : public ButtonListener {
     virtual void LoadContent() {}
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // A save that failed: stderr, a message box where there is a display, exit status 1.
+    void ReportSettingsNotSaved();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
@@ -237,6 +239,10 @@ class VellAppBase : public ButtonListener {
     void PlayDemoEvents();
     bool LoadDemoFile(std::string& error);
     void WriteDemoFile();
+    // While recording: the file is started on the first call and gets what
+    // was recorded since at least every second, so a crash or a kill leaves a
+    // demo that replays up to there (RunFrameStep calls it).
+    void FlushDemoRecording();
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
@@ -365,11 +371,18 @@ class VellAppBase : public ButtonListener {
 
     // Settings.
     bool previousRunUnfinished = false;
+    bool settingsSaveReported = false;
+
+    // What the process should end with: 1 once something the player relies
+    // on failed (settings that could not be saved).
+    int exitStatus = 0;
 
     // Demo state: the stream being recorded or played, and the seed of this
     // run (written into a recorded demo).
     DemoSession demo;
     uint32_t randSeed = 0;
+    uint32_t lastDemoFlush = 0;
+    bool demoFileFailed = false;
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -382,7 +395,7 @@ class VellAppBase : public ButtonListener {
     std::unique_ptr<DisplayHost> displayHost; // what the display asks of the application
     std::unique_ptr<DDInterface> ddInterface; // made by the first CreateMainWindow
     std::map<std::string, std::string> strings;
-    std::string screenshotFolder = "_screenshots"; // relative to the current folder
+    std::string screenshotFolder = "_screenshots";   // relative to the current folder
     std::string screenSaverLogFile = "ScrError.txt"; // likewise
 
   protected:

@@ -1,7 +1,10 @@
 #include "framework/demo/DemoSession.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "framework/platform/WindowMessage.h"
@@ -145,6 +148,15 @@ void DemoSession::RecordFiller(int tick) {
     RecordCommand(DEMO_FILLER, tick);
 }
 
+DemoSession::~DemoSession() {
+    CloseFile();
+}
+
+void DemoSession::CloseFile() {
+    if (file) std::fclose(file);
+    file = nullptr;
+}
+
 std::vector<uint8_t> DemoSession::FileBytes(uint32_t runSeed, const std::string& productVersion,
                                             int fileEndTick) const {
     DemoFileContents demo;
@@ -153,8 +165,88 @@ std::vector<uint8_t> DemoSession::FileBytes(uint32_t runSeed, const std::string&
     demo.productVersion = productVersion;
     demo.markers = markers;
     demo.endTick = fileEndTick;
-    demo.events.assign(buffer.GetDataPtr(), buffer.GetDataPtr() + buffer.GetDataLen());
+    Buffer finished = buffer;
+    AppendDemoEndRecord(finished, lastEventTick, fileEndTick);
+    demo.events.assign(finished.GetDataPtr(), finished.GetDataPtr() + finished.GetDataLen());
     return FormatDemoFile(demo);
+}
+
+namespace {
+
+std::string FileError(const std::string& path) {
+    return "The demo could not be written to " + path + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+bool DemoSession::StartFile(const std::string& path, uint32_t runSeed,
+                            const std::string& productVersion, std::string& error) {
+    CloseFile();
+    DemoFileContents header;
+    header.formatVersion = kDemoFormatVersion;
+    header.seed = runSeed;
+    header.productVersion = productVersion;
+    header.markers = markers;
+    header.endTick = kDemoEndTickOpen;
+    std::vector<uint8_t> bytes = FormatDemoFile(header);
+    bytes.pop_back(); // the placeholder byte of an empty stream
+    file = OpenFile(path, "wb");
+    if (!file) {
+        error = FileError(path);
+        return false;
+    }
+    filePath = path;
+    fileStreamBytes = 0;
+    endTickOffset = static_cast<long>(bytes.size()) - 4;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0) {
+        error = FileError(path);
+        CloseFile();
+        return false;
+    }
+    return true;
+}
+
+bool DemoSession::FlushFile(std::string& error) {
+    if (!file) return false;
+    // The last byte may still get bits; it goes in with the next flush.
+    const size_t whole = buffer.GetBitLength() / 8;
+    if (whole > fileStreamBytes) {
+        const size_t n = whole - fileStreamBytes;
+        if (std::fwrite(buffer.GetDataPtr() + fileStreamBytes, 1, n, file) != n) {
+            error = FileError(filePath);
+            CloseFile();
+            return false;
+        }
+        fileStreamBytes = whole;
+    }
+    if (std::fflush(file) != 0) {
+        error = FileError(filePath);
+        CloseFile();
+        return false;
+    }
+    return true;
+}
+
+bool DemoSession::FinishFile(int fileEndTick, std::string& error) {
+    if (!file) return false;
+    Buffer finished = buffer;
+    AppendDemoEndRecord(finished, lastEventTick, fileEndTick);
+    const size_t total = finished.GetDataLen();
+    const size_t n = total - fileStreamBytes;
+    uint8_t endTickBytes[4];
+    for (int i = 0; i < 4; ++i)
+        endTickBytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(fileEndTick) >> (8 * i));
+    bool ok = std::fwrite(finished.GetDataPtr() + fileStreamBytes, 1, n, file) == n &&
+              std::fflush(file) == 0 && std::fseek(file, endTickOffset, SEEK_SET) == 0 &&
+              std::fwrite(endTickBytes, 1, 4, file) == 4 && std::fflush(file) == 0;
+    if (!ok) error = FileError(filePath);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = FileError(filePath);
+    }
+    file = nullptr;
+    return ok;
 }
 
 // --- playback ----------------------------------------------------------------------
@@ -180,9 +272,28 @@ bool DemoSession::Load(const std::string& fileName, const std::string& productVe
         error = "Invalid demo file.";
         return false;
     }
+    const DemoStreamCheck check = CheckDemoStream(demo);
+    if (!check.valid) {
+        error = "Invalid demo file. (" + check.problem + ")";
+        return false;
+    }
+    // A recording ends within moments of its last record (the close, or the
+    // crash's filler); an end tick far beyond would only tick on without
+    // input (a billion ticks are 12 hours of replay), so it is no recording.
+    if (demo.endTick > check.lastTick + kMaxDemoTicksAfterLastRecord) {
+        error = "Invalid demo file. (end tick " + std::to_string(demo.endTick) +
+                " long after the last record at tick " + std::to_string(check.lastTick) + ")";
+        return false;
+    }
+    // A cut-off recording ends at its last whole record.
+    truncated = check.truncated;
+    endTick = truncated ? check.lastTick : demo.endTick;
+    warning.clear();
+    if (truncated)
+        warning = "The demo file " + fileName + " is cut off after tick " +
+                  std::to_string(endTick) + "; it replays up to there.";
     seed = demo.seed;
     markers = std::move(demo.markers);
-    endTick = demo.endTick;
     buffer.SetData(demo.events);
     buffer.SeekFront();
     nextEventTick = 0;

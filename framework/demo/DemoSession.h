@@ -9,6 +9,7 @@
 // (ReadEventHeader), and the record is taken when its tick has come, or at
 // once by the operation that needs its value (registry, file, HTTP, sync).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ struct WindowMessage;
 
 class DemoSession {
   public:
+    DemoSession() = default;
+    DemoSession(const DemoSession&) = delete;
+    DemoSession& operator=(const DemoSession&) = delete;
+    ~DemoSession();
+
     // --- recording ------------------------------------------------------------
     // The time prefix for a record at `tick` (fillers bridge gaps over 15).
     void WriteEventPrefix(int tick);
@@ -38,13 +44,25 @@ class DemoSession {
     void RecordRegistryWrite(bool ok, int tick);
     // A filler record: marks a tick without an event (the crash reporter's).
     void RecordFiller(int tick);
-    // The whole demo file for what has been recorded so far.
+    // The whole demo file for what has been recorded so far, finished at endTick.
     std::vector<uint8_t> FileBytes(uint32_t seed, const std::string& productVersion,
                                    int endTick) const;
+    // Recording into the file as the run goes, so that a crash or a kill
+    // leaves a demo that replays up to there: StartFile writes the header with
+    // the end tick open, FlushFile adds the whole bytes recorded since, and
+    // FinishFile adds the rest with the end record and sets the end tick. On
+    // failure `error` says why and the file is left as it is.
+    bool StartFile(const std::string& path, uint32_t seed, const std::string& productVersion,
+                   std::string& error);
+    bool FlushFile(std::string& error);
+    bool FinishFile(int endTick, std::string& error);
+    bool IsFileOpen() const { return file != nullptr; }
 
     // --- playback -------------------------------------------------------------
     // Reads and checks the file; on failure `error` holds the message to show.
     // A demo of another product version is refused with its version named.
+    // A demo cut off (by a crash, a kill or a copy) loads with `truncated`
+    // set and `warning` saying so; it replays up to its last whole record.
     bool Load(const std::string& fileName, const std::string& productVersion, std::string& error);
     // Reads the next record's header when none is pending; true when the
     // pending record is due at `tick`.
@@ -80,12 +98,23 @@ class DemoSession {
     bool needNextRecord = true, recordIsMouse = false;
     int recordCode = 0;
     bool loadingComplete = false; // playback has reached the loading-complete record
-    int endTick = 0;
-    int mouseX = 0, mouseY = 0; // playback's pointer
+    int endTick = 0;              // playback: the tick of the last record
+    bool truncated = false;       // playback: the file stops before the recording's end
+    std::string warning;          // playback: what Load has to say about a file it took
+    int mouseX = 0, mouseY = 0;   // playback's pointer
     int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
     std::vector<DemoMarker> markers;
     std::string clockText; // the overlay's demo clock, re-rendered at most once a second
     uint32_t clockTime = 0;
+    std::string jumpText; // the last time typed into Jump To Time during this playback
+
+  private:
+    void CloseFile();
+
+    std::FILE* file = nullptr;
+    std::string filePath;
+    size_t fileStreamBytes = 0; // bytes of the stream already in the file
+    long endTickOffset = 0;     // where the end tick sits in the file
 };
 
 } // namespace Vell

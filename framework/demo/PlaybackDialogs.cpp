@@ -315,13 +315,15 @@ void ShowJumpToTimeDialog(PlaybackDialogHost& host,
     if (!wm || host.GetDialog(kJumpToTimeDialogId)) return;
 
     // The last time typed is a setting of the player's tools, not of the
-    // recorded run: it is read and written beside the demo, never through it
-    // (a read through the demo would take the recording's next record).
-    std::string lastText;
+    // recorded run: it is read beside the demo, never through it (a read
+    // through the demo would take the recording's next record). It is kept
+    // for this run only: a playback leaves the player's settings as they were.
+    std::string lastText = host.LastJumpText();
     SettingsStore* store = host.GetSettingsStore();
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (store && store->ReadValue("", kJumpTimeValue, type, bytes) && type == REG_SZ)
+    if (lastText.empty() && store && store->ReadValue("", kJumpTimeValue, type, bytes) &&
+        type == REG_SZ)
         lastText.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
 
     auto* dialog = new PlaybackDialog(kJumpToTimeDialogId, "Jump To Time", false);
@@ -345,12 +347,7 @@ void ShowJumpToTimeDialog(PlaybackDialogHost& host,
     };
 
     if (RunPlaybackDialog(host, *wm, dialog) != 1) return;
-    if (store) {
-        std::vector<uint8_t> value(accepted.begin(), accepted.end());
-        value.push_back(0);
-        store->WriteValue("", kJumpTimeValue, REG_SZ, value.data(),
-                          static_cast<uint32_t>(value.size()));
-    }
+    host.LastJumpText() = accepted;
 }
 
 void ShowMarkerListDialog(PlaybackDialogHost& host,

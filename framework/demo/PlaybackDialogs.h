@@ -38,7 +38,10 @@ class PlaybackDialogHost {
     virtual int FrameTimeMs() = 0;
     virtual int ScreenWidth() = 0;
     virtual int ScreenHeight() = 0;
-    // Where the last time typed is kept (beside the demo, never through it); may be null.
+    // The last time typed into Jump To Time in this run.
+    virtual std::string& LastJumpText() = 0;
+    // Where an earlier version kept the last time typed (read only, beside the
+    // demo, never through it); may be null.
     virtual SettingsStore* GetSettingsStore() = 0;
 };
 

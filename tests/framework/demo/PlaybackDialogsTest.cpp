@@ -113,11 +113,17 @@ class DemoDialogsTest : public AppFixtureOf<DialogPlayApp> {
                                         reinterpret_cast<const uint8_t*>(text.c_str()),
                                         static_cast<uint32_t>(text.size() + 1)));
     }
-    std::string JumpTime() {
+    // The text the player's settings hold ("none" when never written).
+    std::string StoredJumpTime() {
         uint32_t type = 0;
         std::vector<uint8_t> bytes;
         if (!Store()->ReadValue("", "DemoJumpTime", type, bytes) || type != REG_SZ) return "none";
         return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+    }
+    // The text the next Jump To Time starts with: the last one typed in this
+    // run, else the stored one.
+    std::string JumpTime() {
+        return app->demo.jumpText.empty() ? StoredJumpTime() : app->demo.jumpText;
     }
     // Runs step(n) on the n-th frame the open dialog draws (counting from 0).
     void OnDialogFrames(std::function<void(int)> step) {
@@ -145,6 +151,7 @@ TEST_F(DemoDialogsTest, TypingATimeAndEnterJumpsBackFromTheEndAndRemembersTheTex
     EXPECT_EQ(app->fastForwardTarget, kEndTick - 9100);
     EXPECT_EQ(app->GetDialogCount(), 0);
     EXPECT_EQ(JumpTime(), "1:30");
+    EXPECT_EQ(StoredJumpTime(), "none") << "a playback leaves the player's settings alone";
     // The typing went to the dialog only: not to the board, not to the
     // playback controls ('0' would have jumped to the end, 's' silenced).
     EXPECT_TRUE(BoardKeys().empty());
