@@ -266,7 +266,9 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         if (!playingDemo && updateSpeed == 1.0) {
             ++ticksSinceCheck;
             if (ticksSinceCheck >= (frameTimeMs + 999) / frameTimeMs) {
-                if (now - fastRunCheckTime <= 750) {
+                // Steps that came three quarters faster than their refresh
+                // period: the presents are not waiting for the display.
+                if (now - fastRunCheckTime <= static_cast<uint32_t>(0.75 * ticksSinceCheck * T)) {
                     if (++fastRunCount >= 3) vsyncPacingBroken = true;
                 } else {
                     fastRunCount = 0;
@@ -308,6 +310,23 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
 }
 
 void VellAppBase::DoTickGroup(double ticksPerStep) {
+    if (ticksPerStep < 1) {
+        // A display faster than the logic (120, 144, 240 Hz) owes less than
+        // one tick per refresh: the fraction is carried, and a group is one
+        // tick with one smooth update whenever a whole tick is owed. Groups
+        // keep the same shape as at 100 Hz, so a replay groups alike.
+        tickFraction += ticksPerStep;
+        if (tickFraction < 1) return;
+        if (!TryUpdate()) {
+            tickFraction -= ticksPerStep; // the same step comes again
+            return;
+        }
+        tickFraction -= 1;
+        FlushDeferredDeletes();
+        PerformSmoothUpdate(1.0f);
+        FlushDeferredDeletes();
+        return;
+    }
     if (!TryUpdate()) return;
     tickFraction += ticksPerStep - 1;
     FlushDeferredDeletes();

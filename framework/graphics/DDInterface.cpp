@@ -117,9 +117,11 @@ int DDInterface::Init(bool windowedMode) {
         }
     }
 
-    int rate = info.refreshRate > 0 ? std::clamp(info.refreshRate, 60, 100) : 60;
-    refreshRate = rate;
-    millisPerFrame = 1000 / rate;
+    // The display's own rate, so that pacing by it keeps 100 ticks a second
+    // at 120 or 240 Hz as at 60; 0 for a display that reports none (or one
+    // beyond what a demo's screen-mode record can hold), which paces by the clock.
+    refreshRate = info.refreshRate > 0 && info.refreshRate <= 255 ? info.refreshRate : 0;
+    millisPerFrame = 1000 / (refreshRate > 0 ? refreshRate : 60);
 
     cursorUnderOld =
         std::make_unique<NativeSurface>(kCursorAreaSize, kCursorAreaSize, format, false);
@@ -194,8 +196,8 @@ bool DDInterface::DrawCursor(NativeSurface& target) {
     // drawn over the same pixels and goes onto the target.
     cursorUnderOld->Blt(0, 0, target, area, false);
     cursorUnderNew->Blt(0, 0, target, area, false);
-    newCursorAreaImage->Blt(cursor, 0, 0, Rect(area.x - cursorX, area.y - cursorY, area.width,
-                                               area.height),
+    newCursorAreaImage->Blt(cursor, 0, 0,
+                            Rect(area.x - cursorX, area.y - cursorY, area.width, area.height),
                             Color::White, DRAWMODE_NORMAL);
     newCursorAreaImage->SyncSurface();
     target.Blt(area.x, area.y, *cursorUnderNew, Rect(0, 0, area.width, area.height), false);
@@ -249,7 +251,9 @@ bool DDInterface::Redraw(const Rect*) {
     return ok;
 }
 
-DDImage* DDInterface::GetScreenImage() { return screenImage.get(); }
+DDImage* DDInterface::GetScreenImage() {
+    return screenImage.get();
+}
 
 void DDInterface::SetVideoOnlyDraw(bool videoOnly) {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -295,7 +299,9 @@ std::string DDInterface::ResultName(int code) const {
     return "RESULT_UNKNOWN";
 }
 
-int64_t DDInterface::GetTotalVideoMemory() { return 0; }
+int64_t DDInterface::GetTotalVideoMemory() {
+    return 0;
+}
 
 int64_t DDInterface::GetUsedVideoMemory() {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -318,8 +324,14 @@ void DDInterface::RemoveDDImage(DDImage* image) {
     images.erase(image);
 }
 
-std::recursive_mutex& DDInterface::DisplayLock() { return ImageRegistry::Instance().DisplayLock(); }
-std::string DDInterface::TesterFailure() const { return tester ? tester->failureReason : ""; }
-std::string DDInterface::TesterWarning() const { return tester ? tester->warning : ""; }
+std::recursive_mutex& DDInterface::DisplayLock() {
+    return ImageRegistry::Instance().DisplayLock();
+}
+std::string DDInterface::TesterFailure() const {
+    return tester ? tester->failureReason : "";
+}
+std::string DDInterface::TesterWarning() const {
+    return tester ? tester->warning : "";
+}
 
 } // namespace Vell
