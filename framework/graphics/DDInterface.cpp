@@ -196,8 +196,8 @@ bool DDInterface::DrawCursor(NativeSurface& target) {
     // drawn over the same pixels and goes onto the target.
     cursorUnderOld->Blt(0, 0, target, area, false);
     cursorUnderNew->Blt(0, 0, target, area, false);
-    newCursorAreaImage->Blt(cursor, 0, 0,
-                            Rect(area.x - cursorX, area.y - cursorY, area.width, area.height),
+    newCursorAreaImage->Blt(cursor, 0, 0, Rect(area.x - cursorX, area.y - cursorY, area.width,
+                                               area.height),
                             Color::White, DRAWMODE_NORMAL);
     newCursorAreaImage->SyncSurface();
     target.Blt(area.x, area.y, *cursorUnderNew, Rect(0, 0, area.width, area.height), false);
@@ -251,9 +251,7 @@ bool DDInterface::Redraw(const Rect*) {
     return ok;
 }
 
-DDImage* DDInterface::GetScreenImage() {
-    return screenImage.get();
-}
+DDImage* DDInterface::GetScreenImage() { return screenImage.get(); }
 
 void DDInterface::SetVideoOnlyDraw(bool videoOnly) {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -299,9 +297,7 @@ std::string DDInterface::ResultName(int code) const {
     return "RESULT_UNKNOWN";
 }
 
-int64_t DDInterface::GetTotalVideoMemory() {
-    return 0;
-}
+int64_t DDInterface::GetTotalVideoMemory() { return 0; }
 
 int64_t DDInterface::GetUsedVideoMemory() {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -324,14 +320,8 @@ void DDInterface::RemoveDDImage(DDImage* image) {
     images.erase(image);
 }
 
-std::recursive_mutex& DDInterface::DisplayLock() {
-    return ImageRegistry::Instance().DisplayLock();
-}
-std::string DDInterface::TesterFailure() const {
-    return tester ? tester->failureReason : "";
-}
-std::string DDInterface::TesterWarning() const {
-    return tester ? tester->warning : "";
-}
+std::recursive_mutex& DDInterface::DisplayLock() { return ImageRegistry::Instance().DisplayLock(); }
+std::string DDInterface::TesterFailure() const { return tester ? tester->failureReason : ""; }
+std::string DDInterface::TesterWarning() const { return tester ? tester->warning : ""; }
 
 } // namespace Vell
