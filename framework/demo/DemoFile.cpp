@@ -292,9 +292,6 @@ std::string RecordProblem(const DemoEvent& ev) {
     }
     if (!KnownCommand(ev.code)) return "unknown event kind " + std::to_string(ev.code);
     switch (ev.code) {
-    case DEMO_SCREEN_MODE:
-        if (ev.value == 0) return "refresh rate of 0 Hz";
-        return {};
     case DEMO_HTTP_RESULT:
         if (ev.value > 10) return "HTTP result " + std::to_string(ev.value);
         return {};

@@ -56,8 +56,8 @@ class DemoCheckTest : public ::testing::Test {
     std::unique_ptr<TestApp> app;
 };
 
-// Each of these once made playback hang (a 0 Hz refresh divided the frame
-// time by zero), run for hours, or act on a record no program writes.
+// Each of these once made playback run for hours or act on a record no
+// program writes.
 TEST_F(DemoCheckTest, RecordsNoRecordingHoldsAreRefusedWithTheirReason) {
     struct Case {
         const char* name;
@@ -67,8 +67,6 @@ TEST_F(DemoCheckTest, RecordsNoRecordingHoldsAreRefusedWithTheirReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"0 Hz", [](Buffer& b) { Command(b, 0, DEMO_SCREEN_MODE), b.WriteByte(1), b.WriteByte(0); },
-         10, 2, "refresh rate of 0 Hz at tick 0"},
         {"unknown kind", [](Buffer& b) { Command(b, 3, 13); }, 10, 2, "unknown event kind 13"},
         {"click code 0",
          [](Buffer& b) {
@@ -112,6 +110,32 @@ TEST_F(DemoCheckTest, RecordsNoRecordingHoldsAreRefusedWithTheirReason) {
     Command(marker, 4, DEMO_CLOSE);
     EXPECT_NE(Load(FileOf(marker, 4, 2, {{"late", 50}})).find("marker at tick 50"),
               std::string::npos);
+}
+
+// A display that reports no refresh rate is recorded as 0 Hz; its demo paces
+// by the clock instead of dividing the frame time by zero.
+TEST_F(DemoCheckTest, AZeroHertzDemoPlaysToItsEnd) {
+    Buffer b;
+    Command(b, 0, DEMO_SCREEN_MODE);
+    b.WriteByte(1);
+    b.WriteByte(0);
+    Command(b, 0, DEMO_LOADING_COMPLETE);
+    Command(b, 5, DEMO_KEY_DOWN);
+    b.WriteByte(81);
+    Command(b, 15, DEMO_FILLER);
+    Command(b, 10, DEMO_CLOSE);
+    ASSERT_TRUE(WriteFileBytes(app->demoFileName, FileOf(b, 30).data(), FileOf(b, 30).size()));
+    auto p = std::make_unique<NullPlatform>();
+    p->commandLine = "t -play -demofile=\"" + app->demoFileName + "\"";
+    auto player = std::make_unique<TestApp>(std::move(p));
+    player->productVersion = "1.1";
+    player->vsyncPacing = true;
+    player->loadingThreadDone = true;
+    player->Init();
+    ASSERT_TRUE(player->IsPlayingDemo());
+    EXPECT_EQ(player->refreshRate, 0);
+    EXPECT_TRUE(player->RunHeadlessUntil([&] { return player->shuttingDown.load(); }, 100000));
+    EXPECT_EQ(player->updateCount, 30);
 }
 
 // A recording made by the program, cut anywhere after its fixed header, is
