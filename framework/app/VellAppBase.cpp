@@ -243,6 +243,11 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
     if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();
+        // Nothing is owed while paused: wait a tick's time for input instead
+        // of spinning a core on an empty loop.
+        if (!allowSleep) return false;
+        ++sleepCount;
+        platform->GetClock().SleepMs(frameTimeMs);
         return true;
     }
 
