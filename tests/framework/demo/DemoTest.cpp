@@ -236,13 +236,18 @@ TEST(DemoFileFormat, WrittenFilesReadBackWithTheirHeader) {
     ASSERT_TRUE(ParseDemoFile(bytes.data(), bytes.size(), d));
     EXPECT_EQ(bytes[0], 0x78);
     EXPECT_EQ(bytes[3], 0x42);
-    EXPECT_EQ(d.formatVersion, 2u);
+    EXPECT_EQ(d.formatVersion, 3u);
     EXPECT_EQ(d.seed, 4242u);
     EXPECT_EQ(d.productVersion, "1.0");
     EXPECT_EQ(d.endTick, 77);
     ASSERT_EQ(d.markers.size(), 1u);
     EXPECT_EQ(d.markers[0].name, "here");
-    EXPECT_EQ(d.events.size(), app.demo.buffer.GetDataLen());
+    // The recorded stream, closed by the end record at the end tick.
+    EXPECT_GE(d.events.size(), app.demo.buffer.GetDataLen());
+    const DemoStreamCheck check = CheckDemoStream(d);
+    EXPECT_TRUE(check.valid) << check.problem;
+    EXPECT_FALSE(check.truncated);
+    EXPECT_EQ(check.lastTick, 77);
     app.ParseCommandLine("-play"); // nothing more to write
 }
 
