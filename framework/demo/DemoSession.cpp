@@ -233,11 +233,12 @@ bool DemoSession::FinishFile(int fileEndTick, std::string& error) {
     Buffer finished = buffer;
     AppendDemoEndRecord(finished, lastEventTick, fileEndTick);
     const size_t total = finished.GetDataLen();
-    const size_t n = total - fileStreamBytes;
+    // (A stream cleared since the last flush has nothing more to add.)
+    const size_t n = total > fileStreamBytes ? total - fileStreamBytes : 0;
     uint8_t endTickBytes[4];
     for (int i = 0; i < 4; ++i)
         endTickBytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(fileEndTick) >> (8 * i));
-    bool ok = std::fwrite(finished.GetDataPtr() + fileStreamBytes, 1, n, file) == n &&
+    bool ok = (n == 0 || std::fwrite(finished.GetDataPtr() + fileStreamBytes, 1, n, file) == n) &&
               std::fflush(file) == 0 && std::fseek(file, endTickOffset, SEEK_SET) == 0 &&
               std::fwrite(endTickBytes, 1, 4, file) == 4 && std::fflush(file) == 0;
     if (!ok) error = FileError(filePath);
