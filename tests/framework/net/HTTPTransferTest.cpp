@@ -2,6 +2,7 @@
 // response parser fed directly with hostile answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -182,7 +183,9 @@ TEST(HTTPTransferLoopback, NamesGoThroughTheResolverSeam) {
     EXPECT_TRUE(LoopbackNameResolver().Resolve("127.3.2.1", address));
     for (const char* elsewhere : {"example.org", "10.0.0.1", "8.8.8.8", "", "localhost.", "::1"})
         EXPECT_FALSE(LoopbackNameResolver().Resolve(elsewhere, address)) << elsewhere;
-    // The tests' environment makes the loopback resolver every transfer's default.
+    // The environment CTest gives every test program makes the loopback
+    // resolver every transfer's default.
+    ASSERT_EQ(setenv("VELL_NAME_RESOLVER", "loopback", 1), 0);
     EXPECT_EQ(&HTTPTransfer::DefaultResolver(), &LoopbackNameResolver());
 
     LoopbackServer server(Answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
