@@ -2,7 +2,6 @@
 // demo being recorded (finished so the run can be replayed), and what it adds
 // to a submission. The reporter reaches the current application through
 // this host.
-#include <cstdarg>
 #include <cstdio>
 
 #include "framework/app/VellAppBase.h"
@@ -12,16 +11,6 @@
 namespace Vell {
 
 namespace {
-
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 class AppCrashHost : public CrashHost {
   public:
@@ -53,11 +42,13 @@ const bool gCrashHostSet = (CrashReporter::SetHost(&gCrashHost), true);
 
 std::string VellAppBase::GetCrashInfoText() {
     uint32_t seconds = (Now() - startTickCount) / 1000;
+    char loaded[48], thread[24];
+    std::snprintf(loaded, sizeof loaded, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    std::snprintf(thread, sizeof thread, "%llX", static_cast<unsigned long long>(MainThreadId()));
     return "Product: " + productName + "\r\n" + "Version: " + productVersion + "\r\n" +
-           "Time Loaded: " +
-           Format("%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60) +
-           "\r\nFullscreen: " + (windowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
-           Format("%llX", static_cast<unsigned long long>(MainThreadId())) + "\r\n";
+           "Time Loaded: " + loaded + "\r\nFullscreen: " + (windowed ? "No" : "Yes") +
+           "\r\nPrimary ThreadId: " + thread + "\r\n";
 }
 
 } // namespace Vell

@@ -241,8 +241,7 @@ bool ReadDemoEvent(Buffer& stream, int& tick, DemoEvent& ev) {
     return ReadDemoPayload(stream, mouse, code, ev);
 }
 
-void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick) {
-    int gap = endTick - lastEventTick;
+void WriteDemoTimePrefix(Buffer& stream, int gap) {
     if (gap < 0) gap = 0;
     while (gap > 15) {
         stream.WriteNumBits(15, 4);
@@ -251,6 +250,10 @@ void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick) {
         gap -= 15;
     }
     stream.WriteNumBits(static_cast<uint32_t>(gap), 4);
+}
+
+void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick) {
+    WriteDemoTimePrefix(stream, endTick - lastEventTick);
     stream.WriteNumBits(0, 1);
     stream.WriteNumBits(DEMO_END, 5);
 }

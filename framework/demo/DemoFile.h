@@ -103,6 +103,9 @@ struct DemoStreamCheck {
 // kinds, click codes, refresh rates, HTTP results, registry types, ticks
 // within the end tick, the end record of format 3). Bounded by the data.
 DemoStreamCheck CheckDemoStream(const DemoFileContents& demo);
+// The time prefix of a record `gap` ticks after the one before (fillers
+// bridge gaps over 15).
+void WriteDemoTimePrefix(Buffer& stream, int gap);
 // The stream with the end record of a finished recording at endTick added,
 // given the tick of its last record.
 void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick);

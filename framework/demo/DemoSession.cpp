@@ -15,15 +15,7 @@ namespace Vell {
 // --- recording -------------------------------------------------------------------
 
 void DemoSession::WriteEventPrefix(int tick) {
-    int gap = tick - lastEventTick;
-    if (gap < 0) gap = 0;
-    while (gap > 15) {
-        buffer.WriteNumBits(15, 4);
-        buffer.WriteNumBits(0, 1);
-        buffer.WriteNumBits(DEMO_FILLER, 5);
-        gap -= 15;
-    }
-    buffer.WriteNumBits(static_cast<uint32_t>(gap), 4);
+    WriteDemoTimePrefix(buffer, tick - lastEventTick);
     lastEventTick = tick;
     ++eventCount;
 }
