@@ -245,3 +245,5 @@ void VellAppBase::ReportSettingsNotSaved() {
     std::fflush(stderr);
     if (platform->HasMainWindow()) ShowMessageBox(text, "Settings Not Saved", MB_OK | MB_ICONERROR);
 }
+
+} // namespace Vell
