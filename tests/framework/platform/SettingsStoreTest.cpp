@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "framework/platform/Platform.h"
@@ -83,13 +84,12 @@ TEST_F(FileStoreTest, TypedValuesAndSubKeysRoundTripThroughAReadableFile) {
     EXPECT_NE(onDisk.find("\"DemoJumpTime\"=\"1:30\"\n"), std::string::npos) << onDisk;
     EXPECT_NE(onDisk.find("[Sub\\Deeper]\n\"Blob\"=hex:00,ff,22,5c\n"), std::string::npos)
         << onDisk;
-    // Nothing of the atomic rewrite stays behind.
-    int files = 0;
-    for (const auto& e : fs::directory_iterator(file.parent_path())) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    // Nothing of the atomic rewrite stays behind: the file and the backup of
+    // the one before.
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
 TEST_F(FileStoreTest, EraseRemovesOnlyThatValue) {
