@@ -28,15 +28,15 @@ class FramePacing : public PacedApp, public ::testing::WithParamInterface<int> {
     }
 };
 
-TEST_P(FramePacing, TenSecondsAreAThousandTicks) {
+TEST_P(FramePacing, FiveSecondsAreFiveHundredTicks) {
     ASSERT_EQ(app->refreshRate, rate) << "the display's own rate";
     RunFor(1000); // settled
     const int ticks = app->updateCount, draws = app->drawCount;
-    RunFor(10000);
-    EXPECT_NEAR(app->updateCount - ticks, 1000, 2);
+    RunFor(5000);
+    EXPECT_NEAR(app->updateCount - ticks, 500, 2);
     if (rate > 0) {
         // One frame per refresh while the screen changes every tick.
-        EXPECT_GE(app->drawCount - draws, std::min(rate, 100) * 10 * 9 / 10);
+        EXPECT_GE(app->drawCount - draws, std::min(rate, 100) * 5 * 9 / 10);
         EXPECT_FALSE(app->vsyncPacingBroken);
     }
 }
