@@ -1,13 +1,13 @@
 // The command line: demo recording and playback, screensaver mode, the
 // crash-reporter test, and what a terminal user asks (--help, --version, -verbose).
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/util/DeveloperOutput.h"
 #include "framework/util/Path.h"
 
@@ -125,8 +125,9 @@ void VellAppBase::HandleCommandLineParam(const std::string& name, const std::str
     } else if (name == "-screensaver") {
         screensaverMode = true;
     } else if (name == "-crash") {
-        // As for an unhandled fault: the crash reporter's signal handler takes over.
-        std::raise(SIGSEGV);
+        // An unhandled fault, an access violation: the crash reporter's signal
+        // handler takes over (a raised signal would read as one sent by kill).
+        CrashReporter::CrashNow();
     } else if (name == "-verbose" || name == "--verbose") {
         SetDeveloperOutput(true);
     } else if (name == "--help" || name == "-h") {
