@@ -11,6 +11,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -78,7 +79,8 @@ bool FontData::LoadDescriptor(VellAppBase* application, const std::string& path)
     sourcePath = path;
     errorPrefix = "Font Descriptor Error in " + sourcePath + "\r\n";
 
-    std::ifstream in(path, std::ios::binary);
+    // Manifests and descriptors may name files with either separator.
+    std::ifstream in(NormalizePath(path), std::ios::binary);
     if (!in) return false;
     std::string text;
     char buf[65536];

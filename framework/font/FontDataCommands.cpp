@@ -8,6 +8,7 @@
 #include "framework/font/FontData.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -330,7 +331,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
 }
 
 bool FontData::LoadLegacyMetrics(Image* image, const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(NormalizePath(path));
     if (!in || !image) return false;
     sourcePath = path;
     layers.clear();

@@ -269,6 +269,31 @@ TEST_F(ResourceLoading, FontKinds) {
     EXPECT_EQ(rm.FindFontRes("FONT_C")->image, nullptr);
 }
 
+TEST_F(ResourceLoading, EitherSeparatorReachesEveryFile) {
+    // Folders named the Windows way in the manifest and in what it names.
+    fs::create_directories(dir + "/fd");
+    fs::create_directories(dir + "/sd");
+    for (const char* f : {"shadowed.txt", "shadowed_glyphs.png"})
+        fs::copy_file(kFontDir + f, dir + "/fd/" + f);
+    WritePng(dir + "/fd/strip.png", 6, 5, [](int, int) { return 0xFFFFFFFFu; });
+    WriteText(dir + "/fd", "strip.txt", "3 4\nA 3\nB 3\n");
+    WriteSolidPng(dir + "/fd/pic.png", 2, 2);
+    Parse("<Font id=\"DESCRIBED\" path=\"fd\\shadowed.txt\"/>\n"
+          "<Font id=\"LEGACY\" path=\"fd\\strip.txt\" image=\"" +
+          dir + "\\fd\\strip.png\"/>\n"
+          "<Image id=\"PIC\" path=\"fd\\pic\"/>\n"
+          "<Sound id=\"SND\" path=\"sd\\boom\"/>\n");
+    ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
+    EXPECT_EQ(rm.GetFontOrThrow("DESCRIBED")->StringWidth("AB"), 7);
+    EXPECT_EQ(rm.GetFontOrThrow("LEGACY")->StringWidth("AB"), 6);
+    EXPECT_EQ(rm.GetImageOrThrow("PIC")->GetWidth(), 2);
+    EXPECT_EQ(sounds.log.front(), "load 0 sd\\boom");
+
+    // A descriptor named with a backslash is found by the font itself too.
+    ImageFont direct(static_cast<VellAppBase*>(nullptr), dir + "\\fd\\shadowed.txt");
+    EXPECT_TRUE(direct.fontData->initialized);
+}
+
 struct ErrorCase {
     const char* name;
     std::string body;  // Resources content; $D stands for the scratch folder
