@@ -27,6 +27,13 @@ for n in (2, 4, 16):
             rgb += bytes(pal[(x * 3 + y * 5 + x * y) % n])
     open("/tmp/vell-src%d.rgb" % n, "wb").write(rgb)
 open("/tmp/vell-src.gray", "wb").write(grey)
+# Runs of five equal pixels, for the run-length encoded forms.
+runs = bytearray()
+for y in range(h):
+    for x in range(w):
+        i = (x + y * w) // 5
+        runs += bytes([(i * 40) % 256, (i * 90) % 256, (i * 20 + 30) % 256, 255 if i % 3 else 128])
+open("/tmp/vell-runs.rgba", "wb").write(runs)
 PY
 SRC="-size ${W}x${H} -depth 8 rgba:/tmp/vell-src.rgba"
 GREY="-size ${W}x${H} -depth 8 gray:/tmp/vell-src.gray"
@@ -60,8 +67,18 @@ convert $OPAQUE -colors 32 gif:plain.gif
 convert $OPAQUE -colors 32 -interlace GIF gif:interlaced.gif
 convert $SRC -colors 32 -channel A -threshold 50% +channel gif:transparent.gif
 
-# TGA: 32 bits, first row at the top, uncompressed.
+# TGA: 32 bits, first row at the top, uncompressed; then 24-bit and grey, each
+# uncompressed and run-length encoded (types 2, 3, 10, 11).
 convert $SRC -orient TopLeft -compress none tga:topleft.tga
+RUNS="-size ${W}x${H} -depth 8 rgba:/tmp/vell-runs.rgba -orient TopLeft"
+convert $RUNS -compress RLE tga:rle32.tga
+convert $RUNS -alpha off -compress RLE tga:rle24.tga
+convert $RUNS -colorspace gray -type Grayscale -compress RLE tga:rle-grey.tga
+convert $RUNS -alpha off -compress none tga:rgb24.tga
+convert $RUNS -colorspace gray -type Grayscale -compress none tga:grey.tga
+# Forms the loader refuses (no .rgba needed): colour-mapped, rows from the bottom.
+convert $RUNS -alpha off -colors 8 -type Palette tga:refused-palette.tga.bin
+convert $RUNS -orient BottomLeft -compress RLE tga:refused-bottomup.tga.bin
 
 for f in *.png *.jpg *.gif *.tga; do
     # Through a plain PNG: raw output would copy an interlaced file's setting

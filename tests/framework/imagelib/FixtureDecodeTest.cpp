@@ -40,6 +40,11 @@ const Fixture kFixtures[] = {
     {"interlaced.gif", ImageLib::DecodeGIF, true},
     {"transparent.gif", ImageLib::DecodeGIF, true},
     {"topleft.tga", ImageLib::DecodeTGA, false},
+    {"rgb24.tga", ImageLib::DecodeTGA, false},
+    {"grey.tga", ImageLib::DecodeTGA, false},
+    {"rle32.tga", ImageLib::DecodeTGA, false},
+    {"rle24.tga", ImageLib::DecodeTGA, false},
+    {"rle-grey.tga", ImageLib::DecodeTGA, false},
 };
 
 class FixtureDecode : public ::testing::TestWithParam<Fixture> {};
@@ -96,6 +101,28 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
     EXPECT_NE(std::search(prog.begin(), prog.end(), sof2, sof2 + 2), prog.end());
     std::vector<uint8_t> gif = png("interlaced.gif");
     EXPECT_TRUE(std::find(gif.begin(), gif.end(), 0x2C) != gif.end());
+    // TGA image type, bits per pixel and descriptor; the run-length files hold runs.
+    struct {
+        const char* file;
+        int type, bits, descriptor;
+    } tgas[] = {{"rgb24.tga", 2, 24, 0x20},  {"grey.tga", 3, 8, 0x20},
+                {"rle32.tga", 10, 32, 0x28}, {"rle24.tga", 10, 24, 0x20},
+                {"rle-grey.tga", 11, 8, 0x20}, {"refused-palette.tga.bin", 1, 8, 0x20},
+                {"refused-bottomup.tga.bin", 10, 32, 0x08}};
+    for (const auto& t : tgas) {
+        std::vector<uint8_t> d = png(t.file);
+        ASSERT_GT(d.size(), 18u) << t.file;
+        EXPECT_EQ(d[2], t.type) << t.file;
+        EXPECT_EQ(d[16], t.bits) << t.file;
+        EXPECT_EQ(d[17], t.descriptor) << t.file;
+        if (t.type >= 10) {
+            EXPECT_EQ(d[18] & 0x80, 0x80) << t.file << " starts with a run";
+        }
+    }
+
+TEST(FixtureDecode, UnsupportedTgaFormsAreRefused) {
+    for (const char* name : {"refused-palette.tga.bin", "refused-bottomup.tga.bin"})
+        EXPECT_FALSE(ImageLib::DecodeTGA(FixturePath(name))) << name;
 }
 
 } // namespace
