@@ -62,6 +62,25 @@ convert $OPAQUE -quality 90 -interlace none jpg:baseline.jpg
 convert $OPAQUE -quality 90 -interlace JPEG jpg:progressive.jpg
 convert $GREY -quality 90 -colorspace gray jpg:grey.jpg
 
+# JPEG in inks: YCCK (ImageMagick writes CMYK that way) and plain CMYK (GraphicsMagick,
+# apt-get install graphicsmagick).
+convert $OPAQUE -colorspace CMYK -quality 90 jpg:ycck.jpg
+gm convert -size ${W}x${H} -depth 8 rgba:/tmp/vell-src.rgba +matte -colorspace CMYK -quality 90 jpg:cmyk.jpg
+
+# JPEG cut short, by libjpeg-turbo's own tools (apt-get install libjpeg-turbo-progs):
+# cut-short.jpeg.rgba is what djpeg shows of the rows that are there and the rest.
+python3 - <<'PY'
+w, h = 64, 48
+rows = bytearray()
+for y in range(h):
+    for x in range(w):
+        rows += bytes([(x * 4) % 256, (y * 5) % 256, ((x * y) * 3) % 256])
+open("/tmp/vell-cut.ppm", "wb").write(b"P6 %d %d 255\n" % (w, h) + rows)
+PY
+cjpeg -quality 85 /tmp/vell-cut.ppm > /tmp/vell-cut.jpg
+head -c $(($(stat -c %s /tmp/vell-cut.jpg) * 3 / 5)) /tmp/vell-cut.jpg > cut-short.jpeg
+djpeg -ppm cut-short.jpeg | convert ppm:- -depth 8 -alpha on rgba:cut-short.jpeg.rgba
+rm -f /tmp/vell-cut.ppm /tmp/vell-cut.jpg
 # GIF: plain, interlaced, transparent.
 convert $OPAQUE -colors 32 gif:plain.gif
 convert $OPAQUE -colors 32 -interlace GIF gif:interlaced.gif
@@ -86,4 +105,7 @@ for f in *.png *.jpg *.gif *.tga; do
     convert "$f" -interlace none -depth 8 -alpha on png32:- |
         convert - -depth 8 rgba:"$f.rgba"
 done
-rm -f /tmp/vell-src.rgba /tmp/vell-src.gray /tmp/vell-src2.rgb /tmp/vell-src4.rgb /tmp/vell-src16.rgb
+# Inks are turned into RGB by an explicit conversion (the PNG route above rounds
+# differently from it; this one truncates, as the framework's arithmetic does).
+for f in cmyk.jpg ycck.jpg; do convert "$f" -colorspace sRGB -depth 8 -alpha on rgba:"$f.rgba"; done
+rm -f /tmp/vell-runs.rgba /tmp/vell-src.rgba /tmp/vell-src.gray /tmp/vell-src2.rgb /tmp/vell-src4.rgb /tmp/vell-src16.rgb

@@ -101,6 +101,18 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
     EXPECT_NE(std::search(prog.begin(), prog.end(), sof2, sof2 + 2), prog.end());
     std::vector<uint8_t> gif = png("interlaced.gif");
     EXPECT_TRUE(std::find(gif.begin(), gif.end(), 0x2C) != gif.end());
+    // The Adobe marker's colour transform: 0 plain CMYK, 2 YCCK; four components.
+    for (auto [file, transform] : {std::pair{"cmyk.jpg", 0}, std::pair{"ycck.jpg", 2}}) {
+        std::vector<uint8_t> d = png(file);
+        const char adobe[] = "Adobe";
+        auto at = std::search(d.begin(), d.end(), adobe, adobe + 5);
+        ASSERT_LT(at + 11, d.end()) << file;
+        EXPECT_EQ(at[11], transform) << file;
+        const uint8_t sof0[] = {0xFF, 0xC0};
+        auto sof = std::search(d.begin(), d.end(), sof0, sof0 + 2);
+        ASSERT_LT(sof + 9, d.end()) << file;
+        EXPECT_EQ(sof[9], 4) << file;
+    }
     // TGA image type, bits per pixel and descriptor; the run-length files hold runs.
     struct {
         const char* file;
@@ -119,6 +131,25 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
             EXPECT_EQ(d[18] & 0x80, 0x80) << t.file << " starts with a run";
         }
     }
+}
+
+TEST(FixtureDecode, JpegCutShortShowsWhatDjpegShowsAndWarns) {
+    std::vector<uint32_t> expected = FromRGBA(ReadBytes(FixturePath("cut-short.jpeg.rgba")));
+    ASSERT_EQ(expected.size(), 64u * 48u);
+    ::testing::internal::CaptureStderr();
+    auto image = ImageLib::DecodeJPEG(FixturePath("cut-short.jpeg"));
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(SamePixels(*image, 64, 48, expected));
+    EXPECT_EQ(image->GetBits()[64 * 48 - 1] >> 24, 0xFFu) << "the missing part is opaque";
+    EXPECT_NE(warning.find("cut-short.jpeg: the JPEG data ends early"), std::string::npos)
+        << warning;
+
+    // A whole file says nothing.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(ImageLib::DecodeJPEG(FixturePath("baseline.jpg")));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
 
 TEST(FixtureDecode, UnsupportedTgaFormsAreRefused) {
     for (const char* name : {"refused-palette.tga.bin", "refused-bottomup.tga.bin"})
