@@ -57,6 +57,25 @@ convert $GREY -fill black -draw 'point 2,2' -transparent black -define png:color
 convert $OPAQUE -transparent 'rgb(0,0,40)' -define png:color-type=2 png:rgb-trns.png
 convert $SRC -interlace PNG -define png:color-type=6 png:interlaced.png
 
+# PNG with 100 kB of comment text (skipped unread by the decoder).
+convert $SRC -set comment "$(head -c 100000 /dev/zero | tr '\0' 'x')" \
+    -define png:color-type=6 png:comment.png
+# Hostile PNGs (no .rgba: refused): a 133-byte file whose text chunk claims 1.6 GB,
+# and a 69-byte one declaring 16384 x 16384 pixels.
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data, length=None):
+    n = len(data) if length is None else length
+    return struct.pack(">I", n) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+sig = b"\x89PNG\r\n\x1a\n"
+ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+text = chunk(b"tEXt", b"Comment\0" + b"x" * 80, length=0x66666666)
+open("hostile-text-claim.png.bin", "wb").write(sig + ihdr + text[:100])
+huge = chunk(b"IHDR", struct.pack(">IIBBBBB", 16384, 16384, 8, 6, 0, 0, 0))
+idat = chunk(b"IDAT", zlib.compress(b"\0\0\0\0"))
+open("hostile-huge.png.bin", "wb").write(sig + huge + idat + chunk(b"IEND", b""))
+PY
+
 # JPEG: baseline, progressive, grey.
 convert $OPAQUE -quality 90 -interlace none jpg:baseline.jpg
 convert $OPAQUE -quality 90 -interlace JPEG jpg:progressive.jpg
@@ -81,6 +100,7 @@ cjpeg -quality 85 /tmp/vell-cut.ppm > /tmp/vell-cut.jpg
 head -c $(($(stat -c %s /tmp/vell-cut.jpg) * 3 / 5)) /tmp/vell-cut.jpg > cut-short.jpeg
 djpeg -ppm cut-short.jpeg | convert ppm:- -depth 8 -alpha on rgba:cut-short.jpeg.rgba
 rm -f /tmp/vell-cut.ppm /tmp/vell-cut.jpg
+
 # GIF: plain, interlaced, transparent.
 convert $OPAQUE -colors 32 gif:plain.gif
 convert $OPAQUE -colors 32 -interlace GIF gif:interlaced.gif
