@@ -122,18 +122,23 @@ TEST_F(MusicLibraryTest, FmodSampleSongsAndIntroWithLoop) {
     EXPECT_FALSE(music.LoadSampleSong(3, (dir / "nothing").string(), true));
 }
 
-TEST_F(MusicLibraryTest, SoundManagerDecodesMp3NamedFilesThroughTheFmodLibrary) {
-    WavSpec desc;
-    desc.data = Pcm16({1, 2, 3});
-    WriteFile(dir / "shot.mp3", MakeWav(desc)); // our library decodes by content
+TEST_F(MusicLibraryTest, SoundManagerDecodesMp3WithOrWithoutTheFmodLibrary) {
+    fs::copy_file(DataSound("tone_mono.mp3"), dir / "shot.mp3");
     DSoundManager withFmod(&device, true);
     ASSERT_TRUE(withFmod.LoadSound(0, (dir / "shot").string()));
-    EXPECT_EQ(withFmod.GetSoundLength(0), 6u);
+    EXPECT_EQ(withFmod.GetSoundLength(0), 4410u);
     EXPECT_TRUE(fs::exists(dir / "cached_shot.wav"));
 
     fs::remove(dir / "cached_shot.wav");
     DSoundManager withoutFmod(&device, false);
-    EXPECT_FALSE(withoutFmod.LoadSound(0, (dir / "shot").string()));
+    ASSERT_TRUE(withoutFmod.LoadSound(0, (dir / "shot").string()));
+    EXPECT_EQ(withoutFmod.GetSoundLength(0), 4410u);
+
+    // A WAV only named .mp3 is not MPEG audio.
+    WavSpec desc;
+    desc.data = Pcm16({1, 2, 3});
+    WriteFile(dir / "fake.mp3", MakeWav(desc));
+    EXPECT_FALSE(withFmod.LoadSound(1, (dir / "fake").string()));
 }
 
 using MusicLibraryDeathTest = MusicLibraryTest;
