@@ -37,6 +37,7 @@ class FontData {
     int defaultPointSize = 0;
     std::array<uint8_t, 256> charMap{};
     std::map<std::string, std::unique_ptr<Image>> imageCache; // full path -> image
+    std::shared_ptr<Image> keptImage; // a legacy strip shared with its owner, or none
     std::vector<std::unique_ptr<FontLayer>> layers;           // creation order; addresses stable
     std::map<std::string, FontLayer*> layerMap;               // upper-cased name
     std::string sourcePath;

@@ -112,6 +112,15 @@ ImageFont::ImageFont(Image* image, const std::string& metricsPath)
     activeLayersValid = true;
 }
 
+ImageFont::ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath)
+    : fontData(std::make_shared<FontData>()) {
+    fontData->keptImage = image;
+    fontData->LoadLegacyMetrics(image.get(), metricsPath);
+    pointSize = fontData->defaultPointSize;
+    BuildActiveLayers();
+    activeLayersValid = true;
+}
+
 ImageFont::ImageFont(std::shared_ptr<FontData> data) : fontData(std::move(data)) {
     if (!fontData) fontData = std::make_shared<FontData>();
     pointSize = fontData->defaultPointSize;

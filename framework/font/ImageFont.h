@@ -54,6 +54,9 @@ class ImageFont : public Font {
     ImageFont(VellAppBase* app, const std::string& descriptorPath);
     // The older strip-plus-metrics font; the image stays the caller's.
     ImageFont(Image* image, const std::string& metricsPath);
+    // The same with a strip the font data keeps a share of, so that every copy of the
+    // font (Duplicate) can draw from it whoever else lets it go.
+    ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath);
     // A font over descriptor data that is already loaded (shared).
     explicit ImageFont(std::shared_ptr<FontData> data);
     ImageFont(const ImageFont& other);

@@ -195,16 +195,14 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
 bool ResourceManager::LoadFontResource(FontRes* res) {
     std::unique_ptr<Font> font;
     if (!res->imagePath.empty()) {
-        std::unique_ptr<Image> image;
+        std::shared_ptr<Image> image;
         if (app)
             image.reset(app->LoadImageFromFile(res->imagePath));
         else
             image = FontData::DecodeImage(res->imagePath);
         if (!image) return Fail("Failed to load image: " + res->imagePath);
-        auto imageFont = std::make_unique<ImageFont>(image.get(), res->path);
-        // The record owns the strip; the font draws from it.
+        font = std::make_unique<ImageFont>(image, res->path);
         res->image = std::move(image);
-        font = std::move(imageFont);
     } else if (res->path.rfind("!ref:", 0) == 0) {
         std::string refId = res->path.substr(5);
         Font* ref = FindFont(refId);

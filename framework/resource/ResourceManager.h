@@ -68,8 +68,9 @@ struct FontRes : BaseRes {
         image.reset();
     }
 
-    // The font may draw from the image, so it is declared after it and goes first.
-    std::unique_ptr<Image> image;
+    // A font with its own image strip; the font's data keeps a share of it, so copies
+    // made through "!ref:" still draw after this record is unloaded.
+    std::shared_ptr<Image> image;
     std::unique_ptr<Font> font;
     std::string imagePath; // used as written: the default path does not apply
     std::string tags;

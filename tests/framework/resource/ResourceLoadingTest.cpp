@@ -8,6 +8,7 @@
 
 #include "ResourceTestUtil.h"
 #include "framework/font/ImageFont.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
@@ -292,6 +293,37 @@ TEST_F(ResourceLoading, EitherSeparatorReachesEveryFile) {
     // A descriptor named with a backslash is found by the font itself too.
     ImageFont direct(static_cast<VellAppBase*>(nullptr), dir + "\\fd\\shadowed.txt");
     EXPECT_TRUE(direct.fontData->initialized);
+}
+
+TEST_F(ResourceLoading, RefCopyOfAFontOutlivesItsSourceGroup) {
+    // A font with its own strip in one group, a "!ref:" copy of it in another: once the
+    // first group is unloaded the copy still draws the same (under AddressSanitizer a
+    // copy drawing from a freed strip fails here).
+    WritePng(dir + "/strip.png", 6, 5,
+             [](int x, int y) { return x < 3 ? 0xFFFFFFFFu : 0xFF000000u | (y * 40u); });
+    WriteText(dir, "strip.txt", "3 4\nA 3\nB 3\n");
+    Parse("<Font id=\"FONT_A\" path=\"strip.txt\" image=\"" + dir + "/strip.png\"/>\n"
+          "<Font id=\"FONT_D\" path=\"shadowed.txt\"/>\n"
+          "</Resources>\n<Resources id=\"Copies\">\n"
+          "<Font id=\"FONT_B\" path=\"!ref:FONT_A\"/>\n"
+          "<Font id=\"FONT_E\" path=\"!ref:FONT_D\"/>\n");
+    ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
+    ASSERT_TRUE(rm.LoadGroup("Copies")) << rm.GetErrorText();
+    auto draw = [](Font* font) {
+        MemoryImage dest;
+        dest.Create(20, 10);
+        Graphics g(&dest);
+        font->DrawString(&g, 1, 6, "ABBA", Color::White, g.clipRect);
+        return std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 200);
+    };
+    const auto before = draw(rm.GetFontOrThrow("FONT_B"));
+    const auto beforeDescribed = draw(rm.GetFontOrThrow("FONT_E"));
+    EXPECT_NE(before, std::vector<uint32_t>(200, 0));
+    rm.UnloadGroup("G");
+    EXPECT_EQ(rm.FindFont("FONT_A"), nullptr);
+    EXPECT_EQ(draw(rm.GetFontOrThrow("FONT_B")), before);
+    EXPECT_EQ(draw(rm.GetFontOrThrow("FONT_E")), beforeDescribed);
+    rm.UnloadGroup("Copies");
 }
 
 struct ErrorCase {
