@@ -156,7 +156,6 @@ class ResourceManager {
     ImageMap::iterator imageCursor;
     SoundMap::iterator soundCursor;
     FontMap::iterator fontCursor;
-    int nextSoundId = 0;
     std::unique_ptr<XMLParser> parser; // only while ParseManifest runs
     std::string errorText;
     bool failed = false;
@@ -166,10 +165,12 @@ class ResourceManager {
     std::string defaultIdPrefix;
     SoundManager* soundManager = nullptr;
 
-private:
+  private:
     bool LoadNextImage();
     bool LoadNextSound();
     bool LoadNextFont();
+    // The lowest sound number no loaded record holds, -1 when all are taken.
+    int FreeSoundId() const;
     // Decodes a file with its alpha companion search as asked; "Failed to load
     // image: " + path when nothing decodes.
     std::unique_ptr<ImageLib::Image> DecodeOrFail(const std::string& path, bool lookForAlpha);

@@ -12,7 +12,11 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
+#include "framework/platform/null/NullAudioDevice.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/SoundInstance.h"
 #include "framework/sound/SoundManager.h"
+#include "../sound/SoundTestFiles.h"
 
 using namespace Vell;
 using namespace ResourceTest;
@@ -28,7 +32,7 @@ class RecordingSoundManager : public SoundManager {
         log.push_back("load " + std::to_string(id) + " " + fs::path(path).filename().string());
         return path.find("bad") == std::string::npos;
     }
-    void ReleaseSound(int) override {}
+    void ReleaseSound(int id) override { log.push_back("release " + std::to_string(id)); }
     void SetVolume(double) override {}
     bool SetSoundVolume(int id, double v) override {
         char text[64];
@@ -129,7 +133,7 @@ TEST_F(ResourceLoading, WalksImagesThenSoundsThenFontsInIdOrder) {
     EXPECT_NE(rm.GetImageOrThrow("IA"), nullptr);
 }
 
-TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
+TEST_F(ResourceLoading, UnloadReleasesSoundsAndReloadReusesTheirNumbers) {
     WriteSolidPng(dir + "/a.png", 2, 2);
     Parse("<Image id=\"IA\" path=\"a.png\"/>\n"
           "<Sound id=\"S0\" path=\"zero\" volume=\"0\"/>\n"
@@ -140,17 +144,53 @@ TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
     EXPECT_EQ(sounds.log, (std::vector<std::string>{"load 0 zero", "volume 0 0.00", "load 1 plain",
                                                     "pan 1 -300"}));
 
+    sounds.log.clear();
     rm.UnloadGroup("G");
+    // The manager lets go of each sound, and its number keeps no volume or pan of it.
+    EXPECT_EQ(sounds.log, (std::vector<std::string>{"release 0", "volume 0 1.00", "pan 0 0",
+                                                    "release 1", "volume 1 1.00", "pan 1 0"}));
     EXPECT_EQ(rm.FindImageRes("IA")->image, nullptr);
     EXPECT_EQ(rm.FindSoundRes("S0")->soundId, -1);
     EXPECT_EQ(rm.FindFontRes("F1")->font, nullptr);
     EXPECT_THROW(rm.GetImageOrThrow("IA"), ResourceManagerException);
 
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
-    EXPECT_EQ(rm.FindSoundRes("S0")->soundId, 2);
-    EXPECT_EQ(rm.FindSoundRes("S1")->soundId, 3);
+    EXPECT_EQ(rm.FindSoundRes("S0")->soundId, 0);
+    EXPECT_EQ(rm.FindSoundRes("S1")->soundId, 1);
     EXPECT_NE(rm.FindImageRes("IA")->image, nullptr);
     EXPECT_NE(rm.FindFontRes("F1")->font, nullptr);
+}
+
+TEST_F(ResourceLoading, GroupsLoadedAndUnloadedAThousandTimesStillPlay) {
+    // A real sound manager on the test device: 256 numbers, 10 sounds that stay
+    // and 20 that come and go.
+    NullAudioDevice device;
+    DSoundManager manager(&device, false);
+    manager.SetWriteCache(false);
+    rm.SetSoundManager(&manager);
+    SoundTest::WavSpec wav;
+    wav.data = SoundTest::Pcm16(std::vector<int16_t>(64, 9000));
+    SoundTest::WriteFile(dir + "/beep.wav", SoundTest::MakeWav(wav));
+    std::string body = "</Resources>\n<Resources id=\"Stay\">\n";
+    for (int i = 0; i < 10; ++i)
+        body += "<Sound id=\"STAY" + std::to_string(i) + "\" path=\"beep\"/>\n";
+    body += "</Resources>\n<Resources id=\"Level\">\n";
+    for (int i = 0; i < 20; ++i)
+        body += "<Sound id=\"LEVEL" + std::to_string(i) + "\" path=\"beep\"/>\n";
+    Parse(body);
+    ASSERT_TRUE(rm.LoadGroup("Stay")) << rm.GetErrorText();
+    for (int round = 0; round < 1000; ++round) {
+        ASSERT_TRUE(rm.LoadGroup("Level")) << "round " << round << ": " << rm.GetErrorText();
+        rm.UnloadGroup("Level");
+    }
+    ASSERT_TRUE(rm.LoadGroup("Level")) << rm.GetErrorText();
+    const int id = rm.GetSoundOrThrow("LEVEL19");
+    EXPECT_LT(id, 30);
+    SoundInstance* sound = manager.GetSoundInstance(id);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->Play(false, true));
+    EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{9000, 9000}));
+    rm.SetSoundManager(&sounds);
 }
 
 TEST_F(ResourceLoading, GroupsAndProgramSuppliedRecords) {
