@@ -8,6 +8,7 @@
 
 #include "framework/app/VellAppBase.h"
 #include "framework/font/DescriptorText.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
@@ -24,6 +25,11 @@ namespace {
 __attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app,
                                                          const std::string& text) {
     app->ShowFatalError(text);
+}
+
+__attribute__((no_sanitize("vptr"))) Image* LoadThroughApp(VellAppBase* app,
+                                                            const std::string& path) {
+    return app->LoadImageFromFile(path);
 }
 
 FontImageLoader& DefaultImageLoader() {
@@ -61,6 +67,14 @@ void FontData::FontError(const std::string& text) {
         errorDisplay(shown);
     else if (app)
         ShowThroughApp(app, shown);
+}
+
+std::unique_ptr<Image> FontData::LoadLayerImage(const std::string& path) {
+    if (imageLoader) return imageLoader(path);
+    // Like every other image of the application: its search, its alpha companions, its
+    // kind of image (and whatever a derived application does differently).
+    if (app) return std::unique_ptr<Image>(LoadThroughApp(app, path));
+    return DecodeImage(path);
 }
 
 std::unique_ptr<Image> FontData::DecodeImage(const std::string& path) {

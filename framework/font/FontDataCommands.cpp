@@ -223,7 +223,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             layer->image = cached->second.get();
             return true;
         }
-        std::unique_ptr<Image> image = imageLoader ? imageLoader(path) : DecodeImage(path);
+        std::unique_ptr<Image> image = LoadLayerImage(path);
         if (!image) return fail("Failed to Load Image");
         if (auto* mem = dynamic_cast<MemoryImage*>(image.get())) mem->Palettize();
         layer->image = image.get();
