@@ -28,7 +28,7 @@ __attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app,
 }
 
 __attribute__((no_sanitize("vptr"))) Image* LoadThroughApp(VellAppBase* app,
-                                                            const std::string& path) {
+                                                           const std::string& path) {
     return app->LoadImageFromFile(path);
 }
 

@@ -37,9 +37,9 @@ class FontData {
     int defaultPointSize = 0;
     std::array<uint8_t, 256> charMap{};
     std::map<std::string, std::unique_ptr<Image>> imageCache; // full path -> image
-    std::shared_ptr<Image> keptImage; // a legacy strip shared with its owner, or none
-    std::vector<std::unique_ptr<FontLayer>> layers;           // creation order; addresses stable
-    std::map<std::string, FontLayer*> layerMap;               // upper-cased name
+    std::shared_ptr<Image> keptImage;               // a legacy strip shared with its owner, or none
+    std::vector<std::unique_ptr<FontLayer>> layers; // creation order; addresses stable
+    std::map<std::string, FontLayer*> layerMap;     // upper-cased name
     std::string sourcePath;
     std::string errorPrefix;
     std::string commandContext;

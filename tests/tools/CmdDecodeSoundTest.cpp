@@ -43,8 +43,7 @@ TEST(DecodeSound, RefusedFilesSayWhy) {
     Result r = RunTool({"decode-sound", dir + "/f"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("f.wav: extensible format whose sub-format is not PCM"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("f.wav: extensible format whose sub-format is not PCM"), std::string::npos)
         << r.err;
     r = RunTool({"decode-sound", dir + "/none"});
     EXPECT_EQ(r.exitCode, 1);

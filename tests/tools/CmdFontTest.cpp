@@ -12,11 +12,12 @@ TEST(FontCommand, MeasuresAndNamesTheDescriptorWithEitherSeparator) {
     const std::string dir = ScratchDir();
     fs::create_directories(dir + "/fd");
     fs::copy_file(DataFont("shadowed_glyphs.png"), dir + "/fd/shadowed_glyphs.png");
-    std::ofstream(dir + "/fd/f.txt") << "SetDefaultPointSize 8;\n"
-                                        "CreateLayer Main; LayerSetImage Main 'shadowed_glyphs.png';\n"
-                                        "LayerSetImageMap Main ('A' 'B') ((0 0 3 4) (3 0 3 4));\n"
-                                        "LayerSetCharWidths Main ('A' 'B') (4 4);\n"
-                                        "LayerSetAscent Main 4; LayerSetPointSize Main 8;\n";
+    std::ofstream(dir + "/fd/f.txt")
+        << "SetDefaultPointSize 8;\n"
+           "CreateLayer Main; LayerSetImage Main 'shadowed_glyphs.png';\n"
+           "LayerSetImageMap Main ('A' 'B') ((0 0 3 4) (3 0 3 4));\n"
+           "LayerSetCharWidths Main ('A' 'B') (4 4);\n"
+           "LayerSetAscent Main 4; LayerSetPointSize Main 8;\n";
     for (const std::string& path : {dir + "/fd/f.txt", dir + "\\fd\\f.txt"}) {
         Result r = RunTool({"font", path, "--measure", "AB"});
         EXPECT_EQ(r.exitCode, 0) << path << r.err;

@@ -71,15 +71,13 @@ TEST(DecodeTGA, RunsMayCrossRowsAndAFileCutShortKeepsWhatItHas) {
     const std::vector<uint8_t> packets = {0x83, 50, 0x01, 7, 9};
     auto image = Decode(WithType(MakeTga(3, 2, 8, 0x20, {}, packets), 11));
     ASSERT_TRUE(image);
-    EXPECT_TRUE(SamePixels(*image, 3, 2,
-                           {0xFF323232, 0xFF323232, 0xFF323232, 0xFF323232, 0xFF070707,
-                            0xFF090909}));
+    EXPECT_TRUE(SamePixels(
+        *image, 3, 2, {0xFF323232, 0xFF323232, 0xFF323232, 0xFF323232, 0xFF070707, 0xFF090909}));
     // A run longer than the image stops at its end; a raw packet cut short keeps its pixels.
     const std::vector<uint8_t> cut = {0x81, 1, 2, 3, 0x03, 4, 5, 6, 7, 8};
     image = Decode(WithType(MakeTga(3, 2, 24, 0x20, {}, cut), 10));
     ASSERT_TRUE(image);
-    EXPECT_TRUE(SamePixels(*image, 3, 2,
-                           {0xFF030201, 0xFF030201, 0xFF060504, 0, 0, 0}));
+    EXPECT_TRUE(SamePixels(*image, 3, 2, {0xFF030201, 0xFF030201, 0xFF060504, 0, 0, 0}));
     image = Decode(WithType(MakeTga(2, 1, 8, 0x20, {}, {0xFF, 1}), 11));
     ASSERT_TRUE(image);
     EXPECT_TRUE(SamePixels(*image, 2, 1, {0xFF010101, 0xFF010101}));

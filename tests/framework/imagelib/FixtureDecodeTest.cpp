@@ -120,9 +120,12 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
     struct {
         const char* file;
         int type, bits, descriptor;
-    } tgas[] = {{"rgb24.tga", 2, 24, 0x20},  {"grey.tga", 3, 8, 0x20},
-                {"rle32.tga", 10, 32, 0x28}, {"rle24.tga", 10, 24, 0x20},
-                {"rle-grey.tga", 11, 8, 0x20}, {"refused-palette.tga.bin", 1, 8, 0x20},
+    } tgas[] = {{"rgb24.tga", 2, 24, 0x20},
+                {"grey.tga", 3, 8, 0x20},
+                {"rle32.tga", 10, 32, 0x28},
+                {"rle24.tga", 10, 24, 0x20},
+                {"rle-grey.tga", 11, 8, 0x20},
+                {"refused-palette.tga.bin", 1, 8, 0x20},
                 {"refused-bottomup.tga.bin", 10, 32, 0x08}};
     for (const auto& t : tgas) {
         std::vector<uint8_t> d = png(t.file);

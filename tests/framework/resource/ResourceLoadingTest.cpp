@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "../sound/SoundTestFiles.h"
 #include "ResourceTestUtil.h"
 #include "framework/font/ImageFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
-#include "framework/resource/ResourceManager.h"
 #include "framework/platform/null/NullAudioDevice.h"
+#include "framework/resource/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/SoundInstance.h"
 #include "framework/sound/SoundManager.h"
-#include "../sound/SoundTestFiles.h"
 
 using namespace Vell;
 using namespace ResourceTest;
@@ -321,7 +321,8 @@ TEST_F(ResourceLoading, EitherSeparatorReachesEveryFile) {
     WriteSolidPng(dir + "/fd/pic.png", 2, 2);
     Parse("<Font id=\"DESCRIBED\" path=\"fd\\shadowed.txt\"/>\n"
           "<Font id=\"LEGACY\" path=\"fd\\strip.txt\" image=\"" +
-          dir + "\\fd\\strip.png\"/>\n"
+          dir +
+          "\\fd\\strip.png\"/>\n"
           "<Image id=\"PIC\" path=\"fd\\pic\"/>\n"
           "<Sound id=\"SND\" path=\"sd\\boom\"/>\n");
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
@@ -342,7 +343,8 @@ TEST_F(ResourceLoading, RefCopyOfAFontOutlivesItsSourceGroup) {
     WritePng(dir + "/strip.png", 6, 5,
              [](int x, int y) { return x < 3 ? 0xFFFFFFFFu : 0xFF000000u | (y * 40u); });
     WriteText(dir, "strip.txt", "3 4\nA 3\nB 3\n");
-    Parse("<Font id=\"FONT_A\" path=\"strip.txt\" image=\"" + dir + "/strip.png\"/>\n"
+    Parse("<Font id=\"FONT_A\" path=\"strip.txt\" image=\"" + dir +
+          "/strip.png\"/>\n"
           "<Font id=\"FONT_D\" path=\"shadowed.txt\"/>\n"
           "</Resources>\n<Resources id=\"Copies\">\n"
           "<Font id=\"FONT_B\" path=\"!ref:FONT_A\"/>\n"

@@ -185,7 +185,8 @@ TEST(XMLParser, NestingHasADepthLimitWithItsLine) {
     // As deep as allowed: every element reads, back out to the top.
     {
         XMLParser parser;
-        ASSERT_TRUE(parser.OpenFile(WriteText(ScratchDir(), "ok.xml", Nested(XMLParser::kMaxDepth))));
+        ASSERT_TRUE(
+            parser.OpenFile(WriteText(ScratchDir(), "ok.xml", Nested(XMLParser::kMaxDepth))));
         XMLElement e;
         int elements = 0;
         while (parser.ReadElement(&e))

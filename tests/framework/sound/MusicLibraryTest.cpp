@@ -58,9 +58,9 @@ std::vector<uint8_t> MakeLoudThenQuietModule() {
     mod[orders + 3] = 1;
     const size_t patterns = orders + 2 + 128 + 4;
     std::vector<uint8_t> quiet(64 * 4 * 4, 0);
-    quiet[2] = 0x0C; // set volume 0
+    quiet[2] = 0x0C;                               // set volume 0
     quiet[4 * 1 + 2] = 0x0F, quiet[4 * 1 + 3] = 1; // speed 1 on the second channel
-    mod[patterns + 2] |= 0x0F;                      // speed 1 beside the loud note
+    mod[patterns + 2] |= 0x0F;                     // speed 1 beside the loud note
     mod[patterns + 3] = 1;
     mod.insert(mod.begin() + static_cast<long>(patterns + 64 * 4 * 4), quiet.begin(), quiet.end());
     return mod;

@@ -85,8 +85,8 @@ TEST(SoundDecoderTest, OddSizedChunkIsFollowedByItsPadByte) {
 
     // The same with an odd "fmt " chunk (an 8-bit sound's format with one stray byte).
     std::vector<uint8_t> odd = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-    const std::vector<uint8_t> fmt = {'f', 'm', 't', ' ', 17, 0, 0, 0, 1, 0, 1, 0, 0x40,
-                                      0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0xEE, 0};
+    const std::vector<uint8_t> fmt = {'f',  'm', 't', ' ',  17,   0, 0, 0, 1, 0, 1, 0,    0x40,
+                                      0x1F, 0,   0,   0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0xEE, 0};
     odd.insert(odd.end(), fmt.begin(), fmt.end());
     odd.insert(odd.end(), {'d', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x90});
     const auto eight = Wav(odd);
@@ -310,7 +310,8 @@ TEST(SoundDecoderTest, Mp3FromLameDecodesToItsSourceLength) {
 
 TEST(SoundDecoderTest, DamagedMp3KeepsWhatDecodedAndGarbageIsRefused) {
     const auto whole = ReadFile(DataSound("tone_mono.mp3"));
-    const std::vector<uint8_t> half(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    const std::vector<uint8_t> half(whole.begin(),
+                                    whole.begin() + static_cast<long>(whole.size() / 2));
     const auto clip = SoundDecoder::DecodeMp3(half.data(), half.size());
     ASSERT_TRUE(clip);
     EXPECT_GT(clip->Frames(), 0u);

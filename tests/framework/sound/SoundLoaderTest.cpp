@@ -158,8 +158,9 @@ TEST_F(SoundLoaderFiles, Mp3IsDecodedAndCachedAndRefusedFilesSayWhy) {
     adpcm.data = Pcm16({7, 7});
     WriteFile(dir / "song.wav", MakeWav(adpcm));
     EXPECT_FALSE(SoundLoader::Load(Path("song"), {}, &why));
-    EXPECT_EQ(why.rfind(Path("song") + ".wav: format tag 17 is not PCM; " + Path("song") + ".mp3: ", 0),
-              0u)
+    EXPECT_EQ(
+        why.rfind(Path("song") + ".wav: format tag 17 is not PCM; " + Path("song") + ".mp3: ", 0),
+        0u)
         << why;
 }
 
