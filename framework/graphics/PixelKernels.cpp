@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/graphics/PixelKernelsAvx2.h"
+#include "framework/graphics/PixelKernelsAvx512.h"
 
 namespace Vell::PixelKernels {
 
@@ -13,7 +14,7 @@ namespace {
 struct Sse2 {
     using R = __m128i;
     static constexpr int kPixels = 4;
-    static constexpr int kAllMask = 0xFFFF;
+    static bool AllOnes(R a) { return _mm_movemask_epi8(a) == 0xFFFF; }
     static R Load(const uint32_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
@@ -30,7 +31,6 @@ struct Sse2 {
     static R Or(R a, R b) { return _mm_or_si128(a, b); }
     static R AndNot(R a, R b) { return _mm_andnot_si128(a, b); }
     static R CmpEq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
-    static int MoveMask(R a) { return _mm_movemask_epi8(a); }
     static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
     static R Mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
@@ -66,54 +66,93 @@ namespace {
 
 using W = Wide<Sse2>;
 
-bool avx2Enabled = Avx2::Available();
+Isa Widest() {
+    if (Avx512::Available()) return Isa::Avx512;
+    if (Avx2::Available()) return Isa::Avx2;
+    return Isa::Sse2;
+}
+
+Isa active = Widest();
 
 } // namespace
 
-bool UseAvx2(bool on) {
-    avx2Enabled = on && Avx2::Available();
-    return avx2Enabled;
+#define VELL_DISPATCH(name, ...)                                                                   \
+    switch (active) {                                                                              \
+    case Isa::Avx512:                                                                              \
+        return Avx512::name(__VA_ARGS__);                                                          \
+    case Isa::Avx2:                                                                                \
+        return Avx2::name(__VA_ARGS__);                                                            \
+    case Isa::Sse2:                                                                                \
+        break;                                                                                     \
+    }                                                                                              \
+    return W::name(__VA_ARGS__)
+
+std::vector<Isa> AvailableIsas() {
+    std::vector<Isa> out{Isa::Sse2};
+    if (Avx2::Available()) out.push_back(Isa::Avx2);
+    if (Avx512::Available()) out.push_back(Isa::Avx512);
+    return out;
+}
+
+Isa UseIsa(Isa isa) {
+    if (isa == Isa::Avx512 && !Avx512::Available()) isa = Isa::Avx2;
+    if (isa == Isa::Avx2 && !Avx2::Available()) isa = Isa::Sse2;
+    active = isa;
+    return active;
+}
+
+const char* IsaName(Isa isa) {
+    switch (isa) {
+    case Isa::Avx512:
+        return "Avx512";
+    case Isa::Avx2:
+        return "Avx2";
+    case Isa::Sse2:
+        break;
+    }
+    return "Sse2";
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
-    avx2Enabled ? Avx2::FillOpaque(d, n, color) : W::FillOpaque(d, n, color);
+    VELL_DISPATCH(FillOpaque, d, n, color);
 }
 void FillRect(uint32_t* d, int w, int h, int stride, uint32_t color) {
-    avx2Enabled ? Avx2::FillRect(d, w, h, stride, color) : W::FillRect(d, w, h, stride, color);
+    VELL_DISPATCH(FillRect, d, w, h, stride, color);
 }
 void FillBlend(uint32_t* d, int n, uint32_t color) {
-    avx2Enabled ? Avx2::FillBlend(d, n, color) : W::FillBlend(d, n, color);
+    VELL_DISPATCH(FillBlend, d, n, color);
 }
 void BlendWhite(uint32_t* d, const uint32_t* s, int n) {
-    avx2Enabled ? Avx2::BlendWhite(d, s, n) : W::BlendWhite(d, s, n);
+    VELL_DISPATCH(BlendWhite, d, s, n);
 }
 void BlendColorized(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
-    avx2Enabled ? Avx2::BlendColorized(d, s, n, c) : W::BlendColorized(d, s, n, c);
+    VELL_DISPATCH(BlendColorized, d, s, n, c);
 }
 void BlendOpaqueDest(uint32_t* d, const uint32_t* s, int n) {
-    avx2Enabled ? Avx2::BlendOpaqueDest(d, s, n) : W::BlendOpaqueDest(d, s, n);
+    VELL_DISPATCH(BlendOpaqueDest, d, s, n);
 }
 void BlendStretch(uint32_t* d, const uint32_t* s, int n) {
-    avx2Enabled ? Avx2::BlendStretch(d, s, n) : W::BlendStretch(d, s, n);
+    VELL_DISPATCH(BlendStretch, d, s, n);
 }
 void AddPlain(uint32_t* d, const uint32_t* s, int n) {
-    avx2Enabled ? Avx2::AddPlain(d, s, n) : W::AddPlain(d, s, n);
+    VELL_DISPATCH(AddPlain, d, s, n);
 }
 void AddAlpha(uint32_t* d, const uint32_t* s, int n) {
-    avx2Enabled ? Avx2::AddAmounts(d, s, n, 1, Rgba{}) : W::AddAmounts(d, s, n, 1, Rgba{});
+    VELL_DISPATCH(AddAmounts, d, s, n, 1, Rgba{});
 }
 void AddColorPlain(uint32_t* d, const uint32_t* s, int n, const Rgba& k) {
-    avx2Enabled ? Avx2::AddAmounts(d, s, n, 2, k) : W::AddAmounts(d, s, n, 2, k);
+    VELL_DISPATCH(AddAmounts, d, s, n, 2, k);
 }
 void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k) {
-    avx2Enabled ? Avx2::AddAmounts(d, s, n, 3, k) : W::AddAmounts(d, s, n, 3, k);
+    VELL_DISPATCH(AddAmounts, d, s, n, 3, k);
 }
 void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k) {
-    avx2Enabled ? Avx2::Amounts(out, s, n, variant, k) : W::Amounts(out, s, n, variant, k);
+    VELL_DISPATCH(Amounts, out, s, n, variant, k);
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
-    avx2Enabled ? Avx2::VerticalRow(rows, weight, taps, n, out)
-                : W::VerticalRow(rows, weight, taps, n, out);
+    VELL_DISPATCH(VerticalRow, rows, weight, taps, n, out);
 }
+
+#undef VELL_DISPATCH
 
 } // namespace Vell::PixelKernels

@@ -2,9 +2,10 @@
 // Per-row pixel loops of the software blitters. Each function applies one of
 // the MemoryImage blending formulas to n pixels, bit for bit the same as the
 // per-pixel formula written out in the *Pixel helpers, using SSE2 where the
-// arithmetic allows it to stay exact (16-bit products never overflow: every
+// arithmetic allows it to stay exact (AVX2 and AVX-512 on processors that have them) (16-bit products never overflow: every
 // channel product and sum below is at most 255 * 256).
 #include <cstdint>
+#include <vector>
 
 namespace Vell::PixelKernels {
 
@@ -127,8 +128,13 @@ void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const
 // taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
-// The AVX2 loops are used when the processor has them; tests switch them off
-// to check the SSE2 loops too. Returns whether AVX2 is now in use.
-bool UseAvx2(bool on);
+// Register widths of the row loops, chosen at run time: the widest the
+// processor has, unless a test asks for a narrower one to check it too.
+enum class Isa { Sse2, Avx2, Avx512 };
+// Every width this processor can run, narrowest first.
+std::vector<Isa> AvailableIsas();
+// Switches to isa, or to the widest available below it; returns the one now in use.
+Isa UseIsa(Isa isa);
+const char* IsaName(Isa isa);
 
 } // namespace Vell::PixelKernels

@@ -30,7 +30,7 @@ namespace {
 struct Avx2Regs {
     using R = __m256i;
     static constexpr int kPixels = 8;
-    static constexpr int kAllMask = -1;
+    static bool AllOnes(R a) { return _mm256_movemask_epi8(a) == -1; }
     static R Load(const uint32_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
@@ -47,7 +47,6 @@ struct Avx2Regs {
     static R Or(R a, R b) { return _mm256_or_si256(a, b); }
     static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
     static R CmpEq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
-    static int MoveMask(R a) { return _mm256_movemask_epi8(a); }
     static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
     static R Mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }

@@ -1,5 +1,5 @@
 // Row loops of PixelKernels written once over a vector-register trait (SSE2:
-// 4 pixels, AVX2: 8 pixels per register). Included by PixelKernels.cpp and,
+// 4 pixels, AVX2: 8, AVX-512: 16 pixels per register). Included by PixelKernels.cpp and,
 // compiled for AVX2, by PixelKernelsAvx2.cpp; everything here has internal
 // linkage so that the two compilations never stand in for each other.
 // Channel products are at most 255 * 256 and fit 16-bit lanes exactly.
@@ -35,10 +35,10 @@ template <typename V> struct Wide {
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
     static bool AllOpaque(R d) {
-        return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask;
+        return V::AllOnes(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u)));
     }
     static bool AllClear(R s) {
-        return V::MoveMask(V::CmpEq32(AlphaOf(s), V::Zero())) == V::kAllMask;
+        return V::AllOnes(V::CmpEq32(AlphaOf(s), V::Zero()));
     }
 
     // The last n < kPixels pixels: run the wide loop once on a padded copy
@@ -174,9 +174,9 @@ template <typename V> struct Wide {
             const R sv = V::Load(s + i);
             const R sa = V::And(sv, alphaBytes);
             const R clearMask = V::CmpEq32(sa, V::Zero());
-            if (V::MoveMask(clearMask) == V::kAllMask) continue;
+            if (V::AllOnes(clearMask)) continue;
             const R opaqueMask = V::CmpEq32(sa, alphaBytes);
-            if (V::MoveMask(opaqueMask) == V::kAllMask) {
+            if (V::AllOnes(opaqueMask)) {
                 V::Store(d + i, sv);
                 continue;
             }

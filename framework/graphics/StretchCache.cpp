@@ -1,8 +1,18 @@
 #include "framework/graphics/StretchCache.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Vell {
+
+bool StretchResult::Allocate(int w, int h) {
+    width = w;
+    height = h;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    pixels.reset(new (std::nothrow) uint32_t[n]);
+    spans.reset(new (std::nothrow) int[static_cast<size_t>(h) * 4]);
+    return pixels && spans;
+}
 
 size_t StretchCache::KeyHash::operator()(const StretchKey& k) const {
     const int v[10] = {k.srcRect.x,     k.srcRect.y,     k.srcRect.width, k.srcRect.height,

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Vell {
@@ -35,11 +36,12 @@ bool ComputeStretchGeometry(const Rect& dest, const Rect& srcRect, const Rect& c
     return out.xa < out.xb && out.ya < out.yb;
 }
 
-FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale) {
-    FilterTaps t;
+void BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale,
+                     FilterTaps& t) {
     t.first.assign(static_cast<size_t>(outCount), a);
     t.count.assign(static_cast<size_t>(outCount), 0);
     t.offset.assign(static_cast<size_t>(outCount), 0);
+    t.weight.clear();
     t.weight.reserve(static_cast<size_t>(std::max(b - a, outCount)) * 2 + 2);
     auto add = [&](int out, int src, int w) {
         // Output column out - 1 of the margin-padded accumulator row; the
@@ -91,30 +93,71 @@ FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int
         }
     }
     // An output index without any weight reads nothing and stays transparent.
-    return t;
 }
 
-void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out) {
+namespace {
+
+// Half-open range of indices; empty when lo >= hi.
+struct Span {
+    int lo = INT_MAX, hi = INT_MIN;
+    bool Empty() const { return lo >= hi; }
+    void Widen(const Span& o) {
+        if (o.Empty()) return;
+        lo = std::min(lo, o.lo);
+        hi = std::max(hi, o.hi);
+    }
+};
+
+// The columns [s, e) of a row that hold every pixel with alpha above 0.
+void AlphaSpan(const uint32_t* row, int n, int& s, int& e) {
+    s = 0;
+    e = n;
+    // Four at a time: the top byte of the OR is 0 only if all four are transparent.
+    while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0)
+        s += 4;
+    while (s < e && (row[s] >> 24) == 0)
+        ++s;
+    while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0)
+        e -= 4;
+    while (e > s && (row[e - 1] >> 24) == 0)
+        --e;
+}
+
+} // namespace
+
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out,
+                      StretchRowSink& sink) {
     const int cw = g.clipped.width, ch = g.clipped.height;
-    const FilterTaps ht = BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257);
-    const FilterTaps vt = BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256);
+    // Scratch kept per thread between calls: a stretch allocates nothing once
+    // the buffers have grown.
+    thread_local FilterTaps ht, vt;
+    BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257, ht);
+    BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256, vt);
     const int nx = g.xb - g.xa, ny = g.yb - g.ya;
 
     // Horizontal taps in pairs of neighbouring source pixels, each pair with
     // its weights laid out for one 16-bit multiply of two widened pixels.
-    // Scratch kept per thread between calls: a stretch allocates nothing
-    // once the buffers have grown.
     thread_local std::vector<int> pairFirst, pairSrc;
     thread_local std::vector<uint16_t> pairWeight;
     pairFirst.assign(static_cast<size_t>(cw) + 1, 0);
     pairSrc.clear();
     pairWeight.clear();
+    // Per window column, the output columns its weight reaches.
+    thread_local std::vector<int> colLo, colHi;
+    colLo.assign(static_cast<size_t>(nx), INT_MAX);
+    colHi.assign(static_cast<size_t>(nx), INT_MIN);
     for (int j = 0; j < cw; ++j) {
         const size_t sj = static_cast<size_t>(j);
         pairFirst[sj] = static_cast<int>(pairSrc.size());
         if (ht.count[sj] == 0) {
             pairSrc.push_back(0);
             pairWeight.insert(pairWeight.end(), 8, 0);
+        }
+        for (int t = 0; t < ht.count[sj]; ++t) {
+            if (ht.weight[static_cast<size_t>(ht.offset[sj] + t)] == 0) continue;
+            const size_t c = static_cast<size_t>(ht.first[sj] + t - g.xa);
+            colLo[c] = std::min(colLo[c], j);
+            colHi[c] = std::max(colHi[c], j + 1);
         }
         for (int t = 0; t < ht.count[sj]; t += 2) {
             const int w0 = ht.weight[static_cast<size_t>(ht.offset[sj] + t)];
@@ -133,37 +176,68 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     bool onePair = true;
     for (int j = 0; j < cw && onePair; ++j)
         onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
+    // Running bounds, so that any run of window columns maps to a range of
+    // output columns at once (at worst a little wider than it needs to be).
+    for (int c = nx - 2; c >= 0; --c)
+        colLo[static_cast<size_t>(c)] =
+            std::min(colLo[static_cast<size_t>(c)], colLo[static_cast<size_t>(c) + 1]);
+    for (int c = 1; c < nx; ++c)
+        colHi[static_cast<size_t>(c)] =
+            std::max(colHi[static_cast<size_t>(c)], colHi[static_cast<size_t>(c) - 1]);
 
-    // Only source rows some output row reads are filtered.
-    thread_local std::vector<char> used;
-    used.assign(static_cast<size_t>(ny), 0);
-    for (int k = 0; k < ch; ++k)
-        for (int t = 0; t < vt.count[static_cast<size_t>(k)]; ++t)
-            if (vt.weight[static_cast<size_t>(vt.offset[static_cast<size_t>(k)] + t)] != 0)
-                used[static_cast<size_t>(vt.first[static_cast<size_t>(k)] + t - g.ya)] = 1;
+    // Which output columns each window row can give alpha to (reach), which
+    // each output row can have alpha in (its taps' reaches together), and
+    // which each window row must be filtered for (the output rows it feeds).
+    // An output pixel outside these has alpha 0: it is never drawn.
+    thread_local std::vector<Span> reach, rowSpan, need;
+    reach.assign(static_cast<size_t>(ny), Span{});
+    rowSpan.assign(static_cast<size_t>(ch), Span{});
+    need.assign(static_cast<size_t>(ny), Span{});
+    thread_local std::vector<char> scanned;
+    scanned.assign(static_cast<size_t>(ny), 0);
+    for (int k = 0; k < ch; ++k) {
+        const size_t sk = static_cast<size_t>(k);
+        for (int t = 0; t < vt.count[sk]; ++t) {
+            if (vt.weight[static_cast<size_t>(vt.offset[sk] + t)] == 0) continue;
+            const size_t r = static_cast<size_t>(vt.first[sk] + t - g.ya);
+            if (!scanned[r]) {
+                scanned[r] = 1;
+                int s, e;
+                AlphaSpan(rows[r], nx, s, e);
+                if (s < e) {
+                    reach[r].lo = colLo[static_cast<size_t>(s)];
+                    reach[r].hi = colHi[static_cast<size_t>(e) - 1];
+                }
+            }
+            rowSpan[sk].Widen(reach[r]);
+        }
+    }
+    for (int k = 0; k < ch; ++k) {
+        const size_t sk = static_cast<size_t>(k);
+        if (rowSpan[sk].Empty()) continue;
+        for (int t = 0; t < vt.count[sk]; ++t)
+            if (vt.weight[static_cast<size_t>(vt.offset[sk] + t)] != 0)
+                need[static_cast<size_t>(vt.first[sk] + t - g.ya)].Widen(rowSpan[sk]);
+    }
 
     // Horizontal pass: per source row and output column, 16-bit channel sums
-    // (weights add up to at most 257, so 257 * 255 still fits). Rows are
-    // copied with one spare transparent pixel so that pairs never read past
-    // the window.
+    // (weights add up to at most 257, so 257 * 255 still fits). Rows nobody
+    // needs are never written nor read, so no clearing is needed.
     const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
-    // Rows nobody reads are never written nor read, so no clearing is needed.
     thread_local std::vector<uint16_t> hsum;
-    thread_local std::vector<uint32_t> padded;
     if (hsum.size() < hStride * static_cast<size_t>(ny))
         hsum.resize(hStride * static_cast<size_t>(ny));
-    padded.assign(static_cast<size_t>(nx) + 2, 0);
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < ny; ++r) {
-        if (!used[static_cast<size_t>(r)]) continue;
-        std::copy(rows[r], rows[r] + nx, padded.begin());
-        const uint32_t* src = padded.data();
+        const Span span = need[static_cast<size_t>(r)];
+        if (span.Empty()) continue;
+        const uint32_t* src = rows[r];
         uint16_t* h = hsum.data() + hStride * static_cast<size_t>(r);
         if (onePair) {
             // Enlarging (and most shrinking): one pair per output column; two
             // columns per register.
-            int j = 0;
-            for (; j + 2 <= cw; j += 2) {
+            int j = span.lo;
+            for (; j + 2 <= span.hi; j += 2) {
                 const __m128i px =
                     _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
                                            src + pairSrc[static_cast<size_t>(j)])),
@@ -177,7 +251,7 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
                                  _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
             }
-            for (; j < cw; ++j) {
+            for (; j < span.hi; ++j) {
                 const __m128i px = _mm_loadl_epi64(
                     reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
                 const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
@@ -188,7 +262,7 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
             }
             continue;
         }
-        for (int j = 0; j < cw; ++j) {
+        for (int j = span.lo; j < span.hi; ++j) {
             __m128i acc = zero;
             for (int p = pairFirst[static_cast<size_t>(j)];
                  p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
@@ -203,22 +277,33 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         }
     }
 
-    // Vertical pass per output row.
+    // Vertical pass per output row, each row handed over as soon as it is made.
     thread_local std::vector<const uint16_t*> tapRows;
     thread_local std::vector<int> tapWeights;
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
+        uint32_t* row = out + sk * static_cast<size_t>(cw);
+        const Span span = rowSpan[sk];
+        if (span.Empty()) {
+            sink.Row(k, row, 0, 0);
+            continue;
+        }
         tapRows.clear();
         tapWeights.clear();
         for (int t = 0; t < vt.count[sk]; ++t) {
             const int w = vt.weight[static_cast<size_t>(vt.offset[sk] + t)];
             if (w == 0) continue;
-            tapRows.push_back(hsum.data() + hStride * static_cast<size_t>(vt.first[sk] + t - g.ya));
+            tapRows.push_back(hsum.data() +
+                              hStride * static_cast<size_t>(vt.first[sk] + t - g.ya) +
+                              static_cast<size_t>(span.lo) * 4);
             tapWeights.push_back(w);
         }
         PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(),
-                                  static_cast<int>(tapRows.size()), cw,
-                                  out + sk * static_cast<size_t>(cw));
+                                  static_cast<int>(tapRows.size()), span.hi - span.lo,
+                                  row + span.lo);
+        int s, e;
+        AlphaSpan(row + span.lo, span.hi - span.lo, s, e);
+        sink.Row(k, row, span.lo + s, span.lo + e);
     }
 }
 

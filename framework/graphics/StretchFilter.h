@@ -31,11 +31,28 @@ struct FilterTaps {
     std::vector<int> weight;
 };
 
-// One axis: output size outCount, source start/extent, window [a, b), weight scale.
-FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale);
+// One axis: output size outCount, source start/extent, window [a, b), weight
+// scale. Fills t, reusing its storage.
+void BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale,
+                     FilterTaps& t);
+
+// Receives the filtered rows as they are made, so that a row can be drawn
+// while it is still in the processor's cache.
+class StretchRowSink {
+  public:
+    virtual ~StretchRowSink() = default;
+    // Output row k: px[start, end) holds every pixel of the row whose alpha is
+    // not 0 (start == end: none); pixels outside that range are not written.
+    virtual void Row(int k, const uint32_t* px, int start, int end) = 0;
+};
 
 // Filters the source window into out (clipped.width * clipped.height straight
-// ARGB pixels). rows[i] points at pixel xa of source row ya + i.
-void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out);
+// ARGB pixels, rows of clipped.width), handing each row to sink. rows[i]
+// points at pixel xa of source row ya + i and must be readable one pixel past
+// the window (that pixel only ever gets weight 0). Only the part of each row
+// that pixels with alpha above 0 can reach is filtered: a pixel with alpha 0
+// never shows once blended, whatever its colour.
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out,
+                      StretchRowSink& sink);
 
 } // namespace Vell
