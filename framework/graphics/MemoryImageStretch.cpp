@@ -1,5 +1,8 @@
 // Stretched drawing of MemoryImage: the filtered (default) and nearest stretch.
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "framework/graphics/MemoryImage.h"
@@ -49,22 +52,45 @@ void FindOpaqueRuns(StretchResult& r) {
     }
 }
 
+// Copies n pixels to memory that is not read again soon, past the caches:
+// a cold frame keeps megabytes of filtered rows, which would otherwise push
+// the image being drawn out of them (and cost a read of every line first).
+void StreamCopy(uint32_t* to, const uint32_t* from, int n) {
+    int i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
+        _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    for (; i < n; ++i)
+        _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
+}
+
 // Blends each filtered row into the destination as soon as it is made, and
-// notes its span for the kept result.
+// keeps its pixels and span for the result.
 class BlendRows final : public StretchRowSink {
   public:
     BlendRows(StretchResult& r, uint32_t* corner, int stride)
-        : result(r), corner(corner), stride(stride) {}
+        : result(r), corner(corner), stride(static_cast<size_t>(stride)) {}
     void Row(int k, const uint32_t* px, int start, int end) override {
         int* spans = result.RowSpans(k);
         spans[0] = spans[2] = spans[3] = start;
         spans[1] = end;
-        if (end > start)
-            PixelKernels::BlendStretch(corner + static_cast<size_t>(k) * stride + start,
-                                       px + start, end - start);
+        if (end <= start) return;
+        // The destination rows a few ahead are asked for now (about where this
+        // one lies): filtering a row takes less time than fetching one.
+        if (k + kPrefetchRows < result.height) {
+            const uint32_t* ahead = corner + static_cast<size_t>(k + kPrefetchRows) * stride;
+            for (int x = start; x < end + 16; x += 16)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
+        }
+        PixelKernels::BlendStretch(corner + static_cast<size_t>(k) * stride + start, px + start,
+                                   end - start);
+        StreamCopy(result.Row(k) + start, px + start, end - start);
     }
 
   private:
+    static constexpr int kPrefetchRows = 3;
     StretchResult& result;
     uint32_t* corner;
     size_t stride;
@@ -139,7 +165,8 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
         }
     }
     BlendRows blend(*fresh, corner, width);
-    RunStretchFilter(g, rows.data(), fresh->pixels.get(), blend);
+    RunStretchFilter(g, rows.data(), blend);
+    _mm_sfence();
     if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
         if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();
         src->stretchCache->Insert(key, std::move(fresh));

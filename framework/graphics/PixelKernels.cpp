@@ -19,6 +19,19 @@ struct Sse2 {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
     static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // The first n < 4 pixels, the rest pad.
+    static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
+        alignas(16) uint32_t t[4] = {pad, pad, pad, pad};
+        for (int k = 0; k < n; ++k)
+            t[k] = p[k];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    }
+    static void StorePartial(uint32_t* p, R v, int n) {
+        alignas(16) uint32_t t[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+        for (int k = 0; k < n; ++k)
+            p[k] = t[k];
+    }
     static R Zero() { return _mm_setzero_si128(); }
     static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
@@ -151,6 +164,24 @@ void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
     VELL_DISPATCH(VerticalRow, rows, weight, taps, n, out);
+}
+
+void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
+                     const uint16_t* pairWeight, int lo, int hi, uint16_t* h) {
+    if (active == Isa::Avx512)
+        return Avx512::HorizontalPairs(src, srcEnd, pairSrc, pairWeight, lo, hi, h);
+    // Two columns per register.
+    const __m128i zero = _mm_setzero_si128();
+    for (int j = lo; j < hi; j += 2) {
+        const __m128i px = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[j])),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[j + 1])));
+        const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight + static_cast<size_t>(j) * 8);
+        const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
+        const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
+                         _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+    }
 }
 
 #undef VELL_DISPATCH

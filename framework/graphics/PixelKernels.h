@@ -125,7 +125,17 @@ void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
 // source drawn again and again can be added with AddPlain.
 void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
 // Vertical pass of the filtered stretch (after the horizontal one): out[j] = (sum over the
-// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
+// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255). Works in
+// whole registers: rows are read and out written up to kMaxOverrun pixels past n.
+constexpr int kMaxOverrun = 16;
+// Horizontal pass of the filtered stretch over one source row, for output
+// columns from lo up to at least hi (whole registers: up to 7 more): column j
+// reads the pixel pair at pairSrc[j] with the weights pairWeight[j*8..j*8+7]
+// (the first pixel's four times, then the second's) and gets the four 16-bit
+// channel sums h[j*4..j*4+3]. src must be readable below srcEnd; pairSrc and
+// pairWeight must go on 8 columns past hi (the same source, weights 0).
+void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
+                     const uint16_t* pairWeight, int lo, int hi, uint16_t* h);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
 // Register widths of the row loops, chosen at run time: the widest the

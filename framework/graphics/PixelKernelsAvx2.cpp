@@ -35,6 +35,18 @@ struct Avx2Regs {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // The first n < 8 pixels, the rest pad; the masked lanes are never touched.
+    static R Lanes(int n) {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
+        const R m = Lanes(n);
+        const R v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m);
+        return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(pad)), v, m);
+    }
+    static void StorePartial(uint32_t* p, R v, int n) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Lanes(n), v);
+    }
     static R Zero() { return _mm256_setzero_si256(); }
     static R Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }

@@ -39,6 +39,14 @@ struct Avx512Regs {
     static constexpr int kPixels = 16;
     static R Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
     static void Store(uint32_t* p, R v) { _mm512_storeu_si512(p, v); }
+    // The first n < 16 pixels, the rest pad; the masked lanes are never touched.
+    static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
+        const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
+        return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(pad)), m, p);
+    }
+    static void StorePartial(uint32_t* p, R v, int n) {
+        _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
+    }
     static R Zero() { return _mm512_setzero_si512(); }
     static R Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
@@ -142,6 +150,52 @@ void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n
     W::VerticalRow(rows, weight, taps, n, out);
 }
 
+// Eight columns per register where their pairs lie within 16 neighbouring
+// source pixels (always when enlarging): one load of those pixels and one
+// permutation into pair order; columns further apart go two at a time.
+void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
+                     const uint16_t* pairWeight, int lo, int hi, uint16_t* h) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi64(1);
+    for (int j = lo; j < hi; j += 8) {
+        const int base = pairSrc[j];
+        const __m512i w0 = _mm512_loadu_si512(pairWeight + static_cast<size_t>(j) * 8);
+        const __m512i w1 = _mm512_loadu_si512(pairWeight + static_cast<size_t>(j) * 8 + 32);
+        if (pairSrc[j + 7] + 1 - base < 16) {
+            const __m512i first = _mm512_cvtepu32_epi64(_mm256_sub_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairSrc + j)),
+                _mm256_set1_epi32(base)));
+            const __m512i index =
+                _mm512_or_si512(first, _mm512_slli_epi64(_mm512_add_epi64(first, one), 32));
+            const int avail = srcEnd - base;
+            const __mmask16 m =
+                avail >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << avail) - 1);
+            const __m512i pairs =
+                _mm512_permutexvar_epi32(index, _mm512_maskz_loadu_epi32(m, src + base));
+            // Quarter q holds the pairs of columns 2q and 2q + 1.
+            const __m512i a = _mm512_mullo_epi16(_mm512_unpacklo_epi8(pairs, zero),
+                                                 _mm512_shuffle_i64x2(w0, w1, 0x88));
+            const __m512i b = _mm512_mullo_epi16(_mm512_unpackhi_epi8(pairs, zero),
+                                                 _mm512_shuffle_i64x2(w0, w1, 0xDD));
+            _mm512_storeu_si512(h + j * 4, _mm512_add_epi16(_mm512_unpacklo_epi64(a, b),
+                                                            _mm512_unpackhi_epi64(a, b)));
+            continue;
+        }
+        const __m128i z = _mm_setzero_si128();
+        for (int c = j; c < j + 8; c += 2) {
+            const __m128i px = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[c])),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[c + 1])));
+            const __m128i* w =
+                reinterpret_cast<const __m128i*>(pairWeight + static_cast<size_t>(c) * 8);
+            const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, z), _mm_loadu_si128(w));
+            const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(px, z), _mm_loadu_si128(w + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(h + c * 4),
+                             _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
+        }
+    }
+}
+
 } // namespace Vell::PixelKernels::Avx512
 
 #if defined(__clang__)
@@ -191,6 +245,9 @@ void Amounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
     std::abort();
 }
 void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
+    std::abort();
+}
+void HorizontalPairs(const uint32_t*, int, const int*, const uint16_t*, int, int, uint16_t*) {
     std::abort();
 }
 

@@ -43,17 +43,16 @@ template <typename V> struct Wide {
 
     // The last n < kPixels pixels: run the wide loop once on a padded copy
     // (opaque black destination, transparent source in the padding; lanes
-    // never affect each other) and copy the real pixels back.
+    // never affect each other) and copy the real pixels back. The copies are
+    // whole registers, so that the loop's loads take them straight from the
+    // stores.
     template <typename Loop>
     static void PaddedTail(uint32_t* d, const uint32_t* s, int n, Loop loop) {
-        alignas(32) uint32_t td[V::kPixels], ts[V::kPixels];
-        for (int k = 0; k < V::kPixels; ++k) {
-            td[k] = k < n ? d[k] : 0xFF000000u;
-            ts[k] = s && k < n ? s[k] : 0u;
-        }
+        alignas(64) uint32_t td[V::kPixels], ts[V::kPixels];
+        V::Store(td, V::LoadPartial(d, n, 0xFF000000u));
+        V::Store(ts, s ? V::LoadPartial(s, n, 0u) : V::Zero());
         loop(td, ts, V::kPixels);
-        for (int k = 0; k < n; ++k)
-            d[k] = td[k];
+        V::StorePartial(d, V::Load(td), n);
     }
 
     static void FillOpaque(uint32_t* d, int n, uint32_t color) {
@@ -288,11 +287,11 @@ template <typename V> struct Wide {
 
     // One output row of the filtered stretch: out[j] = (sum over taps of
     // weight[t] * rows[t][j]) >> 16 per channel, rows holding 16-bit channel
-    // sums (blue first) of the horizontal pass. Products need 32 bits.
+    // sums (blue first) of the horizontal pass. Products need 32 bits. Whole
+    // registers only: up to kPixels - 1 pixels past n are read and written.
     static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n,
                             uint32_t* out) {
-        int j = 0;
-        for (; j + V::kPixels <= n; j += V::kPixels) {
+        for (int j = 0; j < n; j += V::kPixels) {
             R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
             for (int t = 0; t < taps; ++t) {
                 const R w = V::Set16(weight[t]);
@@ -308,16 +307,6 @@ template <typename V> struct Wide {
             const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
             const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
             V::Store(out + j, V::PackPixels16(p0, p1));
-        }
-        for (; j < n; ++j) {
-            uint32_t px = 0;
-            for (int q = 0; q < 4; ++q) {
-                uint32_t acc = 0;
-                for (int t = 0; t < taps; ++t)
-                    acc += static_cast<uint32_t>(weight[t]) * rows[t][j * 4 + q];
-                px |= (acc >> 16 > 255 ? 255u : acc >> 16) << (8 * q);
-            }
-            out[j] = px;
         }
     }
 };

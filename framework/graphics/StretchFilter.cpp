@@ -80,17 +80,37 @@ void BuildFilterTaps(double start, double extent, int outCount, int a, int b, in
             }
         }
     } else {
+        // Every output index interpolates two neighbours (one where they are
+        // clamped together or one weight is 0): written straight out, as the
+        // general adding above would leave them.
         const double step = outCount > 1 ? (extent - 1) / (outCount - 1) : 0.0;
+        t.weight.resize(static_cast<size_t>(outCount) * 2);
+        int* w = t.weight.data();
+        int used = 0;
         for (int j = 0; j < outCount; ++j) {
             const double o = step * j + start;
             const double fl = std::floor(o);
             const int f = static_cast<int>((1 - (o - fl)) * scale);
             const int c0 = std::clamp(static_cast<int>(fl), a, b - 1);
             const int c1 = std::clamp(static_cast<int>(fl) + 1, a, b - 1);
-            // Taps added in source order so that a clamped pair merges.
-            add(j + 1, c0, f);
-            add(j + 1, c1, scale - f);
+            const size_t sj = static_cast<size_t>(j);
+            t.offset[sj] = used;
+            if (c0 == c1 || f == scale) {
+                t.first[sj] = c0;
+                t.count[sj] = 1;
+                w[used++] = scale;
+            } else if (f == 0) {
+                t.first[sj] = c1;
+                t.count[sj] = 1;
+                w[used++] = scale;
+            } else {
+                t.first[sj] = c0;
+                t.count[sj] = 2;
+                w[used++] = f;
+                w[used++] = scale - f;
+            }
         }
+        t.weight.resize(static_cast<size_t>(used));
     }
     // An output index without any weight reads nothing and stays transparent.
 }
@@ -108,16 +128,28 @@ struct Span {
     }
 };
 
+// Whether all n (a multiple of 4) pixels from p have alpha 0.
+inline bool AllClear(const uint32_t* p, int n) {
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < n; i += 4)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const __m128i alpha = _mm_srli_epi32(any, 24);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+
 // The columns [s, e) of a row that hold every pixel with alpha above 0.
 void AlphaSpan(const uint32_t* row, int n, int& s, int& e) {
     s = 0;
     e = n;
-    // Four at a time: the top byte of the OR is 0 only if all four are transparent.
-    while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0)
+    while (s + 16 <= e && AllClear(row + s, 16))
+        s += 16;
+    while (s + 4 <= e && AllClear(row + s, 4))
         s += 4;
     while (s < e && (row[s] >> 24) == 0)
         ++s;
-    while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0)
+    while (e - 16 >= s && AllClear(row + e - 16, 16))
+        e -= 16;
+    while (e - 4 >= s && AllClear(row + e - 4, 4))
         e -= 4;
     while (e > s && (row[e - 1] >> 24) == 0)
         --e;
@@ -125,7 +157,7 @@ void AlphaSpan(const uint32_t* row, int n, int& s, int& e) {
 
 } // namespace
 
-void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out,
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
                       StretchRowSink& sink) {
     const int cw = g.clipped.width, ch = g.clipped.height;
     // Scratch kept per thread between calls: a stretch allocates nothing once
@@ -172,10 +204,16 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     }
     pairFirst[static_cast<size_t>(cw)] = static_cast<int>(pairSrc.size());
     // Every output column with exactly one pair (columns without taps get a
-    // zero-weight pair) allows the straight loop below.
+    // zero-weight pair) allows the straight loop below, which runs in whole
+    // registers: eight more columns with the last source and weights 0.
     bool onePair = true;
     for (int j = 0; j < cw && onePair; ++j)
         onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
+    if (onePair) {
+        const int last = pairSrc.back();
+        pairSrc.insert(pairSrc.end(), 8, last);
+        pairWeight.insert(pairWeight.end(), 64, 0);
+    }
     // Running bounds, so that any run of window columns maps to a range of
     // output columns at once (at worst a little wider than it needs to be).
     for (int c = nx - 2; c >= 0; --c)
@@ -223,53 +261,32 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
     // Horizontal pass: per source row and output column, 16-bit channel sums
     // (weights add up to at most 257, so 257 * 255 still fits). Rows nobody
     // needs are never written nor read, so no clearing is needed.
-    const size_t hStride = static_cast<size_t>(cw) * 4 + 16;
+    // The vertical pass works in whole registers and reads past a row's end.
+    const size_t hStride = (static_cast<size_t>(cw) + PixelKernels::kMaxOverrun) * 4;
     thread_local std::vector<uint16_t> hsum;
     if (hsum.size() < hStride * static_cast<size_t>(ny))
         hsum.resize(hStride * static_cast<size_t>(ny));
     const __m128i zero = _mm_setzero_si128();
+    const int* ps = pairSrc.data();
+    const uint16_t* pw = pairWeight.data();
+    const int* pf = pairFirst.data();
     for (int r = 0; r < ny; ++r) {
         const Span span = need[static_cast<size_t>(r)];
         if (span.Empty()) continue;
         const uint32_t* src = rows[r];
         uint16_t* h = hsum.data() + hStride * static_cast<size_t>(r);
         if (onePair) {
-            // Enlarging (and most shrinking): one pair per output column; two
-            // columns per register.
-            int j = span.lo;
-            for (; j + 2 <= span.hi; j += 2) {
-                const __m128i px =
-                    _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                           src + pairSrc[static_cast<size_t>(j)])),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                                           src + pairSrc[static_cast<size_t>(j) + 1])));
-                const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight.data() +
-                                                                    static_cast<size_t>(j) * 8);
-                const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
-                const __m128i b =
-                    _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
-                                 _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
-            }
-            for (; j < span.hi; ++j) {
-                const __m128i px = _mm_loadl_epi64(
-                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(j)]));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                    pairWeight.data() + static_cast<size_t>(j) * 8));
-                const __m128i acc = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
-                                 _mm_add_epi16(acc, _mm_srli_si128(acc, 8)));
-            }
+            // Enlarging (and most shrinking): one pair per output column.
+            PixelKernels::HorizontalPairs(src, nx + 1, ps, pw, span.lo, span.hi, h);
             continue;
         }
         for (int j = span.lo; j < span.hi; ++j) {
             __m128i acc = zero;
-            for (int p = pairFirst[static_cast<size_t>(j)];
-                 p < pairFirst[static_cast<size_t>(j) + 1]; ++p) {
-                const __m128i px = _mm_loadl_epi64(
-                    reinterpret_cast<const __m128i*>(src + pairSrc[static_cast<size_t>(p)]));
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                    pairWeight.data() + static_cast<size_t>(p) * 8));
+            for (int p = pf[j]; p < pf[j + 1]; ++p) {
+                const __m128i px =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + ps[p]));
+                const __m128i w = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(pw + static_cast<size_t>(p) * 8));
                 acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w));
             }
             _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
@@ -277,12 +294,16 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uin
         }
     }
 
-    // Vertical pass per output row, each row handed over as soon as it is made.
+    // Vertical pass per output row into one row buffer (written past the
+    // row's end too), each row handed over as soon as it is made.
     thread_local std::vector<const uint16_t*> tapRows;
     thread_local std::vector<int> tapWeights;
+    thread_local std::vector<uint32_t> rowBuf;
+    if (rowBuf.size() < static_cast<size_t>(cw) + PixelKernels::kMaxOverrun)
+        rowBuf.resize(static_cast<size_t>(cw) + PixelKernels::kMaxOverrun);
+    uint32_t* row = rowBuf.data();
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
-        uint32_t* row = out + sk * static_cast<size_t>(cw);
         const Span span = rowSpan[sk];
         if (span.Empty()) {
             sink.Row(k, row, 0, 0);

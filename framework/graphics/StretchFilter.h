@@ -42,17 +42,18 @@ class StretchRowSink {
   public:
     virtual ~StretchRowSink() = default;
     // Output row k: px[start, end) holds every pixel of the row whose alpha is
-    // not 0 (start == end: none); pixels outside that range are not written.
+    // not 0 (start == end: none); the rest of px means nothing. px is only
+    // good until the next call.
     virtual void Row(int k, const uint32_t* px, int start, int end) = 0;
 };
 
-// Filters the source window into out (clipped.width * clipped.height straight
-// ARGB pixels, rows of clipped.width), handing each row to sink. rows[i]
+// Filters the source window into rows of clipped.width straight ARGB pixels,
+// handing each row to sink as it is made. rows[i]
 // points at pixel xa of source row ya + i and must be readable one pixel past
 // the window (that pixel only ever gets weight 0). Only the part of each row
 // that pixels with alpha above 0 can reach is filtered: a pixel with alpha 0
 // never shows once blended, whatever its colour.
-void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out,
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
                       StretchRowSink& sink);
 
 } // namespace Vell
