@@ -165,7 +165,10 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
         }
     }
     BlendRows blend(*fresh, corner, width);
-    RunStretchFilter(g, rows.data(), blend);
+    AlphaEdges edges;
+    if (src->bits && src->MakeAlphaEdges())
+        edges = AlphaEdges{src->alphaNext.get(), src->alphaPrevEnd.get(), src->width};
+    RunStretchFilter(g, rows.data(), edges.next ? &edges : nullptr, blend);
     _mm_sfence();
     if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
         if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();

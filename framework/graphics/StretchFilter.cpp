@@ -158,7 +158,7 @@ void AlphaSpan(const uint32_t* row, int n, int& s, int& e) {
 } // namespace
 
 void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
-                      StretchRowSink& sink) {
+                      const AlphaEdges* edges, StretchRowSink& sink) {
     const int cw = g.clipped.width, ch = g.clipped.height;
     // Scratch kept per thread between calls: a stretch allocates nothing once
     // the buffers have grown.
@@ -171,48 +171,58 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
     // its weights laid out for one 16-bit multiply of two widened pixels.
     thread_local std::vector<int> pairFirst, pairSrc;
     thread_local std::vector<uint16_t> pairWeight;
-    pairFirst.assign(static_cast<size_t>(cw) + 1, 0);
-    pairSrc.clear();
-    pairWeight.clear();
+    // At most one pair per two taps plus one per column, and eight spare
+    // columns for the whole-register loop.
+    const size_t maxPairs = ht.weight.size() / 2 + static_cast<size_t>(cw) + 8;
+    pairFirst.resize(static_cast<size_t>(cw) + 1);
+    pairSrc.resize(maxPairs);
+    pairWeight.resize(maxPairs * 8);
     // Per window column, the output columns its weight reaches.
     thread_local std::vector<int> colLo, colHi;
     colLo.assign(static_cast<size_t>(nx), INT_MAX);
     colHi.assign(static_cast<size_t>(nx), INT_MIN);
-    for (int j = 0; j < cw; ++j) {
-        const size_t sj = static_cast<size_t>(j);
-        pairFirst[sj] = static_cast<int>(pairSrc.size());
-        if (ht.count[sj] == 0) {
-            pairSrc.push_back(0);
-            pairWeight.insert(pairWeight.end(), 8, 0);
+    int pairs = 0;
+    {
+        int* pfirst = pairFirst.data();
+        int* psrc = pairSrc.data();
+        uint16_t* pweight = pairWeight.data();
+        int* lo = colLo.data();
+        int* hi = colHi.data();
+        const int* tw = ht.weight.data();
+        auto addPair = [&](int src, int w0, int w1) {
+            psrc[pairs] = src;
+            uint16_t* w = pweight + static_cast<size_t>(pairs) * 8;
+            for (int q = 0; q < 4; ++q) {
+                w[q] = static_cast<uint16_t>(w0);
+                w[q + 4] = static_cast<uint16_t>(w1);
+            }
+            ++pairs;
+        };
+        for (int j = 0; j < cw; ++j) {
+            const size_t sj = static_cast<size_t>(j);
+            pfirst[j] = pairs;
+            const int count = ht.count[sj], first = ht.first[sj] - g.xa;
+            const int* w = tw + ht.offset[sj];
+            if (count == 0) addPair(0, 0, 0);
+            for (int t = 0; t < count; ++t) {
+                if (w[t] == 0) continue;
+                lo[first + t] = std::min(lo[first + t], j);
+                hi[first + t] = std::max(hi[first + t], j + 1);
+            }
+            for (int t = 0; t < count; t += 2)
+                addPair(first + t, w[t], t + 1 < count ? w[t + 1] : 0);
         }
-        for (int t = 0; t < ht.count[sj]; ++t) {
-            if (ht.weight[static_cast<size_t>(ht.offset[sj] + t)] == 0) continue;
-            const size_t c = static_cast<size_t>(ht.first[sj] + t - g.xa);
-            colLo[c] = std::min(colLo[c], j);
-            colHi[c] = std::max(colHi[c], j + 1);
-        }
-        for (int t = 0; t < ht.count[sj]; t += 2) {
-            const int w0 = ht.weight[static_cast<size_t>(ht.offset[sj] + t)];
-            const int w1 =
-                t + 1 < ht.count[sj] ? ht.weight[static_cast<size_t>(ht.offset[sj] + t + 1)] : 0;
-            pairSrc.push_back(ht.first[sj] + t - g.xa);
-            for (int q = 0; q < 4; ++q)
-                pairWeight.push_back(static_cast<uint16_t>(w0));
-            for (int q = 0; q < 4; ++q)
-                pairWeight.push_back(static_cast<uint16_t>(w1));
-        }
+        pfirst[cw] = pairs;
     }
-    pairFirst[static_cast<size_t>(cw)] = static_cast<int>(pairSrc.size());
     // Every output column with exactly one pair (columns without taps get a
     // zero-weight pair) allows the straight loop below, which runs in whole
     // registers: eight more columns with the last source and weights 0.
-    bool onePair = true;
-    for (int j = 0; j < cw && onePair; ++j)
-        onePair = pairFirst[static_cast<size_t>(j) + 1] - pairFirst[static_cast<size_t>(j)] == 1;
+    const bool onePair = pairs == cw;
     if (onePair) {
-        const int last = pairSrc.back();
-        pairSrc.insert(pairSrc.end(), 8, last);
-        pairWeight.insert(pairWeight.end(), 64, 0);
+        for (int e = 0; e < 8; ++e) {
+            pairSrc[static_cast<size_t>(pairs + e)] = pairSrc[static_cast<size_t>(pairs) - 1];
+            std::fill_n(pairWeight.data() + static_cast<size_t>(pairs + e) * 8, 8, uint16_t{0});
+        }
     }
     // Running bounds, so that any run of window columns maps to a range of
     // output columns at once (at worst a little wider than it needs to be).
@@ -241,7 +251,15 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
             if (!scanned[r]) {
                 scanned[r] = 1;
                 int s, e;
-                AlphaSpan(rows[r], nx, s, e);
+                if (edges) {
+                    const size_t at = (static_cast<size_t>(g.ya) + r) *
+                                      static_cast<size_t>(edges->stride);
+                    s = std::min<int>(edges->next[at + static_cast<size_t>(g.xa)], g.xb) - g.xa;
+                    e = std::max<int>(edges->prevEnd[at + static_cast<size_t>(g.xb) - 1], g.xa) -
+                        g.xa;
+                } else {
+                    AlphaSpan(rows[r], nx, s, e);
+                }
                 if (s < e) {
                     reach[r].lo = colLo[static_cast<size_t>(s)];
                     reach[r].hi = colHi[static_cast<size_t>(e) - 1];
@@ -322,9 +340,7 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
         PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(),
                                   static_cast<int>(tapRows.size()), span.hi - span.lo,
                                   row + span.lo);
-        int s, e;
-        AlphaSpan(row + span.lo, span.hi - span.lo, s, e);
-        sink.Row(k, row, span.lo + s, span.lo + e);
+        sink.Row(k, row, span.lo, span.hi);
     }
 }
 

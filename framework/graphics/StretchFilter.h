@@ -47,13 +47,24 @@ class StretchRowSink {
     virtual void Row(int k, const uint32_t* px, int start, int end) = 0;
 };
 
+// For each pixel of a source image, where the pixels with alpha above 0 nearest
+// to it in its row lie: next the column of the first at or after it (the
+// width when none), prevEnd one past the column of the last at or before it
+// (0 when none). Lets a stretch find a window row's span without reading it.
+struct AlphaEdges {
+    const uint16_t* next = nullptr;
+    const uint16_t* prevEnd = nullptr;
+    int stride = 0; // the image's width
+};
+
 // Filters the source window into rows of clipped.width straight ARGB pixels,
 // handing each row to sink as it is made. rows[i]
 // points at pixel xa of source row ya + i and must be readable one pixel past
 // the window (that pixel only ever gets weight 0). Only the part of each row
 // that pixels with alpha above 0 can reach is filtered: a pixel with alpha 0
 // never shows once blended, whatever its colour.
+// edges, when given, are the source image's (rows are then its rows).
 void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
-                      StretchRowSink& sink);
+                      const AlphaEdges* edges, StretchRowSink& sink);
 
 } // namespace Vell
