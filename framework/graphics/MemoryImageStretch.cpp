@@ -1,6 +1,4 @@
 // Stretched drawing of MemoryImage: the filtered (default) and nearest stretch.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -51,50 +49,6 @@ void FindOpaqueRuns(StretchResult& r) {
         spans[3] = bestEnd;
     }
 }
-
-// Copies n pixels to memory that is not read again soon, past the caches:
-// a cold frame keeps megabytes of filtered rows, which would otherwise push
-// the image being drawn out of them (and cost a read of every line first).
-void StreamCopy(uint32_t* to, const uint32_t* from, int n) {
-    int i = 0;
-    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i)
-        _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    for (; i < n; ++i)
-        _mm_stream_si32(reinterpret_cast<int*>(to + i), static_cast<int>(from[i]));
-}
-
-// Blends each filtered row into the destination as soon as it is made, and
-// keeps its pixels and span for the result.
-class BlendRows final : public StretchRowSink {
-  public:
-    BlendRows(StretchResult& r, uint32_t* corner, int stride)
-        : result(r), corner(corner), stride(static_cast<size_t>(stride)) {}
-    void Row(int k, const uint32_t* px, int start, int end) override {
-        int* spans = result.RowSpans(k);
-        spans[0] = spans[2] = spans[3] = start;
-        spans[1] = end;
-        if (end <= start) return;
-        // The destination rows a few ahead are asked for now (about where this
-        // one lies): filtering a row takes less time than fetching one.
-        if (k + kPrefetchRows < result.height) {
-            const uint32_t* ahead = corner + static_cast<size_t>(k + kPrefetchRows) * stride;
-            for (int x = start; x < end + 16; x += 16)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
-        }
-        PixelKernels::BlendStretch(corner + static_cast<size_t>(k) * stride + start, px + start,
-                                   end - start);
-        StreamCopy(result.Row(k) + start, px + start, end - start);
-    }
-
-  private:
-    static constexpr int kPrefetchRows = 3;
-    StretchResult& result;
-    uint32_t* corner;
-    size_t stride;
-};
 
 } // namespace
 
@@ -164,12 +118,19 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
             rows[static_cast<size_t>(i)] = row;
         }
     }
-    BlendRows blend(*fresh, corner, width);
+    // Where the source's visible pixels lie is kept once the image is
+    // stretched a second time since it changed; until then each row is read.
     AlphaEdges edges;
-    if (src->bits && src->MakeAlphaEdges())
+    if (src->bits && src->stretchedAt == src->bitsChangedCount && src->MakeAlphaEdges())
         edges = AlphaEdges{src->alphaNext.get(), src->alphaPrevEnd.get(), src->width};
-    RunStretchFilter(g, rows.data(), edges.next ? &edges : nullptr, blend);
-    _mm_sfence();
+    src->stretchedAt = src->bitsChangedCount;
+    StretchTarget target;
+    target.dst = corner;
+    target.dstStride = static_cast<size_t>(width);
+    target.keep = fresh->pixels.get();
+    target.keepStride = fresh->stride;
+    target.spans = fresh->spans.get();
+    RunStretchFilter(g, rows.data(), edges.next ? &edges : nullptr, target);
     if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
         if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();
         src->stretchCache->Insert(key, std::move(fresh));

@@ -19,6 +19,8 @@ struct Sse2 {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
     static void Store(uint32_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Past the caches, to an address aligned to the register.
+    static void Stream(uint32_t* p, R v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
     // The first n < 4 pixels, the rest pad.
     static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
         alignas(16) uint32_t t[4] = {pad, pad, pad, pad};
@@ -182,6 +184,11 @@ void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
                          _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)));
     }
+}
+
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep) {
+    VELL_DISPATCH(VerticalBlendRow, rows, weight, taps, lo, hi, dst, keep);
 }
 
 #undef VELL_DISPATCH

@@ -136,6 +136,15 @@ constexpr int kMaxOverrun = 16;
 // pairWeight must go on 8 columns past hi (the same source, weights 0).
 void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
                      const uint16_t* pairWeight, int lo, int hi, uint16_t* h);
+// The vertical pass and the output blend of the filtered stretch in one, for
+// the output columns [lo, hi) of one row; rows, dst and keep all start at
+// column 0. The filtered pixels are blended into dst[lo, hi) as BlendStretch
+// does, and written to keep past the caches in whole registers from the
+// 16-pixel boundary at or below lo (keep must be 64-byte aligned with room up
+// to the 16-pixel boundary at or above hi); kept pixels outside [lo, hi) mean
+// nothing. Rows are read from that lower boundary to kMaxOverrun pixels past hi.
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
 // Register widths of the row loops, chosen at run time: the widest the

@@ -35,6 +35,8 @@ struct Avx2Regs {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // Past the caches, to an address aligned to the register.
+    static void Stream(uint32_t* p, R v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
     // The first n < 8 pixels, the rest pad; the masked lanes are never touched.
     static R Lanes(int n) {
         return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -141,6 +143,10 @@ void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
     W::VerticalRow(rows, weight, taps, n, out);
+}
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep) {
+    W::VerticalBlendRow(rows, weight, taps, lo, hi, dst, keep);
 }
 
 } // namespace Vell::PixelKernels::Avx2

@@ -20,5 +20,7 @@ void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k);
 void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep);
 
 } // namespace Vell::PixelKernels::Avx2

@@ -39,6 +39,8 @@ struct Avx512Regs {
     static constexpr int kPixels = 16;
     static R Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
     static void Store(uint32_t* p, R v) { _mm512_storeu_si512(p, v); }
+    // Past the caches, to an address aligned to the register.
+    static void Stream(uint32_t* p, R v) { _mm512_stream_si512(reinterpret_cast<__m512i*>(p), v); }
     // The first n < 16 pixels, the rest pad; the masked lanes are never touched.
     static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
         const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
@@ -149,6 +151,10 @@ void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
     W::VerticalRow(rows, weight, taps, n, out);
 }
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep) {
+    W::VerticalBlendRow(rows, weight, taps, lo, hi, dst, keep);
+}
 
 // Eight columns per register where their pairs lie within 16 neighbouring
 // source pixels (always when enlarging): one load of those pixels and one
@@ -245,6 +251,9 @@ void Amounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
     std::abort();
 }
 void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
+    std::abort();
+}
+void VerticalBlendRow(const uint16_t* const*, const int*, int, int, int, uint32_t*, uint32_t*) {
     std::abort();
 }
 void HorizontalPairs(const uint32_t*, int, const int*, const uint16_t*, int, int, uint16_t*) {

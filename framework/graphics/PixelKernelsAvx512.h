@@ -20,6 +20,8 @@ void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k);
 void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep);
 void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
                      const uint16_t* pairWeight, int lo, int hi, uint16_t* h);
 

@@ -285,28 +285,65 @@ template <typename V> struct Wide {
             });
     }
 
-    // One output row of the filtered stretch: out[j] = (sum over taps of
-    // weight[t] * rows[t][j]) >> 16 per channel, rows holding 16-bit channel
-    // sums (blue first) of the horizontal pass. Products need 32 bits. Whole
-    // registers only: up to kPixels - 1 pixels past n are read and written.
+    // One register of output pixels of the filtered stretch, columns j on:
+    // (sum over taps of weight[t] * rows[t][column]) >> 16 per channel, rows
+    // holding 16-bit channel sums (blue first) of the horizontal pass.
+    // Products need 32 bits.
+    static R VerticalPixels(const uint16_t* const* rows, const int* weight, int taps, int j) {
+        R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
+        for (int t = 0; t < taps; ++t) {
+            const R w = V::Set16(weight[t]);
+            const uint32_t* h = reinterpret_cast<const uint32_t*>(rows[t] + j * 4);
+            const R h0 = V::Load(h), h1 = V::Load(h + V::kPixels);
+            const R lo0 = V::Mullo16(h0, w), hi0 = V::Mulhi16u(h0, w);
+            const R lo1 = V::Mullo16(h1, w), hi1 = V::Mulhi16u(h1, w);
+            a0 = V::Add32(a0, V::Unpacklo16(lo0, hi0));
+            b0 = V::Add32(b0, V::Unpackhi16(lo0, hi0));
+            a1 = V::Add32(a1, V::Unpacklo16(lo1, hi1));
+            b1 = V::Add32(b1, V::Unpackhi16(lo1, hi1));
+        }
+        const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
+        const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
+        return V::PackPixels16(p0, p1);
+    }
+
+    // Whole registers: up to kPixels - 1 pixels past n are read and written.
     static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n,
                             uint32_t* out) {
-        for (int j = 0; j < n; j += V::kPixels) {
-            R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
-            for (int t = 0; t < taps; ++t) {
-                const R w = V::Set16(weight[t]);
-                const uint32_t* h = reinterpret_cast<const uint32_t*>(rows[t] + j * 4);
-                const R h0 = V::Load(h), h1 = V::Load(h + V::kPixels);
-                const R lo0 = V::Mullo16(h0, w), hi0 = V::Mulhi16u(h0, w);
-                const R lo1 = V::Mullo16(h1, w), hi1 = V::Mulhi16u(h1, w);
-                a0 = V::Add32(a0, V::Unpacklo16(lo0, hi0));
-                b0 = V::Add32(b0, V::Unpackhi16(lo0, hi0));
-                a1 = V::Add32(a1, V::Unpacklo16(lo1, hi1));
-                b1 = V::Add32(b1, V::Unpackhi16(lo1, hi1));
+        for (int j = 0; j < n; j += V::kPixels)
+            V::Store(out + j, VerticalPixels(rows, weight, taps, j));
+    }
+
+    // Vertical pass and blend in one: the output pixels of columns [lo, hi)
+    // are blended into dst as BlendStretch does and kept in keep, both indexed
+    // from column 0. Works in whole registers from the register boundary at
+    // or below lo: keep (aligned to the register) gets those whole registers,
+    // with pixels outside [lo, hi) that mean nothing; dst only [lo, hi).
+    static void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo,
+                                 int hi, uint32_t* dst, uint32_t* keep) {
+        const R z = V::Zero();
+        for (int j = lo & ~(V::kPixels - 1); j < hi; j += V::kPixels) {
+            const R px = VerticalPixels(rows, weight, taps, j);
+            V::Stream(keep + j, px);
+            if (j < lo || j + V::kPixels > hi) {
+                alignas(64) uint32_t part[V::kPixels];
+                V::Store(part, px);
+                const int a = j < lo ? lo : j, b = j + V::kPixels > hi ? hi : j + V::kPixels;
+                BlendStretch(dst + a, part + (a - j), b - a);
+                continue;
             }
-            const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
-            const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
-            V::Store(out + j, V::PackPixels16(p0, p1));
+            if (AllClear(px)) continue;
+            const R dv = V::Load(dst + j);
+            if (AllOpaque(dv)) {
+                const R l = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, px), V::AlphaLo16(px));
+                const R h = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, px), V::AlphaHi16(px));
+                V::Store(dst + j, V::Or(V::Packus16(l, h), V::Set32(0xFF000000u)));
+            } else {
+                alignas(64) uint32_t part[V::kPixels];
+                V::Store(part, px);
+                for (int k = 0; k < V::kPixels; ++k)
+                    dst[j + k] = Vell::PixelKernels::BlendStretchPixel(dst[j + k], part[k]);
+            }
         }
     }
 };

@@ -8,8 +8,8 @@ namespace Vell {
 bool StretchResult::Allocate(int w, int h) {
     width = w;
     height = h;
-    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    pixels.reset(new (std::nothrow) uint32_t[n]);
+    stride = (static_cast<size_t>(w) + 15) & ~static_cast<size_t>(15);
+    pixels.reset(static_cast<uint32_t*>(std::aligned_alloc(64, stride * static_cast<size_t>(h) * 4)));
     spans.reset(new (std::nothrow) int[static_cast<size_t>(h) * 4]);
     return pixels && spans;
 }

@@ -155,104 +155,114 @@ void AlphaSpan(const uint32_t* row, int n, int& s, int& e) {
         --e;
 }
 
+// Rows of the destination fetched ahead of the one being blended.
+constexpr int kPrefetchRows = 3;
+
+// Working storage of RunStretchFilter, kept per thread between calls: a
+// stretch allocates nothing once the buffers have grown.
+struct Scratch {
+    FilterTaps ht, vt;
+    std::vector<int> pairFirst, pairSrc, colLo, colHi, tapWeights;
+    std::vector<uint16_t> pairWeight, hsum;
+    std::vector<Span> reach, rowSpan, need;
+    std::vector<char> scanned;
+    std::vector<const uint16_t*> tapRows;
+};
+
 } // namespace
 
 void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
-                      const AlphaEdges* edges, StretchRowSink& sink) {
+                      const AlphaEdges* edges, const StretchTarget& target) {
+    thread_local Scratch scratch;
+    Scratch& S = scratch;
     const int cw = g.clipped.width, ch = g.clipped.height;
-    // Scratch kept per thread between calls: a stretch allocates nothing once
-    // the buffers have grown.
-    thread_local FilterTaps ht, vt;
-    BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257, ht);
-    BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256, vt);
+    BuildFilterTaps(g.srcX0, g.su, cw, g.xa, g.xb, 257, S.ht);
+    BuildFilterTaps(g.srcY0, g.sv, ch, g.ya, g.yb, 256, S.vt);
+    const FilterTaps& ht = S.ht;
+    const FilterTaps& vt = S.vt;
     const int nx = g.xb - g.xa, ny = g.yb - g.ya;
 
     // Horizontal taps in pairs of neighbouring source pixels, each pair with
-    // its weights laid out for one 16-bit multiply of two widened pixels.
-    thread_local std::vector<int> pairFirst, pairSrc;
-    thread_local std::vector<uint16_t> pairWeight;
-    // At most one pair per two taps plus one per column, and eight spare
-    // columns for the whole-register loop.
+    // its weights laid out for one 16-bit multiply of two widened pixels: at
+    // most one pair per two taps plus one per column, and eight spare columns
+    // for the whole-register loop. Per window column, the output columns its
+    // weight reaches.
     const size_t maxPairs = ht.weight.size() / 2 + static_cast<size_t>(cw) + 8;
-    pairFirst.resize(static_cast<size_t>(cw) + 1);
-    pairSrc.resize(maxPairs);
-    pairWeight.resize(maxPairs * 8);
-    // Per window column, the output columns its weight reaches.
-    thread_local std::vector<int> colLo, colHi;
-    colLo.assign(static_cast<size_t>(nx), INT_MAX);
-    colHi.assign(static_cast<size_t>(nx), INT_MIN);
+    S.pairFirst.resize(static_cast<size_t>(cw) + 1);
+    S.pairSrc.resize(maxPairs);
+    S.pairWeight.resize(maxPairs * 8);
+    S.colLo.assign(static_cast<size_t>(nx), INT_MAX);
+    S.colHi.assign(static_cast<size_t>(nx), INT_MIN);
+    int* pfirst = S.pairFirst.data();
+    int* psrc = S.pairSrc.data();
+    uint16_t* pweight = S.pairWeight.data();
+    int* colLo = S.colLo.data();
+    int* colHi = S.colHi.data();
     int pairs = 0;
-    {
-        int* pfirst = pairFirst.data();
-        int* psrc = pairSrc.data();
-        uint16_t* pweight = pairWeight.data();
-        int* lo = colLo.data();
-        int* hi = colHi.data();
-        const int* tw = ht.weight.data();
-        auto addPair = [&](int src, int w0, int w1) {
-            psrc[pairs] = src;
-            uint16_t* w = pweight + static_cast<size_t>(pairs) * 8;
-            for (int q = 0; q < 4; ++q) {
-                w[q] = static_cast<uint16_t>(w0);
-                w[q + 4] = static_cast<uint16_t>(w1);
-            }
-            ++pairs;
-        };
-        for (int j = 0; j < cw; ++j) {
-            const size_t sj = static_cast<size_t>(j);
-            pfirst[j] = pairs;
-            const int count = ht.count[sj], first = ht.first[sj] - g.xa;
-            const int* w = tw + ht.offset[sj];
-            if (count == 0) addPair(0, 0, 0);
-            for (int t = 0; t < count; ++t) {
-                if (w[t] == 0) continue;
-                lo[first + t] = std::min(lo[first + t], j);
-                hi[first + t] = std::max(hi[first + t], j + 1);
-            }
-            for (int t = 0; t < count; t += 2)
-                addPair(first + t, w[t], t + 1 < count ? w[t + 1] : 0);
+    auto addPair = [&](int src, int w0, int w1) {
+        psrc[pairs] = src;
+        uint16_t* w = pweight + static_cast<size_t>(pairs) * 8;
+        for (int q = 0; q < 4; ++q) {
+            w[q] = static_cast<uint16_t>(w0);
+            w[q + 4] = static_cast<uint16_t>(w1);
         }
-        pfirst[cw] = pairs;
+        ++pairs;
+    };
+    for (int j = 0; j < cw; ++j) {
+        const size_t sj = static_cast<size_t>(j);
+        pfirst[j] = pairs;
+        const int count = ht.count[sj], first = ht.first[sj] - g.xa;
+        const int* w = ht.weight.data() + ht.offset[sj];
+        if (count == 0) addPair(0, 0, 0);
+        for (int t = 0; t < count; ++t) {
+            if (w[t] == 0) continue;
+            colLo[first + t] = std::min(colLo[first + t], j);
+            colHi[first + t] = std::max(colHi[first + t], j + 1);
+        }
+        for (int t = 0; t < count; t += 2)
+            addPair(first + t, w[t], t + 1 < count ? w[t + 1] : 0);
     }
+    pfirst[cw] = pairs;
     // Every output column with exactly one pair (columns without taps get a
     // zero-weight pair) allows the straight loop below, which runs in whole
     // registers: eight more columns with the last source and weights 0.
     const bool onePair = pairs == cw;
     if (onePair) {
         for (int e = 0; e < 8; ++e) {
-            pairSrc[static_cast<size_t>(pairs + e)] = pairSrc[static_cast<size_t>(pairs) - 1];
-            std::fill_n(pairWeight.data() + static_cast<size_t>(pairs + e) * 8, 8, uint16_t{0});
+            psrc[pairs + e] = psrc[pairs - 1];
+            std::fill_n(pweight + static_cast<size_t>(pairs + e) * 8, 8, uint16_t{0});
         }
     }
     // Running bounds, so that any run of window columns maps to a range of
     // output columns at once (at worst a little wider than it needs to be).
     for (int c = nx - 2; c >= 0; --c)
-        colLo[static_cast<size_t>(c)] =
-            std::min(colLo[static_cast<size_t>(c)], colLo[static_cast<size_t>(c) + 1]);
+        colLo[c] = std::min(colLo[c], colLo[c + 1]);
     for (int c = 1; c < nx; ++c)
-        colHi[static_cast<size_t>(c)] =
-            std::max(colHi[static_cast<size_t>(c)], colHi[static_cast<size_t>(c) - 1]);
+        colHi[c] = std::max(colHi[c], colHi[c - 1]);
 
     // Which output columns each window row can give alpha to (reach), which
     // each output row can have alpha in (its taps' reaches together), and
     // which each window row must be filtered for (the output rows it feeds).
     // An output pixel outside these has alpha 0: it is never drawn.
-    thread_local std::vector<Span> reach, rowSpan, need;
-    reach.assign(static_cast<size_t>(ny), Span{});
-    rowSpan.assign(static_cast<size_t>(ch), Span{});
-    need.assign(static_cast<size_t>(ny), Span{});
-    thread_local std::vector<char> scanned;
-    scanned.assign(static_cast<size_t>(ny), 0);
+    S.reach.assign(static_cast<size_t>(ny), Span{});
+    S.rowSpan.assign(static_cast<size_t>(ch), Span{});
+    S.need.assign(static_cast<size_t>(ny), Span{});
+    S.scanned.assign(static_cast<size_t>(ny), 0);
+    Span* reach = S.reach.data();
+    Span* rowSpan = S.rowSpan.data();
+    Span* need = S.need.data();
+    char* scanned = S.scanned.data();
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
+        const int* w = vt.weight.data() + vt.offset[sk];
         for (int t = 0; t < vt.count[sk]; ++t) {
-            if (vt.weight[static_cast<size_t>(vt.offset[sk] + t)] == 0) continue;
-            const size_t r = static_cast<size_t>(vt.first[sk] + t - g.ya);
+            if (w[t] == 0) continue;
+            const int r = vt.first[sk] + t - g.ya;
             if (!scanned[r]) {
                 scanned[r] = 1;
                 int s, e;
                 if (edges) {
-                    const size_t at = (static_cast<size_t>(g.ya) + r) *
+                    const size_t at = (static_cast<size_t>(g.ya) + static_cast<size_t>(r)) *
                                       static_cast<size_t>(edges->stride);
                     s = std::min<int>(edges->next[at + static_cast<size_t>(g.xa)], g.xb) - g.xa;
                     e = std::max<int>(edges->prevEnd[at + static_cast<size_t>(g.xb) - 1], g.xa) -
@@ -261,50 +271,47 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
                     AlphaSpan(rows[r], nx, s, e);
                 }
                 if (s < e) {
-                    reach[r].lo = colLo[static_cast<size_t>(s)];
-                    reach[r].hi = colHi[static_cast<size_t>(e) - 1];
+                    reach[r].lo = colLo[s];
+                    reach[r].hi = colHi[e - 1];
                 }
             }
-            rowSpan[sk].Widen(reach[r]);
+            rowSpan[k].Widen(reach[r]);
         }
     }
     for (int k = 0; k < ch; ++k) {
+        if (rowSpan[k].Empty()) continue;
         const size_t sk = static_cast<size_t>(k);
-        if (rowSpan[sk].Empty()) continue;
+        const int* w = vt.weight.data() + vt.offset[sk];
         for (int t = 0; t < vt.count[sk]; ++t)
-            if (vt.weight[static_cast<size_t>(vt.offset[sk] + t)] != 0)
-                need[static_cast<size_t>(vt.first[sk] + t - g.ya)].Widen(rowSpan[sk]);
+            if (w[t] != 0) need[vt.first[sk] + t - g.ya].Widen(rowSpan[k]);
     }
 
     // Horizontal pass: per source row and output column, 16-bit channel sums
     // (weights add up to at most 257, so 257 * 255 still fits). Rows nobody
-    // needs are never written nor read, so no clearing is needed.
-    // The vertical pass works in whole registers and reads past a row's end.
+    // needs are never written nor read, so no clearing is needed. The
+    // vertical pass works in whole registers and reads past a row's ends.
     const size_t hStride = (static_cast<size_t>(cw) + PixelKernels::kMaxOverrun) * 4;
-    thread_local std::vector<uint16_t> hsum;
-    if (hsum.size() < hStride * static_cast<size_t>(ny))
-        hsum.resize(hStride * static_cast<size_t>(ny));
+    if (S.hsum.size() < hStride * static_cast<size_t>(ny))
+        S.hsum.resize(hStride * static_cast<size_t>(ny));
+    uint16_t* hsum = S.hsum.data();
     const __m128i zero = _mm_setzero_si128();
-    const int* ps = pairSrc.data();
-    const uint16_t* pw = pairWeight.data();
-    const int* pf = pairFirst.data();
     for (int r = 0; r < ny; ++r) {
-        const Span span = need[static_cast<size_t>(r)];
+        const Span span = need[r];
         if (span.Empty()) continue;
         const uint32_t* src = rows[r];
-        uint16_t* h = hsum.data() + hStride * static_cast<size_t>(r);
+        uint16_t* h = hsum + hStride * static_cast<size_t>(r);
         if (onePair) {
             // Enlarging (and most shrinking): one pair per output column.
-            PixelKernels::HorizontalPairs(src, nx + 1, ps, pw, span.lo, span.hi, h);
+            PixelKernels::HorizontalPairs(src, nx + 1, psrc, pweight, span.lo, span.hi, h);
             continue;
         }
         for (int j = span.lo; j < span.hi; ++j) {
             __m128i acc = zero;
-            for (int p = pf[j]; p < pf[j + 1]; ++p) {
+            for (int p = pfirst[j]; p < pfirst[j + 1]; ++p) {
                 const __m128i px =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + ps[p]));
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + psrc[p]));
                 const __m128i w = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(pw + static_cast<size_t>(p) * 8));
+                    reinterpret_cast<const __m128i*>(pweight + static_cast<size_t>(p) * 8));
                 acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), w));
             }
             _mm_storel_epi64(reinterpret_cast<__m128i*>(h + j * 4),
@@ -312,36 +319,40 @@ void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
         }
     }
 
-    // Vertical pass per output row into one row buffer (written past the
-    // row's end too), each row handed over as soon as it is made.
-    thread_local std::vector<const uint16_t*> tapRows;
-    thread_local std::vector<int> tapWeights;
-    thread_local std::vector<uint32_t> rowBuf;
-    if (rowBuf.size() < static_cast<size_t>(cw) + PixelKernels::kMaxOverrun)
-        rowBuf.resize(static_cast<size_t>(cw) + PixelKernels::kMaxOverrun);
-    uint32_t* row = rowBuf.data();
+    // Vertical pass and blend per output row, while the row is in the cache.
+    S.tapRows.resize(static_cast<size_t>(ny));
+    S.tapWeights.resize(static_cast<size_t>(ny));
+    const uint16_t** tapRows = S.tapRows.data();
+    int* tapWeights = S.tapWeights.data();
     for (int k = 0; k < ch; ++k) {
         const size_t sk = static_cast<size_t>(k);
-        const Span span = rowSpan[sk];
+        int* spans = target.spans + sk * 4;
+        const Span span = rowSpan[k];
         if (span.Empty()) {
-            sink.Row(k, row, 0, 0);
+            spans[0] = spans[1] = spans[2] = spans[3] = 0;
             continue;
         }
-        tapRows.clear();
-        tapWeights.clear();
+        spans[0] = spans[2] = spans[3] = span.lo;
+        spans[1] = span.hi;
+        int taps = 0;
+        const int* w = vt.weight.data() + vt.offset[sk];
         for (int t = 0; t < vt.count[sk]; ++t) {
-            const int w = vt.weight[static_cast<size_t>(vt.offset[sk] + t)];
-            if (w == 0) continue;
-            tapRows.push_back(hsum.data() +
-                              hStride * static_cast<size_t>(vt.first[sk] + t - g.ya) +
-                              static_cast<size_t>(span.lo) * 4);
-            tapWeights.push_back(w);
+            if (w[t] == 0) continue;
+            tapRows[taps] = hsum + hStride * static_cast<size_t>(vt.first[sk] + t - g.ya);
+            tapWeights[taps++] = w[t];
         }
-        PixelKernels::VerticalRow(tapRows.data(), tapWeights.data(),
-                                  static_cast<int>(tapRows.size()), span.hi - span.lo,
-                                  row + span.lo);
-        sink.Row(k, row, span.lo, span.hi);
+        uint32_t* dst = target.dst + sk * target.dstStride;
+        // The destination rows a few ahead are asked for now (about where this
+        // one lies): filtering a row takes less time than fetching one.
+        if (k + kPrefetchRows < ch) {
+            const uint32_t* ahead = dst + kPrefetchRows * target.dstStride;
+            for (int x = span.lo; x < std::min(span.hi + 16, cw); x += 16)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
+        }
+        PixelKernels::VerticalBlendRow(tapRows, tapWeights, taps, span.lo, span.hi, dst,
+                                       target.keep + sk * target.keepStride);
     }
+    _mm_sfence();
 }
 
 } // namespace Vell

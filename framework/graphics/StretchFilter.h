@@ -36,17 +36,6 @@ struct FilterTaps {
 void BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale,
                      FilterTaps& t);
 
-// Receives the filtered rows as they are made, so that a row can be drawn
-// while it is still in the processor's cache.
-class StretchRowSink {
-  public:
-    virtual ~StretchRowSink() = default;
-    // Output row k: px[start, end) holds every pixel of the row whose alpha is
-    // not 0 (start == end: none); the rest of px means nothing. px is only
-    // good until the next call.
-    virtual void Row(int k, const uint32_t* px, int start, int end) = 0;
-};
-
 // For each pixel of a source image, where the pixels with alpha above 0 nearest
 // to it in its row lie: next the column of the first at or after it (the
 // width when none), prevEnd one past the column of the last at or before it
@@ -57,14 +46,28 @@ struct AlphaEdges {
     int stride = 0; // the image's width
 };
 
-// Filters the source window into rows of clipped.width straight ARGB pixels,
-// handing each row to sink as it is made. rows[i]
+// Where a filtered stretch goes: blended into the destination, and kept.
+struct StretchTarget {
+    uint32_t* dst = nullptr; // the clipped region's top-left pixel in the destination
+    size_t dstStride = 0;    // destination pixels per row
+    // The filtered pixels to keep: 64-byte aligned, rows keepStride (a
+    // multiple of 16) apart; only each row's span means anything.
+    uint32_t* keep = nullptr;
+    size_t keepStride = 0;
+    // Per row, four ints: the span [start, end) that holds every kept pixel
+    // whose alpha is not 0, then two more set to start.
+    int* spans = nullptr;
+};
+
+// Filters the source window into clipped.width by clipped.height straight
+// ARGB pixels, blending each row into the destination (as BlendStretch does)
+// while it is still in the processor's cache. rows[i]
 // points at pixel xa of source row ya + i and must be readable one pixel past
 // the window (that pixel only ever gets weight 0). Only the part of each row
 // that pixels with alpha above 0 can reach is filtered: a pixel with alpha 0
 // never shows once blended, whatever its colour.
 // edges, when given, are the source image's (rows are then its rows).
 void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
-                      const AlphaEdges* edges, StretchRowSink& sink);
+                      const AlphaEdges* edges, const StretchTarget& target);
 
 } // namespace Vell
