@@ -34,6 +34,24 @@ struct Sse2 {
         for (int k = 0; k < n; ++k)
             p[k] = t[k];
     }
+    // Lanes [a, b) all ones, the rest 0; loads and stores of only those lanes.
+    static R LaneMask(int a, int b) {
+        const R index = _mm_setr_epi32(0, 1, 2, 3);
+        return _mm_andnot_si128(_mm_cmpgt_epi32(_mm_set1_epi32(a), index),
+                                _mm_cmpgt_epi32(_mm_set1_epi32(b), index));
+    }
+    static R LoadLanes(const uint32_t* p, int a, int b, uint32_t pad) {
+        alignas(16) uint32_t t[4] = {pad, pad, pad, pad};
+        for (int k = a; k < b; ++k)
+            t[k] = p[k];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    }
+    static void StoreLanes(uint32_t* p, R v, int a, int b) {
+        alignas(16) uint32_t t[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+        for (int k = a; k < b; ++k)
+            p[k] = t[k];
+    }
     static R Zero() { return _mm_setzero_si128(); }
     static R Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }

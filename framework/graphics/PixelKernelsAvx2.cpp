@@ -49,6 +49,16 @@ struct Avx2Regs {
     static void StorePartial(uint32_t* p, R v, int n) {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Lanes(n), v);
     }
+    // Lanes [a, b) all ones, the rest 0; loads and stores of only those lanes.
+    static R LaneMask(int a, int b) { return _mm256_andnot_si256(Lanes(a), Lanes(b)); }
+    static R LoadLanes(const uint32_t* p, int a, int b, uint32_t pad) {
+        const R m = LaneMask(a, b);
+        const R v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m);
+        return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(pad)), v, m);
+    }
+    static void StoreLanes(uint32_t* p, R v, int a, int b) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), LaneMask(a, b), v);
+    }
     static R Zero() { return _mm256_setzero_si256(); }
     static R Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }

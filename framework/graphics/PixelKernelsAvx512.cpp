@@ -49,6 +49,15 @@ struct Avx512Regs {
     static void StorePartial(uint32_t* p, R v, int n) {
         _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << n) - 1), v);
     }
+    // Lanes [a, b) all ones, the rest 0; loads and stores of only those lanes.
+    static __mmask16 Bits(int a, int b) {
+        return static_cast<__mmask16>(((1u << b) - 1) & ~((1u << a) - 1));
+    }
+    static R LaneMask(int a, int b) { return _mm512_maskz_mov_epi32(Bits(a, b), _mm512_set1_epi32(-1)); }
+    static R LoadLanes(const uint32_t* p, int a, int b, uint32_t pad) {
+        return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(pad)), Bits(a, b), p);
+    }
+    static void StoreLanes(uint32_t* p, R v, int a, int b) { _mm512_mask_storeu_epi32(p, Bits(a, b), v); }
     static R Zero() { return _mm512_setzero_si512(); }
     static R Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }

@@ -323,27 +323,34 @@ template <typename V> struct Wide {
                                  int hi, uint32_t* dst, uint32_t* keep) {
         const R z = V::Zero();
         for (int j = lo & ~(V::kPixels - 1); j < hi; j += V::kPixels) {
-            const R px = VerticalPixels(rows, weight, taps, j);
+            R px = VerticalPixels(rows, weight, taps, j);
             V::Stream(keep + j, px);
-            if (j < lo || j + V::kPixels > hi) {
-                alignas(64) uint32_t part[V::kPixels];
-                V::Store(part, px);
-                const int a = j < lo ? lo : j, b = j + V::kPixels > hi ? hi : j + V::kPixels;
-                BlendStretch(dst + a, part + (a - j), b - a);
-                continue;
-            }
+            // At the row's ends only the lanes inside [lo, hi) touch the
+            // destination; the others become transparent, which blends to
+            // nothing.
+            const int a = j < lo ? lo - j : 0;
+            const int b = j + V::kPixels > hi ? hi - j : V::kPixels;
+            const bool whole = a == 0 && b == V::kPixels;
+            if (!whole) px = V::And(px, V::LaneMask(a, b));
             if (AllClear(px)) continue;
-            const R dv = V::Load(dst + j);
+            const R dv = whole ? V::Load(dst + j) : V::LoadLanes(dst + j, a, b, 0xFF000000u);
+            R out;
             if (AllOpaque(dv)) {
                 const R l = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, px), V::AlphaLo16(px));
                 const R h = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, px), V::AlphaHi16(px));
-                V::Store(dst + j, V::Or(V::Packus16(l, h), V::Set32(0xFF000000u)));
+                out = V::Or(V::Packus16(l, h), V::Set32(0xFF000000u));
             } else {
-                alignas(64) uint32_t part[V::kPixels];
+                alignas(64) uint32_t part[V::kPixels], under[V::kPixels];
                 V::Store(part, px);
+                V::Store(under, dv);
                 for (int k = 0; k < V::kPixels; ++k)
-                    dst[j + k] = Vell::PixelKernels::BlendStretchPixel(dst[j + k], part[k]);
+                    under[k] = Vell::PixelKernels::BlendStretchPixel(under[k], part[k]);
+                out = V::Load(under);
             }
+            if (whole)
+                V::Store(dst + j, out);
+            else
+                V::StoreLanes(dst + j, out, a, b);
         }
     }
 };
