@@ -94,10 +94,12 @@ struct Sse2 {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+#include "framework/graphics/DisplayKernelsWide.h"
 
 namespace {
 
 using W = Wide<Sse2>;
+using D = DisplayWide<Sse2>;
 
 Isa Widest() {
     if (Avx512::Available()) return Isa::Avx512;
@@ -209,6 +211,34 @@ void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, 
     VELL_DISPATCH(VerticalBlendRow, rows, weight, taps, lo, hi, dst, keep);
 }
 
+#define VELL_DISPATCH_D(name, ...)                                                                 \
+    switch (active) {                                                                              \
+    case Isa::Avx512:                                                                              \
+        return Avx512::name(__VA_ARGS__);                                                          \
+    case Isa::Avx2:                                                                                \
+        return Avx2::name(__VA_ARGS__);                                                            \
+    case Isa::Sse2:                                                                                \
+        break;                                                                                     \
+    }                                                                                              \
+    return D::name(__VA_ARGS__)
+
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
+    VELL_DISPATCH_D(BlendPremultiplied888, d, p, n);
+}
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
+    VELL_DISPATCH_D(BlendDirect888, d, s, n);
+}
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k) {
+    VELL_DISPATCH_D(FillBlend888, d, n, t, k);
+}
+void AddConstant(uint32_t* d, int n, uint32_t add) {
+    VELL_DISPATCH_D(AddConstant, d, n, add);
+}
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    VELL_DISPATCH_D(BlendColorized888, d, s, n, c);
+}
+
+#undef VELL_DISPATCH_D
 #undef VELL_DISPATCH
 
 } // namespace Vell::PixelKernels

@@ -147,6 +147,20 @@ void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, 
                       uint32_t* dst, uint32_t* keep);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
+// Row loops of the display-format blitters on the 8-8-8 layout (32-bit
+// native pixels 0x??RRGGBB), the same bits as their per-channel forms.
+// p: premultiplied native pixels, alpha byte on top, every alpha above 0.
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n);
+// s: straight ARGB pixels, premultiplied on the way; alpha 0 leaves d as it was.
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n);
+// Per channel ((255 + d * k) >> 8) + t's channel, held at 255; alpha byte 0.
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k);
+// Saturating add of add's bytes to every pixel.
+void AddConstant(uint32_t* d, int n, uint32_t add);
+// s tinted by c: u = cA * sA / 255, each channel (s * c / 255) * (u + 1) >> 8
+// plus d * (256 - u) >> 8, alpha byte u; u = 0 leaves d as it was.
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
+
 // Register widths of the row loops, chosen at run time: the widest the
 // processor has, unless a test asks for a narrower one to check it too.
 enum class Isa { Sse2, Avx2, Avx512 };

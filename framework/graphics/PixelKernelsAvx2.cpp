@@ -116,10 +116,28 @@ struct Avx2Regs {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+#include "framework/graphics/DisplayKernelsWide.h"
 
 namespace Vell::PixelKernels::Avx2 {
 
 using W = Wide<Avx2Regs>;
+using D = DisplayWide<Avx2Regs>;
+
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendPremultiplied888(d, p, n);
+}
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
+    D::BlendDirect888(d, s, n);
+}
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k) {
+    D::FillBlend888(d, n, t, k);
+}
+void AddConstant(uint32_t* d, int n, uint32_t add) {
+    D::AddConstant(d, n, add);
+}
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    D::BlendColorized888(d, s, n, c);
+}
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     W::FillOpaque(d, n, color);

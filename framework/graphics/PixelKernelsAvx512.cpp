@@ -122,10 +122,28 @@ struct Avx512Regs {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+#include "framework/graphics/DisplayKernelsWide.h"
 
 namespace Vell::PixelKernels::Avx512 {
 
 using W = Wide<Avx512Regs>;
+using D = DisplayWide<Avx512Regs>;
+
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendPremultiplied888(d, p, n);
+}
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
+    D::BlendDirect888(d, s, n);
+}
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k) {
+    D::FillBlend888(d, n, t, k);
+}
+void AddConstant(uint32_t* d, int n, uint32_t add) {
+    D::AddConstant(d, n, add);
+}
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    D::BlendColorized888(d, s, n, c);
+}
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     W::FillOpaque(d, n, color);
@@ -268,6 +286,22 @@ void VerticalBlendRow(const uint16_t* const*, const int*, int, int, int, uint32_
 void HorizontalPairs(const uint32_t*, int, const int*, const uint16_t*, int, int, uint16_t*) {
     std::abort();
 }
+void BlendPremultiplied888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
+void BlendDirect888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
+void FillBlend888(uint32_t*, int, uint32_t, int) {
+    std::abort();
+}
+void AddConstant(uint32_t*, int, uint32_t) {
+    std::abort();
+}
+void BlendColorized888(uint32_t*, const uint32_t*, int, const Rgba&) {
+    std::abort();
+}
+
 
 } // namespace Vell::PixelKernels::Avx512
 
