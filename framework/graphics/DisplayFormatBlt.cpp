@@ -167,37 +167,13 @@ void AlphaRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src na
     }
 }
 
-// Opaque runs shorter than this are blended with their translucent neighbours
-// rather than copied on their own.
-constexpr int kMinCopiedRun = 16;
-
-// 8-8-8 alpha path. Blending an opaque pixel gives exactly its native value
-// (the destination keeps (d * 1) >> 8 = 0 of each channel), so short opaque
-// runs join the translucent ones around them in one vector loop; transparent
-// runs are skipped and long opaque runs copied.
-void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha) {
-    const int w = job.sr.width;
-    for (int j = 0; j < job.sr.height; ++j) {
-        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
-        const size_t base = job.Base(j);
-        const uint32_t* p = native + base;
-        const uint8_t* rl = rlAlpha + base;
-        int pending = -1; // start of the span still to be blended
-        for (int i = 0; i < w;) {
-            const int run = RunAt(rl, i, w);
-            const uint32_t a = p[i] >> 24;
-            if (a == 0 || (a == 255 && run >= kMinCopiedRun)) {
-                if (pending >= 0)
-                    PixelKernels::BlendPremultiplied888(d + pending, p + pending, i - pending);
-                pending = -1;
-                if (a == 255) std::memcpy(d + i, p + i, static_cast<size_t>(run) * 4);
-            } else if (pending < 0) {
-                pending = i;
-            }
-            i += run;
-        }
-        if (pending >= 0) PixelKernels::BlendPremultiplied888(d + pending, p + pending, w - pending);
-    }
+// 8-8-8 alpha path from the native table: a whole row per call, transparent
+// stretches skipped and opaque ones copied a register at a time, so the runs
+// are not walked.
+void AlphaRows888(const Job& job, const uint32_t* native) {
+    for (int j = 0; j < job.sr.height; ++j)
+        PixelKernels::BlendNative888(Row<uint32_t>(*job.s, job.dy + j) + job.dx,
+                                     native + job.Base(j), job.sr.width);
 }
 
 // 8-8-8 alpha path straight from the 32-bit pixels: each pixel's native
@@ -360,12 +336,16 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
     if constexpr (sizeof(P) == 4) {
         // Pixels seen for the first time since they changed are blended straight
         // from the bits; the tables are built when the same pixels come again.
-        if (fast && direct && src->hasAlpha && !src->forcedMode &&
-            (!src->rlAlphaData || !src->nativeAlphaData)) {
+        if (fast && direct && src->hasAlpha && !src->forcedMode && !src->nativeAlphaData) {
             if (src->directDrawCount != src->bitsChangedCount) {
                 src->directDrawCount = src->bitsChangedCount;
                 return AlphaRowsDirect888(job, src->bits.get());
             }
+        }
+        if (fast && direct && src->hasAlpha) {
+            const uint32_t* native = src->GetNativeAlphaData(format);
+            if (!native) return;
+            return AlphaRows888(job, native);
         }
     }
     // Runs are needed only when some pixel is not opaque.
@@ -385,9 +365,6 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
     const uint32_t* native = src->GetNativeAlphaData(format);
     if (!native) return;
     if (src->hasAlpha) {
-        if constexpr (sizeof(P) == 4) {
-            if (fast && direct) return AlphaRows888(job, native, runs);
-        }
         if (direct)
             AlphaRows<P>(job, L, DirectSource{native}, runs);
         else

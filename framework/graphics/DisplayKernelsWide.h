@@ -44,6 +44,29 @@ template <typename V> struct DisplayWide {
             });
     }
 
+    // Premultiplied native pixels of any alpha: 0 leaves the destination
+    // word, 255 replaces it, anything else blends; a whole row in one call.
+    static void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R pv = V::Load(p + i);
+            const R alpha = W::AlphaOf(pv);
+            const R clear = V::CmpEq32(alpha, V::Zero());
+            if (V::AllOnes(clear)) continue;
+            if (V::AllOnes(V::CmpEq32(alpha, AlphaBytes()))) {
+                V::Store(d + i, pv);
+                continue;
+            }
+            const R dv = V::Load(d + i);
+            const R out = Premultiplied(dv, pv);
+            V::Store(d + i, V::Or(V::And(clear, dv), V::AndNot(clear, out)));
+        }
+        if (i < n)
+            W::PaddedTail(d + i, p + i, n - i, [](uint32_t* dd, const uint32_t* pp, int m) {
+                BlendNative888(dd, pp, m);
+            });
+    }
+
     // Straight source pixels premultiplied on the way; alpha 0 leaves the
     // destination word as it was.
     static void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
@@ -89,9 +112,8 @@ template <typename V> struct DisplayWide {
         for (; i + V::kPixels <= n; i += V::kPixels)
             V::Store(d + i, V::AddsU8(V::Load(d + i), av));
         if (i < n)
-            W::PaddedTail(d + i, nullptr, n - i, [add](uint32_t* dd, const uint32_t*, int m) {
-                AddConstant(dd, m, add);
-            });
+            W::PaddedTail(d + i, nullptr, n - i,
+                          [add](uint32_t* dd, const uint32_t*, int m) { AddConstant(dd, m, add); });
     }
 
     // Tinted 8-8-8 alpha path in 16-bit lanes (blue, green, red, alpha):

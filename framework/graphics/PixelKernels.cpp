@@ -94,6 +94,7 @@ struct Sse2 {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+// The display loops build on the Wide<> loops above.
 #include "framework/graphics/DisplayKernelsWide.h"
 
 namespace {
@@ -198,7 +199,8 @@ void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
         const __m128i px = _mm_unpacklo_epi64(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[j])),
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + pairSrc[j + 1])));
-        const __m128i* w = reinterpret_cast<const __m128i*>(pairWeight + static_cast<size_t>(j) * 8);
+        const __m128i* w =
+            reinterpret_cast<const __m128i*>(pairWeight + static_cast<size_t>(j) * 8);
         const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), _mm_loadu_si128(w));
         const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), _mm_loadu_si128(w + 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(h + j * 4),
@@ -224,6 +226,9 @@ void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, 
 
 void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
     VELL_DISPATCH_D(BlendPremultiplied888, d, p, n);
+}
+void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+    VELL_DISPATCH_D(BlendNative888, d, p, n);
 }
 void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
     VELL_DISPATCH_D(BlendDirect888, d, s, n);

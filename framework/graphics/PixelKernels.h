@@ -2,8 +2,8 @@
 // Per-row pixel loops of the software blitters. Each function applies one of
 // the MemoryImage blending formulas to n pixels, bit for bit the same as the
 // per-pixel formula written out in the *Pixel helpers, using SSE2 where the
-// arithmetic allows it to stay exact (AVX2 and AVX-512 on processors that have them) (16-bit products never overflow: every
-// channel product and sum below is at most 255 * 256).
+// arithmetic allows it to stay exact (AVX2 and AVX-512 on processors that have them) (16-bit
+// products never overflow: every channel product and sum below is at most 255 * 256).
 #include <cstdint>
 #include <vector>
 
@@ -151,6 +151,8 @@ void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n
 // native pixels 0x??RRGGBB), the same bits as their per-channel forms.
 // p: premultiplied native pixels, alpha byte on top, every alpha above 0.
 void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n);
+// p: premultiplied native pixels of any alpha (0 leaves d as it was).
+void BlendNative888(uint32_t* d, const uint32_t* p, int n);
 // s: straight ARGB pixels, premultiplied on the way; alpha 0 leaves d as it was.
 void BlendDirect888(uint32_t* d, const uint32_t* s, int n);
 // Per channel ((255 + d * k) >> 8) + t's channel, held at 255; alpha byte 0.

@@ -89,13 +89,14 @@ struct Avx2Regs {
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
     // (Hi) of each 128-bit half, in one byte shuffle.
     static R AlphaLo16(R s) {
-        const R ctrl = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
-                                        3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        const R ctrl = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3,
+                                        -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
         return _mm256_shuffle_epi8(s, ctrl);
     }
     static R AlphaHi16(R s) {
-        const R ctrl = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
-                                        -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+        const R ctrl =
+            _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                             11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
         return _mm256_shuffle_epi8(s, ctrl);
     }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
@@ -116,6 +117,7 @@ struct Avx2Regs {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+// The display loops build on the Wide<> loops above.
 #include "framework/graphics/DisplayKernelsWide.h"
 
 namespace Vell::PixelKernels::Avx2 {
@@ -125,6 +127,9 @@ using D = DisplayWide<Avx2Regs>;
 
 void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
     D::BlendPremultiplied888(d, p, n);
+}
+void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendNative888(d, p, n);
 }
 void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
     D::BlendDirect888(d, s, n);

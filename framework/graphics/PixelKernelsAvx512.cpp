@@ -30,6 +30,7 @@ bool Available() {
 // intrinsics for uninitialised variables.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace {
@@ -53,11 +54,15 @@ struct Avx512Regs {
     static __mmask16 Bits(int a, int b) {
         return static_cast<__mmask16>(((1u << b) - 1) & ~((1u << a) - 1));
     }
-    static R LaneMask(int a, int b) { return _mm512_maskz_mov_epi32(Bits(a, b), _mm512_set1_epi32(-1)); }
+    static R LaneMask(int a, int b) {
+        return _mm512_maskz_mov_epi32(Bits(a, b), _mm512_set1_epi32(-1));
+    }
     static R LoadLanes(const uint32_t* p, int a, int b, uint32_t pad) {
         return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(pad)), Bits(a, b), p);
     }
-    static void StoreLanes(uint32_t* p, R v, int a, int b) { _mm512_mask_storeu_epi32(p, Bits(a, b), v); }
+    static void StoreLanes(uint32_t* p, R v, int a, int b) {
+        _mm512_mask_storeu_epi32(p, Bits(a, b), v);
+    }
     static R Zero() { return _mm512_setzero_si512(); }
     static R Set32(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm512_set1_epi16(static_cast<short>(v)); }
@@ -73,9 +78,7 @@ struct Avx512Regs {
     static R CmpEq32(R a, R b) {
         return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1));
     }
-    static bool AllOnes(R a) {
-        return _mm512_cmpneq_epi32_mask(a, _mm512_set1_epi32(-1)) == 0;
-    }
+    static bool AllOnes(R a) { return _mm512_cmpneq_epi32_mask(a, _mm512_set1_epi32(-1)) == 0; }
     static R Add16(R a, R b) { return _mm512_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm512_sub_epi16(a, b); }
     static R Mullo16(R a, R b) { return _mm512_mullo_epi16(a, b); }
@@ -93,14 +96,13 @@ struct Avx512Regs {
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
     // (Hi) of each 128-bit quarter, in one byte shuffle.
     static R AlphaLo16(R s) {
-        return _mm512_shuffle_epi8(
-            s, _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7,
-                                                    -1, 7, -1)));
+        return _mm512_shuffle_epi8(s, _mm512_broadcast_i32x4(_mm_setr_epi8(
+                                          3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)));
     }
     static R AlphaHi16(R s) {
         return _mm512_shuffle_epi8(
-            s, _mm512_broadcast_i32x4(_mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15,
-                                                    -1, 15, -1, 15, -1)));
+            s, _mm512_broadcast_i32x4(
+                   _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1)));
     }
     static R Add32(R a, R b) { return _mm512_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
@@ -122,6 +124,7 @@ struct Avx512Regs {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+// The display loops build on the Wide<> loops above.
 #include "framework/graphics/DisplayKernelsWide.h"
 
 namespace Vell::PixelKernels::Avx512 {
@@ -131,6 +134,9 @@ using D = DisplayWide<Avx512Regs>;
 
 void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
     D::BlendPremultiplied888(d, p, n);
+}
+void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendNative888(d, p, n);
 }
 void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
     D::BlendDirect888(d, s, n);
@@ -195,14 +201,14 @@ void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
         const __m512i w0 = _mm512_loadu_si512(pairWeight + static_cast<size_t>(j) * 8);
         const __m512i w1 = _mm512_loadu_si512(pairWeight + static_cast<size_t>(j) * 8 + 32);
         if (pairSrc[j + 7] + 1 - base < 16) {
-            const __m512i first = _mm512_cvtepu32_epi64(_mm256_sub_epi32(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairSrc + j)),
-                _mm256_set1_epi32(base)));
+            const __m512i first = _mm512_cvtepu32_epi64(
+                _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairSrc + j)),
+                                 _mm256_set1_epi32(base)));
             const __m512i index =
                 _mm512_or_si512(first, _mm512_slli_epi64(_mm512_add_epi64(first, one), 32));
             const int avail = srcEnd - base;
-            const __mmask16 m =
-                avail >= 16 ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << avail) - 1);
+            const __mmask16 m = avail >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                            : static_cast<__mmask16>((1u << avail) - 1);
             const __m512i pairs =
                 _mm512_permutexvar_epi32(index, _mm512_maskz_loadu_epi32(m, src + base));
             // Quarter q holds the pairs of columns 2q and 2q + 1.
@@ -289,6 +295,9 @@ void HorizontalPairs(const uint32_t*, int, const int*, const uint16_t*, int, int
 void BlendPremultiplied888(uint32_t*, const uint32_t*, int) {
     std::abort();
 }
+void BlendNative888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
 void BlendDirect888(uint32_t*, const uint32_t*, int) {
     std::abort();
 }
@@ -301,7 +310,6 @@ void AddConstant(uint32_t*, int, uint32_t) {
 void BlendColorized888(uint32_t*, const uint32_t*, int, const Rgba&) {
     std::abort();
 }
-
 
 } // namespace Vell::PixelKernels::Avx512
 

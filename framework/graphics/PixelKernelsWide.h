@@ -34,12 +34,8 @@ template <typename V> struct Wide {
         return V::Add16(V::Mulhi16u(d8, V::Sub16(V::Set16(256), a16)), V::Mulhi16u(s8, a16));
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
-    static bool AllOpaque(R d) {
-        return V::AllOnes(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u)));
-    }
-    static bool AllClear(R s) {
-        return V::AllOnes(V::CmpEq32(AlphaOf(s), V::Zero()));
-    }
+    static bool AllOpaque(R d) { return V::AllOnes(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))); }
+    static bool AllClear(R s) { return V::AllOnes(V::CmpEq32(AlphaOf(s), V::Zero())); }
 
     // The last n < kPixels pixels: run the wide loop once on a padded copy
     // (opaque black destination, transparent source in the padding; lanes
@@ -60,8 +56,7 @@ template <typename V> struct Wide {
         int i = 0;
         for (; i + V::kPixels <= n; i += V::kPixels)
             V::Store(d + i, c);
-        for (; i < n; ++i)
-            d[i] = color;
+        if (i < n) V::StorePartial(d + i, c, n - i);
     }
 
     // A rectangle of rows stride pixels apart, in one call.
@@ -199,8 +194,10 @@ template <typename V> struct Wide {
             if (AllClear(sv)) continue;
             const R dv = V::Load(d + i);
             if (AllOpaque(dv)) {
-                const R lo = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, sv), V::AlphaLo16(sv));
-                const R hi = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, sv), V::AlphaHi16(sv));
+                const R lo =
+                    StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, sv), V::AlphaLo16(sv));
+                const R hi =
+                    StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, sv), V::AlphaHi16(sv));
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
                 for (int k = 0; k < V::kPixels; ++k)
@@ -336,8 +333,10 @@ template <typename V> struct Wide {
             const R dv = whole ? V::Load(dst + j) : V::LoadLanes(dst + j, a, b, 0xFF000000u);
             R out;
             if (AllOpaque(dv)) {
-                const R l = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, px), V::AlphaLo16(px));
-                const R h = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, px), V::AlphaHi16(px));
+                const R l =
+                    StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, px), V::AlphaLo16(px));
+                const R h =
+                    StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, px), V::AlphaHi16(px));
                 out = V::Or(V::Packus16(l, h), V::Set32(0xFF000000u));
             } else {
                 alignas(64) uint32_t part[V::kPixels], under[V::kPixels];
