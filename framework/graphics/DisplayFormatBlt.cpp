@@ -76,13 +76,6 @@ template <typename W> inline W BlendPremultiplied(W d, W p, const Layout<W>& L) 
            (((d & L.ch[2].mask) * k) >> 8 & L.ch[2].mask);
 }
 
-// 8-8-8: red and blue scaled together in one word (the blue product stays
-// below bit 16), green on its own; the same bits as BlendPremultiplied.
-inline uint32_t BlendPremultiplied888(uint32_t d, uint32_t p) {
-    const uint32_t k = 256 - (p >> 24);
-    return p + ((((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) + ((((d & 0xFF00u) * k) >> 8) & 0xFF00u);
-}
-
 // Exact path: each channel from the ARGB pixel and its alpha; bits outside the
 // colour channels are kept.
 template <typename W> inline W BlendExact(W d, uint32_t s, const Layout<W>& L) {
