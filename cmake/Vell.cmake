@@ -29,5 +29,6 @@ function(vell_test_dir name dir)
                                                VELL_TEST_OUT_DIR="${CMAKE_BINARY_DIR}/test-output"
                                                VELL_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+                       PROPERTIES ENVIRONMENT
+                       "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VELL_NAME_RESOLVER=loopback")
 endfunction()

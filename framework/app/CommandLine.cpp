@@ -1,12 +1,12 @@
 // The command line: demo recording and playback, screensaver mode and the
 // crash-reporter test.
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/util/Path.h"
 
 namespace Vell {
@@ -123,8 +123,9 @@ void VellAppBase::HandleCommandLineParam(const std::string& name, const std::str
     } else if (name == "-screensaver") {
         screensaverMode = true;
     } else if (name == "-crash") {
-        // As for an unhandled fault: the crash reporter's signal handler takes over.
-        std::raise(SIGSEGV);
+        // An unhandled fault, an access violation: the crash reporter's signal
+        // handler takes over (a raised signal would read as one sent by kill).
+        CrashReporter::CrashNow();
     } else {
         ShowFatalError("Invalid Command Line Param: " + name);
         ExitApp(0);

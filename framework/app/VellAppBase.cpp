@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
@@ -108,7 +108,8 @@ void VellAppBase::Init() {
         if (!LoadDemoFile(error)) {
             playingDemo = false;
             ShowFatalError(error);
-            ExitApp(0);
+            // A demo that cannot be played is a failed start.
+            ExitApp(1);
         }
     }
     PreSettingsHook();
@@ -225,7 +226,8 @@ bool VellAppBase::RunHeadlessTicks(int ticks, long maxPasses) {
 
 bool VellAppBase::RunFrameStep(bool allowSleep) {
     double T, F;
-    if (vsyncPacing) {
+    // A display that reports no refresh rate paces like no vsync at all.
+    if (vsyncPacing && refreshRate > 0) {
         T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) /
                                static_cast<float>(updateSpeed));
         F = 1000.0f / static_cast<float>(frameTimeMs * refreshRate);
@@ -233,13 +235,19 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         T = frameTimeMs / updateSpeed;
         F = 1.0;
     }
-    bool V = !playingDemo && vsyncPacing && !lastDrawSkipped && !vsyncPacingBroken &&
-             (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
+    bool V = !playingDemo && vsyncPacing && refreshRate > 0 && !lastDrawSkipped &&
+             !vsyncPacingBroken && (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
 
     if (quitRequested) Shutdown();
+    FlushDemoRecording();
     if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();
+        // Nothing is owed while paused: wait a tick's time for input instead
+        // of spinning a core on an empty loop.
+        if (!allowSleep) return false;
+        ++sleepCount;
+        platform->GetClock().SleepMs(frameTimeMs);
         return true;
     }
 
@@ -263,7 +271,9 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         if (!playingDemo && updateSpeed == 1.0) {
             ++ticksSinceCheck;
             if (ticksSinceCheck >= (frameTimeMs + 999) / frameTimeMs) {
-                if (now - fastRunCheckTime <= 750) {
+                // Steps that came three quarters faster than their refresh
+                // period: the presents are not waiting for the display.
+                if (now - fastRunCheckTime <= static_cast<uint32_t>(0.75 * ticksSinceCheck * T)) {
                     if (++fastRunCount >= 3) vsyncPacingBroken = true;
                 } else {
                     fastRunCount = 0;
@@ -305,6 +315,23 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
 }
 
 void VellAppBase::DoTickGroup(double ticksPerStep) {
+    if (ticksPerStep < 1) {
+        // A display faster than the logic (120, 144, 240 Hz) owes less than
+        // one tick per refresh: the fraction is carried, and a group is one
+        // tick with one smooth update whenever a whole tick is owed. Groups
+        // keep the same shape as at 100 Hz, so a replay groups alike.
+        tickFraction += ticksPerStep;
+        if (tickFraction < 1) return;
+        if (!TryUpdate()) {
+            tickFraction -= ticksPerStep; // the same step comes again
+            return;
+        }
+        tickFraction -= 1;
+        FlushDeferredDeletes();
+        PerformSmoothUpdate(1.0f);
+        FlushDeferredDeletes();
+        return;
+    }
     if (!TryUpdate()) return;
     tickFraction += ticksPerStep - 1;
     FlushDeferredDeletes();
@@ -322,14 +349,14 @@ bool VellAppBase::TryUpdate() {
     // Seam: the screensaver suspension stops ticks here (not used on this platform).
     // During playback the hand-over waits for the demo's own, and no tick
     // runs while a record is due, so events land on their recorded ticks.
-    if (loadingThreadDone && !loadingComplete && (!playingDemo || demoLoadingComplete)) {
+    if (loadingThreadDone && !loadingComplete && (!playingDemo || demo.loadingComplete)) {
         // (Thread priorities are left as they are: raising one needs privileges here.)
         loadingComplete = true;
         yieldToLoader = false;
         OnLoadingComplete();
         if (recordingDemo) RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
-    if (playingDemo && (loadingComplete != demoLoadingComplete || DemoEventDue())) return false;
+    if (playingDemo && (loadingComplete != demo.loadingComplete || DemoEventDue())) return false;
     PerformUpdate();
     return true;
 }
@@ -410,14 +437,14 @@ void VellAppBase::DrawFpsOverlay() {
     g.SetFont(fpsFont.get());
     g.SetColor(Color(255, 255, 255));
     g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
-    if (playingDemo && !demoClockText.empty()) {
+    if (playingDemo && !demo.clockText.empty()) {
         int clockW =
-            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demo.clockText)) + 4;
         int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
         g.SetColor(Color(0, 0, 0));
         g.FillRect(cx, cy, clockW, boxH);
         g.SetColor(Color(255, 255, 255));
-        g.DrawString(demoClockText, cx + 2, cy + 1 + fpsFont->GetAscent());
+        g.DrawString(demo.clockText, cx + 2, cy + 1 + fpsFont->GetAscent());
     }
 }
 

@@ -21,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/app/Buffer.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoSession.h"
 #include "framework/graphics/Rect.h"
 #include "framework/platform/Platform.h"
 #include "framework/widget/ButtonListener.h"
@@ -85,6 +84,8 @@ class VellAppBase : public ButtonListener {
     virtual void LoadContent() {}
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // A save that failed: stderr, a message box where there is a display, exit status 1.
+    void ReportSettingsNotSaved();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
@@ -114,7 +115,7 @@ class VellAppBase : public ButtonListener {
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText(); // CrashReporter.cpp
+    virtual std::string GetCrashInfoText(); // AppCrash.cpp
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
@@ -208,6 +209,8 @@ class VellAppBase : public ButtonListener {
     // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
     void ShowResourceError(bool exitAfter);
     ResourceManager* GetResourceManager() { return resourceManager.get(); }
+    // The settings store below registryKey (null without a key).
+    SettingsStore* GetSettingsStore();
 
     // Registry (Registry.cpp): values below registryKey; a backslash in a value
     // name makes the part before the last one a sub-key. Every read and write
@@ -236,6 +239,10 @@ class VellAppBase : public ButtonListener {
     void PlayDemoEvents();
     bool LoadDemoFile(std::string& error);
     void WriteDemoFile();
+    // While recording: the file is started on the first call and gets what
+    // was recorded since at least every second, so a crash or a kill leaves a
+    // demo that replays up to there (RunFrameStep calls it).
+    void FlushDemoRecording();
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
@@ -253,7 +260,7 @@ class VellAppBase : public ButtonListener {
     // The playback dialogs (modal; return when closed).
     void ShowJumpToTimeDialog();
     void ShowMarkerListDialog();
-    int GetDemoEventCount() const { return eventCount; }
+    int GetDemoEventCount() const { return demo.eventCount; }
 
     Platform& GetPlatform() { return *platform; }
     uint32_t Now() { return platform->GetClock().NowMs(); }
@@ -364,20 +371,18 @@ class VellAppBase : public ButtonListener {
 
     // Settings.
     bool previousRunUnfinished = false;
+    bool settingsSaveReported = false;
 
-    // Demo state.
-    Buffer demoBuffer;
-    uint32_t randSeed = 0; // the seed of this run, written into a recorded demo
-    int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
-    bool needNextRecord = true, demoRecordIsMouse = false;
-    int demoRecordCode = 0;
-    bool demoLoadingComplete = false;
-    int demoEndTick = 0;
-    int demoMouseX = 0, demoMouseY = 0;
-    int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
-    std::vector<DemoMarker> demoMarkers;
-    std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
-    uint32_t demoClockTime = 0;
+    // What the process should end with: 1 once something the player relies
+    // on failed (settings that could not be saved).
+    int exitStatus = 0;
+
+    // Demo state: the stream being recorded or played, and the seed of this
+    // run (written into a recorded demo).
+    DemoSession demo;
+    uint32_t randSeed = 0;
+    uint32_t lastDemoFlush = 0;
+    bool demoFileFailed = false;
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -390,7 +395,7 @@ class VellAppBase : public ButtonListener {
     std::unique_ptr<DisplayHost> displayHost; // what the display asks of the application
     std::unique_ptr<DDInterface> ddInterface; // made by the first CreateMainWindow
     std::map<std::string, std::string> strings;
-    std::string screenshotFolder = "_screenshots"; // relative to the current folder
+    std::string screenshotFolder = "_screenshots";   // relative to the current folder
     std::string screenSaverLogFile = "ScrError.txt"; // likewise
 
   protected:
@@ -405,7 +410,6 @@ class VellAppBase : public ButtonListener {
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
     void UpdateDemoClock();
     void RestorePlaybackVolumes();
-    SettingsStore* GetSettingsStore();
     // A value of the store itself, "Sub\\Name" naming a sub-key; no demo sees it.
     bool StoreRead(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
     bool StoreWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,

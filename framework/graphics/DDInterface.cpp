@@ -117,9 +117,11 @@ int DDInterface::Init(bool windowedMode) {
         }
     }
 
-    int rate = info.refreshRate > 0 ? std::clamp(info.refreshRate, 60, 100) : 60;
-    refreshRate = rate;
-    millisPerFrame = 1000 / rate;
+    // The display's own rate, so that pacing by it keeps 100 ticks a second
+    // at 120 or 240 Hz as at 60; 0 for a display that reports none (or one
+    // beyond what a demo's screen-mode record can hold), which paces by the clock.
+    refreshRate = info.refreshRate > 0 && info.refreshRate <= 255 ? info.refreshRate : 0;
+    millisPerFrame = 1000 / (refreshRate > 0 ? refreshRate : 60);
 
     cursorUnderOld =
         std::make_unique<NativeSurface>(kCursorAreaSize, kCursorAreaSize, format, false);

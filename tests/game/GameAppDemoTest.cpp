@@ -280,6 +280,27 @@ TEST(GameAppDemo, ReplayToolRefusesABadCommandLine) {
     }
 }
 
+// A recording cut short (a kill, a crash, a copy that stopped) replays up to
+// where it stops and then fails, saying so: once it replayed to the header's
+// end tick with its events missing and exit status 0.
+TEST(GameAppDemo, ATruncatedDemoReplaysUpToItsCutAndFails) {
+    Recording rec;
+    RecordGame(rec, false);
+    if (HasFatalFailure()) return;
+    const fs::path whole = rec.dir + "/game.dmo";
+    const auto size = fs::file_size(whole);
+    for (auto keep : {size / 2, size - 1}) {
+        SCOPED_TRACE("kept " + std::to_string(keep) + " of " + std::to_string(size) + " bytes");
+        fs::copy_file(whole, rec.dir + "/cut.dmo", fs::copy_options::overwrite_existing);
+        fs::resize_file(rec.dir + "/cut.dmo", keep);
+        int code = -1;
+        std::string out = RunReplay(rec.dir, "cut.dmo", code);
+        EXPECT_EQ(code, 1) << out;
+        EXPECT_NE(out.find("The demo is truncated: replayed up to tick "), std::string::npos)
+            << out;
+    }
+}
+
 TEST(GameAppDemo, DamagedDemoIsRefused) {
     std::string dir = GameData::Make();
     std::ofstream(dir + "/bad.dmo", std::ios::binary) << "not a demo at all";

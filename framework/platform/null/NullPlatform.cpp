@@ -70,6 +70,14 @@ bool NullPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int h
 
 bool NullPlatform::Present(const uint32_t* pixels, int width, int height) {
     clock.Advance(presentCostMs);
+    if (vblankHz > 0) {
+        // Refresh k starts at k * 1000 / vblankHz ms (rounded up to the clock's ms).
+        const uint64_t now = clock.NowMs();
+        const uint64_t next = now * static_cast<uint64_t>(vblankHz) / 1000 + 1;
+        const uint64_t at =
+            (next * 1000 + static_cast<uint64_t>(vblankHz) - 1) / static_cast<uint64_t>(vblankHz);
+        clock.Advance(static_cast<int>(at - now));
+    }
     if (failPresents > 0) {
         --failPresents;
         return false;

@@ -108,6 +108,9 @@ class NullPlatform final : public Platform {
     bool fullScreenFails = false; // CreateMainWindow refuses full screen
 
     int presentCostMs = 0; // the fake clock advances this much per present
+    // A simulated vertical blank: every present then waits for the next
+    // refresh of a display at this rate (0: presents do not wait).
+    int vblankHz = 0;
     bool presentResult = true;
     int failPresents = 0; // this many of the next presents fail (then presentResult rules)
     int presentCount = 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "AppTestSupport.h"
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 
 namespace Vell::apptest {
 namespace {

@@ -19,6 +19,27 @@ namespace Vell {
 
 class HTTPTransfer;
 
+// What the reporter asks of the application, when one runs (set with
+// CrashReporter::SetHost; without a host the report has no application part).
+class CrashHost {
+  public:
+    virtual ~CrashHost() = default;
+    virtual bool HasApplication() = 0;
+    virtual std::string GetProductName() = 0;
+    virtual std::string GetProductVersion() = 0;
+    // The application's part of the report ("Product: ...").
+    virtual std::string GetCrashInfoText() = 0;
+    virtual bool IsPlayingDemo() = 0;
+    // When recording, marks the crash's tick, writes the demo file and
+    // returns its path; empty otherwise.
+    virtual std::string FinishDemoRecording() = 0;
+    // A file to send instead of the demo; empty for none.
+    virtual std::string GetCrashAttachmentPath() = 0;
+    virtual void GetCrashReportFields(std::map<std::string, std::string>& fields) = 0;
+    // Music off, main window hidden.
+    virtual void HideAndSilence() = 0;
+};
+
 // What the report window needs, written beside "crash.txt" for the crash
 // program (one entry per line: name, a space, the value's length, a line
 // feed, the value and a line feed).
@@ -27,6 +48,7 @@ struct CrashSubmission {
     std::string productName, productVersion;
     std::string errorTitle, errorText, userText;
     std::string attachmentPath;
+    std::string reportFile; // where the report was written, for the window to name
     bool attachDemo = false;
     bool allowReportSubmit = true;
     bool hasApplication = false;
@@ -77,11 +99,15 @@ class CrashReporter {
     std::string submissionFile = "crash_submit.txt";
     // Both files in that folder instead of the current one.
     void PlaceFilesIn(const std::string& folder);
+    // The application side of reports; null for none.
+    static void SetHost(CrashHost* host);
 
   private:
     CrashReporter() = default;
     std::string CoreReport(const FaultInfo& fault, std::string& errorTitle);
     std::string ApplicationPart();
+
+    CrashHost* host = nullptr;
 };
 
 } // namespace Vell

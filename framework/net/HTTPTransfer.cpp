@@ -1,8 +1,9 @@
-#include "framework/app/HTTPTransfer.h"
+#include "framework/net/HTTPTransfer.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
-#include "framework/app/VellAppBase.h"
 #include "framework/platform/TcpSocket.h"
 
 namespace Vell {
@@ -12,6 +13,14 @@ namespace {
 // Every transfer takes a fresh number at construction, Reset and
 // PrepareTransfer; demo records name their transfer by it.
 std::atomic<int> gNextTransferId{0};
+std::atomic<HTTPDemoLink*> gDemoLink{nullptr};
+std::atomic<NameResolver*> gDefaultResolver{nullptr};
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int ParsePort(const std::string& text) {
     if (text.empty() || text.size() > 5 ||
@@ -25,6 +34,49 @@ int ParsePort(const std::string& text) {
 
 void HTTPTransfer::ResetTransferIdCounter() {
     gNextTransferId = 0;
+}
+
+void HTTPTransfer::SetDemoLink(HTTPDemoLink* link) {
+    gDemoLink = link;
+}
+
+void HTTPTransfer::SetDefaultResolver(NameResolver* r) {
+    gDefaultResolver = r;
+}
+
+const char* HTTPTransfer::ResultText(int code) {
+    switch (code) {
+    case RESULT_DONE:
+        return "done";
+    case RESULT_IDLE:
+        return "idle";
+    case RESULT_IN_PROGRESS:
+        return "in progress";
+    case RESULT_NOT_FOUND:
+        return "the server answered 404 Not Found";
+    case RESULT_HTTP_ERROR:
+        return "the server's answer was an error or incomplete";
+    case RESULT_ABORTED:
+        return "aborted";
+    case RESULT_SOCKET_ERROR:
+        return "socket error";
+    case RESULT_CANT_RESOLVE:
+        return "cannot resolve the host";
+    case RESULT_CANT_CONNECT:
+        return "cannot connect";
+    case RESULT_SEND_FAILED:
+        return "sending the request failed";
+    case RESULT_TIMED_OUT:
+        return "timed out: the server did not connect or answer in time";
+    default:
+        return "unknown result";
+    }
+}
+
+NameResolver& HTTPTransfer::DefaultResolver() {
+    if (NameResolver* r = gDefaultResolver) return *r;
+    const char* env = std::getenv("VELL_NAME_RESOLVER");
+    return env && std::strcmp(env, "loopback") == 0 ? LoopbackNameResolver() : SystemNameResolver();
 }
 
 HTTPTransfer::HTTPTransfer() : transferId(gNextTransferId++) {}
@@ -98,7 +150,8 @@ void HTTPTransfer::SendRequest(const std::string& newUrl, const std::string& req
 
 void HTTPTransfer::Start() {
     busy = true;
-    if (gVellApp && gVellApp->IsPlayingDemo()) return; // the result comes from the demo
+    HTTPDemoLink* demo = gDemoLink;
+    if (demo && demo->IsPlayingDemo()) return; // the result comes from the demo
     threadRunning = true;
     thread = std::thread(&HTTPTransfer::ThreadProc, this);
 }
@@ -114,26 +167,12 @@ void HTTPTransfer::SetResult(int code) {
 }
 
 void HTTPTransfer::UpdateStatus() {
-    VellAppBase* app = gVellApp;
-    if (!app) return;
-    if (app->IsPlayingDemo()) {
-        // The next record may be another transfer's: look, and put it back.
-        size_t readPos = app->demoBuffer.GetReadPos();
-        bool needNext = app->needNextRecord;
-        int nextTick = app->nextEventTick;
-        bool isMouse = app->demoRecordIsMouse;
-        int code = app->demoRecordCode;
-        int id = 0, recorded = 0;
+    HTTPDemoLink* demo = gDemoLink;
+    if (!demo) return;
+    if (demo->IsPlayingDemo()) {
+        int recorded = 0;
         std::string recordedContent;
-        if (!app->ReadDemoHttpResult(id, recorded, recordedContent)) return;
-        if (id != transferId) {
-            app->demoBuffer.SeekRead(readPos);
-            app->needNextRecord = needNext;
-            app->nextEventTick = nextTick;
-            app->demoRecordIsMouse = isMouse;
-            app->demoRecordCode = code;
-            return;
-        }
+        if (!demo->TakeRecordedResult(transferId, recorded, recordedContent)) return;
         {
             std::lock_guard<std::mutex> lock(contentMutex);
             content = recordedContent;
@@ -141,11 +180,11 @@ void HTTPTransfer::UpdateStatus() {
         result = recorded;
         lastRecordedResult = recorded;
         if (recorded != RESULT_IN_PROGRESS && !threadRunning) busy = false;
-    } else if (app->IsRecordingDemo()) {
+    } else if (demo->IsRecordingDemo()) {
         int now = result;
         if (now != lastRecordedResult) {
-            app->RecordHttpResult(transferId, now,
-                                  now == RESULT_IN_PROGRESS ? std::string() : GetContent());
+            demo->RecordResult(transferId, now,
+                               now == RESULT_IN_PROGRESS ? std::string() : GetContent());
             lastRecordedResult = now;
         }
     }
@@ -179,8 +218,13 @@ std::string HTTPTransfer::GetContent() {
     return content;
 }
 
-bool HTTPTransfer::WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting) {
+bool HTTPTransfer::WaitForSocket(TcpSocket& socket, bool forReading, bool forWriting,
+                                 int64_t deadlineMs) {
     while (!stopRequested) {
+        if (NowMs() >= deadlineMs) {
+            SetResult(RESULT_TIMED_OUT);
+            return false;
+        }
         TcpSocket::WaitResult r = socket.Wait(forReading, forWriting, 100);
         if (r == TcpSocket::WaitResult::TimedOut) continue;
         if (r == TcpSocket::WaitResult::Failed) {
@@ -196,7 +240,7 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
     if (stopRequested) return false;
 
     uint32_t address = 0;
-    if (!TcpSocket::ResolveHost(host, address)) {
+    if (!(resolver ? *resolver : DefaultResolver()).Resolve(host, address)) {
         SetResult(RESULT_CANT_RESOLVE);
         return false;
     }
@@ -205,12 +249,15 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
         return false;
     }
     if (!socket.StartConnect(address, port)) SetResult(RESULT_CANT_CONNECT);
-    if (!WaitForSocket(socket, false, true)) SetResult(RESULT_CANT_CONNECT);
+    if (!WaitForSocket(socket, false, true, NowMs() + connectTimeoutMs) &&
+        result != RESULT_TIMED_OUT)
+        SetResult(RESULT_CANT_CONNECT);
     if (!stopRequested && !socket.ConnectSucceeded()) SetResult(RESULT_CANT_CONNECT);
 
     size_t sent = 0;
+    int64_t deadline = NowMs() + readTimeoutMs;
     while (sent < pendingRequest.size() && !stopRequested) {
-        if (!WaitForSocket(socket, false, true) || stopRequested) break;
+        if (!WaitForSocket(socket, false, true, deadline) || stopRequested) break;
         long n = socket.Send(pendingRequest.data() + sent, pendingRequest.size() - sent);
         if (n == TcpSocket::kWouldBlock) continue;
         if (n < 1) {
@@ -218,15 +265,18 @@ bool HTTPTransfer::ConnectAndExchange(TcpSocket& socket) {
             break;
         }
         sent += static_cast<size_t>(n);
+        deadline = NowMs() + readTimeoutMs;
     }
     if (stopRequested) return false;
 
     HTTPResponseParser parser(limits);
     char buf[256];
+    deadline = NowMs() + readTimeoutMs;
     while (!stopRequested) {
-        if (!WaitForSocket(socket, true, false) || stopRequested) break;
+        if (!WaitForSocket(socket, true, false, deadline) || stopRequested) break;
         long n = socket.Receive(buf, sizeof buf);
         if (n == TcpSocket::kWouldBlock) continue;
+        deadline = NowMs() + readTimeoutMs;
         if (n < 1)
             parser.Close();
         else

@@ -1,4 +1,4 @@
-#include "framework/app/HTTPResponseParser.h"
+#include "framework/net/HTTPResponseParser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,10 +13,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "AppTestSupport.h"
-#include "LoopbackServer.h"
-#include "framework/app/CrashReporter.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/app/AppTestSupport.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/net/HTTPTransfer.h"
+#include "framework/net/LoopbackServer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELL_TEST_UNDER_ASAN 1
@@ -152,8 +152,19 @@ TEST(CrashReporter, EachKindOfFaultLeavesItsReport) {
         {"stack overflow", [] { CrashTestRecurse(0); }, SIGSEGV,
          "Exception: Stack Overflow (code 0xc00000fd) at address ", "Vell::CrashTestRecurse(int)",
          true},
-        {"abort", [] { std::abort(); }, SIGABRT, "Unknown exception: (code 0x40000015) at address ",
-         "abort", false},
+        {"abort", [] { std::abort(); }, SIGABRT,
+         "Exception: Abort (SIGABRT) (code 0x40000015) at address ", "abort", false},
+        // Sent by kill: named after the signal, not as a fault of the code it stopped.
+        {"SIGBUS by kill", [] { kill(getpid(), SIGBUS); }, SIGBUS,
+         "Exception: SIGBUS sent by kill (code 0xe0510007) at address ", "kill", true},
+        {"SIGFPE by kill", [] { kill(getpid(), SIGFPE); }, SIGFPE,
+         "Exception: SIGFPE sent by kill (code 0xe0510008) at address ", "kill", true},
+        {"SIGSEGV by kill", [] { kill(getpid(), SIGSEGV); }, SIGSEGV,
+         "Exception: SIGSEGV sent by kill (code 0xe051000b) at address ", "kill", true},
+        {"SIGILL by kill", [] { kill(getpid(), SIGILL); }, SIGILL,
+         "Exception: SIGILL sent by kill (code 0xe0510004) at address ", "kill", false},
+        {"SIGABRT by kill", [] { kill(getpid(), SIGABRT); }, SIGABRT,
+         "Exception: Abort (SIGABRT) (code 0x40000015) at address ", "kill", false},
         {"-crash on the command line", [] { gVellApp->HandleCommandLineParam("-crash", ""); },
          SIGSEGV, "Exception: Access Violation (code 0xc0000005) at address ", "RunCrashingChild",
          true},
@@ -257,7 +268,16 @@ TEST(CrashReporter, ExceptionNamesAndCodes) {
               0xC00000FDu);
     EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SEGV_MAPERR, 0x10, 0x7ffd0001000, false),
               0xC0000005u);
-    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, 0, 0, 0x7ffd0001000, false), 0xC0000005u);
+    // A general protection fault comes without an address (SI_KERNEL).
+    EXPECT_EQ(ExceptionCodeForSignal(SIGSEGV, SI_KERNEL, 0, 0x7ffd0001000, false), 0xC0000005u);
+    // Sent by a process, any fatal signal is named after itself.
+    for (int code : {SI_USER, SI_TKILL, SI_QUEUE})
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            EXPECT_EQ(ExceptionCodeForSignal(sig, code, 0, 0, false),
+                      kSentSignalCodeBase | static_cast<uint32_t>(sig));
+    EXPECT_STREQ(CrashReporter::ExceptionName(kSentSignalCodeBase | SIGBUS), "SIGBUS sent by kill");
+    EXPECT_EQ(ExceptionCodeForSignal(SIGABRT, SI_USER, 0, 0, false), 0x40000015u);
+    EXPECT_STREQ(CrashReporter::ExceptionName(0x40000015u), "Abort (SIGABRT)");
     EXPECT_EQ(ExceptionCodeForSignal(SIGBUS, BUS_ADRALN, 1, 0, false), 0x80000002u);
     EXPECT_EQ(ExceptionCodeForSignal(SIGABRT, 0, 0, 0, true), 0xE06D7363u);
 }

@@ -10,12 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/Buffer.h"
+#include "framework/demo/Buffer.h"
 
 namespace Vell {
 
 constexpr uint32_t kDemoMagic = 0x42BEEF78;
-constexpr uint32_t kDemoFormatVersion = 2;
+// Format 3 (written now) is format 2 written as the run goes: the end tick is
+// kDemoEndTickOpen until the recording is finished, and a finished stream
+// closes with an end record at the end tick, so a file cut anywhere shows it.
+constexpr uint32_t kDemoFormatVersion = 3;
+constexpr int32_t kDemoEndTickOpen = -1;
+// How long a recording may run on after its last record: a minute of ticks.
+constexpr int kMaxDemoTicksAfterLastRecord = 6000;
 // Hours of heavy input stay far below this; anything larger is not a demo.
 constexpr size_t kMaxDemoFileBytes = 64u << 20;
 
@@ -38,6 +44,7 @@ enum DemoCommand : int {
     DEMO_SYNC = 18,
     DEMO_MOUSE_WHEEL = 21,
     DEMO_SCREEN_MODE = 23,
+    DEMO_END = 30, // format 3: the last record of a finished recording
     DEMO_FILLER = 31,
 };
 
@@ -84,6 +91,25 @@ bool ReadDemoPayload(Buffer& stream, bool mouse, int code, DemoEvent& ev);
 // Reads the next whole record (header and payload) and adds its time prefix
 // to tick. False at the end of the stream or on a damaged record.
 bool ReadDemoEvent(Buffer& stream, int& tick, DemoEvent& ev);
+// What one read of a whole event stream found out about it.
+struct DemoStreamCheck {
+    bool valid = true;      // false: something no recording holds (`problem` says what)
+    bool truncated = false; // the stream stops before its end (cut off, or a partial record)
+    int lastTick = 0;       // tick of the last whole record (of the end record when finished)
+    long records = 0;
+    std::string problem;
+};
+// Reads every record and checks it against what a recording can hold (known
+// kinds, click codes, refresh rates, HTTP results, registry types, ticks
+// within the end tick, the end record of format 3). Bounded by the data.
+DemoStreamCheck CheckDemoStream(const DemoFileContents& demo);
+// The time prefix of a record `gap` ticks after the one before (fillers
+// bridge gaps over 15).
+void WriteDemoTimePrefix(Buffer& stream, int gap);
+// The stream with the end record of a finished recording at endTick added,
+// given the tick of its last record.
+void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick);
+
 // "KIND<TAB>payload", printable (bytes and texts escaped).
 std::string DescribeDemoEvent(const DemoEvent& ev);
 

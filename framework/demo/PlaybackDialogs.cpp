@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/VellAppBase.h"
+#include "framework/demo/PlaybackDialogs.h"
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/Platform.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/DialogButton.h"
@@ -28,8 +29,6 @@ namespace Vell {
 
 namespace {
 
-constexpr int kJumpToTimeDialogId = 1001;
-constexpr int kMarkerListDialogId = 1002;
 constexpr const char* kJumpTimeValue = "DemoJumpTime";
 constexpr int kJumpTextMaxChars = 32;
 
@@ -84,8 +83,8 @@ class PlaybackDialog : public Dialog, public EditListener, public ListListener {
 
     // Takes the look of the application's own dialogs when it makes them, else
     // the system look in "Tahoma" 8.
-    void TakeLook(VellAppBase& app) {
-        std::unique_ptr<Dialog> model(app.MakeDialog(id, true, "", "", "", 2));
+    void TakeLook(PlaybackDialogHost& host) {
+        std::unique_ptr<Dialog> model(host.MakeDialogModel(id));
         std::unique_ptr<Font> systemFont = CreateSystemFont("Tahoma", 8, 0, false);
         Font* header = systemFont.get();
         Font* lines = systemFont.get();
@@ -231,8 +230,8 @@ struct ManagerInputState {
 
 // Hands one live message to the open dialog, or to the window procedure when
 // it is none of the dialog's business (painting, closing, Alt keys, timers).
-void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage& m) {
-    WidgetManager& wm = *app.widgetManager;
+void RouteToDialog(PlaybackDialogHost& host, WidgetManager& wm, PlaybackDialog& dialog,
+                   const WindowMessage& m) {
     switch (m.message) {
     case WM_KEYDOWN:
         if (m.wParam == VK_ESCAPE) {
@@ -253,13 +252,13 @@ void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage
     case WM_CLOSE:
         // The close still reaches the program; the dialog gives way to it.
         dialog.result = 0;
-        app.WindowProc(m);
+        host.PassToWindowProc(m);
         return;
     default:
         break;
     }
     if (!IsMouseMessage(m.message)) {
-        app.WindowProc(m);
+        host.PassToWindowProc(m);
         return;
     }
     int x = LowWordSigned(m.lParam), y = HighWordSigned(m.lParam);
@@ -270,72 +269,75 @@ void RouteToDialog(VellAppBase& app, PlaybackDialog& dialog, const WindowMessage
         m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP || m.message == WM_MBUTTONUP;
     if (release) {
         wm.MouseUp(x, y, code);
-        if (wm.buttonState == 0) app.GetPlatform().SetMouseCapture(false);
+        if (wm.buttonState == 0) host.GetPlatform().SetMouseCapture(false);
     } else {
-        app.GetPlatform().SetMouseCapture(true);
+        host.GetPlatform().SetMouseCapture(true);
         wm.MouseDown(x, y, code);
     }
 }
 
 // Shows the dialog modally and runs until it has a result or the program is
 // shutting down; returns the result (1 accepted, 0 cancelled, -1 shut down).
-int RunPlaybackDialog(VellAppBase& app, PlaybackDialog* dialog) {
-    WidgetManager& wm = *app.widgetManager;
+int RunPlaybackDialog(PlaybackDialogHost& host, WidgetManager& wm, PlaybackDialog* dialog) {
     const ManagerInputState before(wm);
     const int id = dialog->id;
-    app.AddDialog(id, dialog);
+    host.AddDialog(id, dialog);
     wm.SetFocus(dialog->Field());
 
     int result = -1;
-    Platform& platform = app.GetPlatform();
-    while (!app.shuttingDown) {
+    Platform& platform = host.GetPlatform();
+    while (!host.IsShuttingDown()) {
         WindowMessage m;
         bool any = false;
-        while (dialog->result == -1 && !app.shuttingDown && platform.PollMessage(&m)) {
+        while (dialog->result == -1 && !host.IsShuttingDown() && platform.PollMessage(&m)) {
             any = true;
-            RouteToDialog(app, *dialog, m);
+            RouteToDialog(host, wm, *dialog, m);
         }
         result = dialog->result;
         if (result != -1) break;
-        app.DrawFrame();
+        host.DrawFrame();
         // Nothing to do until the next input; the dialog has no animation.
-        if (!any) platform.GetClock().SleepMs(std::max(1, app.frameTimeMs));
+        if (!any) platform.GetClock().SleepMs(std::max(1, host.FrameTimeMs()));
     }
 
-    app.KillDialog(id);
+    host.KillDialog(id);
     before.Restore(wm);
     platform.SetMouseCapture(false);
-    app.ResetUpdateTimer(false);
+    host.ResetUpdateTimer();
     return result;
 }
 
 } // namespace
 
-void VellAppBase::ShowJumpToTimeDialog() {
-    if (!widgetManager || GetDialog(kJumpToTimeDialogId)) return;
+void ShowJumpToTimeDialog(PlaybackDialogHost& host,
+                          const std::function<bool(const std::string&)>& jump) {
+    WidgetManager* wm = host.GetWidgetManager();
+    if (!wm || host.GetDialog(kJumpToTimeDialogId)) return;
 
     // The last time typed is a setting of the player's tools, not of the
-    // recorded run: it is read and written beside the demo, never through it
-    // (a read through the demo would take the recording's next record).
-    std::string lastText;
-    SettingsStore* store = GetSettingsStore();
+    // recorded run: it is read beside the demo, never through it (a read
+    // through the demo would take the recording's next record). It is kept
+    // for this run only: a playback leaves the player's settings as they were.
+    std::string lastText = host.LastJumpText();
+    SettingsStore* store = host.GetSettingsStore();
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
-    if (store && store->ReadValue("", kJumpTimeValue, type, bytes) && type == REG_SZ)
+    if (lastText.empty() && store && store->ReadValue("", kJumpTimeValue, type, bytes) &&
+        type == REG_SZ)
         lastText.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
 
     auto* dialog = new PlaybackDialog(kJumpToTimeDialogId, "Jump To Time", false);
-    dialog->TakeLook(*this);
+    dialog->TakeLook(host);
     dialog->edit->maxChars = kJumpTextMaxChars;
     dialog->edit->SetText(lastText);
     dialog->edit->SelectAll();
     Font* f = dialog->edit->font.get();
-    dialog->Layout(std::max(160, f ? f->StringWidth("00:00:00") * 3 : 0), FontHeight(f) + 8, width,
-                   height);
+    dialog->Layout(std::max(160, f ? f->StringWidth("00:00:00") * 3 : 0), FontHeight(f) + 8,
+                   host.ScreenWidth(), host.ScreenHeight());
     EditWidget* edit = dialog->edit.get();
     std::string accepted;
-    dialog->accept = [this, edit, &accepted] {
-        if (!IsTimeText(edit->text) || !JumpToDemoTime(edit->text)) {
+    dialog->accept = [edit, &accepted, &jump] {
+        if (!IsTimeText(edit->text) || !jump(edit->text)) {
             // Refused: the text stays, selected, for the next try.
             edit->SelectAll();
             return false;
@@ -344,25 +346,22 @@ void VellAppBase::ShowJumpToTimeDialog() {
         return true;
     };
 
-    if (RunPlaybackDialog(*this, dialog) != 1) return;
-    if (store) {
-        std::vector<uint8_t> value(accepted.begin(), accepted.end());
-        value.push_back(0);
-        store->WriteValue("", kJumpTimeValue, REG_SZ, value.data(),
-                          static_cast<uint32_t>(value.size()));
-    }
+    if (RunPlaybackDialog(host, *wm, dialog) != 1) return;
+    host.LastJumpText() = accepted;
 }
 
-void VellAppBase::ShowMarkerListDialog() {
-    if (!widgetManager || GetDialog(kMarkerListDialogId)) return;
+void ShowMarkerListDialog(PlaybackDialogHost& host,
+                          const std::vector<std::pair<std::string, int>>& entries,
+                          const std::function<void(int)>& goTo) {
+    WidgetManager* wm = host.GetWidgetManager();
+    if (!wm || host.GetDialog(kMarkerListDialogId)) return;
 
-    const std::vector<std::pair<std::string, int>> entries = GetMarkerListEntries();
     std::vector<std::string> lines;
     for (const auto& e : entries)
         lines.push_back(e.first);
 
     auto* dialog = new PlaybackDialog(kMarkerListDialogId, "Marker List", true);
-    dialog->TakeLook(*this);
+    dialog->TakeLook(host);
     ListWidget* list = dialog->list.get();
     list->SetLines(lines);
     if (!lines.empty()) list->SetSelection(0);
@@ -370,15 +369,16 @@ void VellAppBase::ShowMarkerListDialog() {
     Font* f = list->font.get();
     int fieldWidth = list->GetWidestLine() + (f ? f->CharWidth('x') : 0) + 2 * list->textInset + 6;
     int rows = std::clamp(static_cast<int>(lines.size()), 4, 10);
-    dialog->Layout(fieldWidth, rows * list->GetItemHeight() + 2 * list->textInset, width, height);
-    dialog->accept = [this, list, &entries] {
+    dialog->Layout(fieldWidth, rows * list->GetItemHeight() + 2 * list->textInset,
+                   host.ScreenWidth(), host.ScreenHeight());
+    dialog->accept = [list, &entries, &goTo] {
         int index = list->selectedIndex;
         // Nothing to go to: Ok closes the list like Cancel.
         if (index < 0 || index >= static_cast<int>(entries.size())) return true;
-        if (entries[index].second > updateCount) fastForwardTarget = entries[index].second;
+        goTo(entries[index].second);
         return true;
     };
-    RunPlaybackDialog(*this, dialog);
+    RunPlaybackDialog(host, *wm, dialog);
 }
 
 } // namespace Vell

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AppTestSupport.h"
+#include "framework/app/AppTestSupport.h"
 #include "framework/util/Path.h"
 #include "framework/util/Rand.h"
 
@@ -42,7 +42,7 @@ class RecordTest : public AppFixture {
         AppFixture::SetUp();
         app->ParseCommandLine("-record");
         app->demoFileName = (OutDir("record") / "r.dmo").string();
-        app->demoBuffer.Clear();
+        app->demo.buffer.Clear();
     }
     void Send(uint32_t msg, uint32_t wParam, uint32_t lParam) {
         app->WindowProc(kMainWindowHandle, msg, wParam, lParam);
@@ -55,7 +55,7 @@ TEST_F(RecordTest, AFortyTickGapIsTwoFillersAndAPrefixOfTen) {
     app->updateCount = 40;
     Send(WM_KEYUP, 'Q', 1);
     Buffer b;
-    b.SetData(app->demoBuffer.GetDataPtr(), app->demoBuffer.GetDataLen());
+    b.SetData(app->demo.buffer.GetDataPtr(), app->demo.buffer.GetDataLen());
     b.ReadNumBits(4 + 1 + 5 + 8, false); // the key down at tick 0
     for (int filler = 0; filler < 2; ++filler) {
         EXPECT_EQ(b.ReadNumBits(4, false), 15u);
@@ -77,7 +77,7 @@ TEST_F(RecordTest, MouseJumpsOfMoreThanThirtyOnePixelsAreAbsolute) {
     Send(WM_RBUTTONUP, 0, MakeLParam(-31, -30));
     Send(WM_MOUSEMOVE, 0, MakeLParam(1, -30)); // 32 to the right: absolute
     std::vector<std::string> got;
-    for (const DemoEvent& e : Decode(app->demoBuffer))
+    for (const DemoEvent& e : Decode(app->demo.buffer))
         got.push_back(Describe(e));
     const std::vector<std::string> expect = {
         "0 mouse-move\t31 0",    "0 mouse-enter\t",       "0 mouse-pos\t31 32",
@@ -102,7 +102,7 @@ TEST_F(RecordTest, EveryWindowEventHasItsRecord) {
     Send(WM_CLOSE, 0, 0);
     app->RecordHttpResult(7, 2, "body");
     std::vector<std::string> got;
-    for (const DemoEvent& e : Decode(app->demoBuffer))
+    for (const DemoEvent& e : Decode(app->demo.buffer))
         got.push_back(Describe(e));
     const std::vector<std::string> expect = {
         "0 char\t120",
@@ -174,10 +174,10 @@ TEST_F(LoadTest, DamagedFilesAreRefusedWholeAtEveryLength) {
     }
     Write(good);
     ASSERT_EQ(Load(), "ok");
-    ASSERT_EQ(app->demoMarkers.size(), 2u);
-    EXPECT_EQ(app->demoMarkers[1].name, "boss");
-    EXPECT_EQ(app->demoMarkers[1].tick, 400);
-    EXPECT_EQ(app->demoEndTick, 500);
+    ASSERT_EQ(app->demo.markers.size(), 2u);
+    EXPECT_EQ(app->demo.markers[1].name, "boss");
+    EXPECT_EQ(app->demo.markers[1].tick, 400);
+    EXPECT_EQ(app->demo.endTick, 500);
 }
 
 TEST_F(LoadTest, ALyingMarkerCountOrBlockLengthIsRefused) {
@@ -202,7 +202,7 @@ TEST_F(LoadTest, ALyingMarkerCountOrBlockLengthIsRefused) {
 TEST_F(LoadTest, OversizedFilesAreRefusedAndFormatOneHasNoMarkers) {
     Write(DemoBytes("1.1", 1));
     EXPECT_EQ(Load(), "ok");
-    EXPECT_TRUE(app->demoMarkers.empty());
+    EXPECT_TRUE(app->demo.markers.empty());
     Write(DemoBytes("1.1"));
     fs::resize_file(app->demoFileName, kMaxDemoFileBytes + 1); // sparse
     EXPECT_EQ(Load(), "Invalid demo file.");
@@ -227,7 +227,7 @@ TEST(DemoFileFormat, WrittenFilesReadBackWithTheirHeader) {
     app.ParseCommandLine("-record");
     app.demoFileName = (dir / "w.dmo").string();
     app.Init();
-    app.demoMarkers = {{"here", 3}};
+    app.demo.markers = {{"here", 3}};
     app.updateCount = 77;
     app.WriteDemoFile();
     std::vector<unsigned char> bytes;
@@ -236,13 +236,18 @@ TEST(DemoFileFormat, WrittenFilesReadBackWithTheirHeader) {
     ASSERT_TRUE(ParseDemoFile(bytes.data(), bytes.size(), d));
     EXPECT_EQ(bytes[0], 0x78);
     EXPECT_EQ(bytes[3], 0x42);
-    EXPECT_EQ(d.formatVersion, 2u);
+    EXPECT_EQ(d.formatVersion, 3u);
     EXPECT_EQ(d.seed, 4242u);
     EXPECT_EQ(d.productVersion, "1.0");
     EXPECT_EQ(d.endTick, 77);
     ASSERT_EQ(d.markers.size(), 1u);
     EXPECT_EQ(d.markers[0].name, "here");
-    EXPECT_EQ(d.events.size(), app.demoBuffer.GetDataLen());
+    // The recorded stream, closed by the end record at the end tick.
+    EXPECT_GE(d.events.size(), app.demo.buffer.GetDataLen());
+    const DemoStreamCheck check = CheckDemoStream(d);
+    EXPECT_TRUE(check.valid) << check.problem;
+    EXPECT_FALSE(check.truncated);
+    EXPECT_EQ(check.lastTick, 77);
     app.ParseCommandLine("-play"); // nothing more to write
 }
 
@@ -281,7 +286,7 @@ class PlayTest : public ::testing::Test {
         widget->ownLog.clear();
         // Turn it into a player of `stream`.
         app->ParseCommandLine("-play");
-        app->demoEndTick = 1000;
+        app->demo.endTick = 1000;
     }
     void TearDown() override { app->widgetManager->RemoveWidget(widget.get()); }
     void Command(int gap, int code) {
@@ -290,9 +295,9 @@ class PlayTest : public ::testing::Test {
         stream.WriteNumBits(static_cast<uint32_t>(code), 5);
     }
     void Start() {
-        app->demoBuffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
-        app->nextEventTick = 0;
-        app->needNextRecord = true;
+        app->demo.buffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
+        app->demo.nextEventTick = 0;
+        app->demo.needNextRecord = true;
     }
     // Ticks and plays like the main loop: events first, then a tick if allowed.
     void Step() {
@@ -350,7 +355,7 @@ TEST_F(PlayTest, TheLoadingHandOverWaitsForTheDemo) {
     EXPECT_EQ(app->loadingCompleteCalls, 1);
     EXPECT_TRUE(app->loadingComplete);
     EXPECT_EQ(app->updateCount, 6);
-    EXPECT_TRUE(app->demoLoadingComplete);
+    EXPECT_TRUE(app->demo.loadingComplete);
 }
 
 TEST_F(PlayTest, ALoadingCompleteTheLoaderHasNotReachedHoldsTheTicks) {
@@ -437,8 +442,8 @@ TEST_F(PlayTest, MouseRecordsMoveTheRecordedPointer) {
     Command(0, DEMO_MOUSE_EXIT);
     Start();
     Step();
-    EXPECT_EQ(app->demoMouseX, 68);
-    EXPECT_EQ(app->demoMouseY, 27);
+    EXPECT_EQ(app->demo.mouseX, 68);
+    EXPECT_EQ(app->demo.mouseY, 27);
     EXPECT_EQ(widget->ownLog, (std::vector<std::string>{"down 68,27 -2", "leave"}));
     EXPECT_FALSE(app->mouseInWindow);
 }
@@ -526,7 +531,7 @@ TEST_F(PlayTest, ControlCharactersArriveThroughTheWindowProcedure) {
 TEST_F(PlayTest, JumpToTimeCountsBackFromTheEnd) {
     EXPECT_TRUE(app->JumpToDemoTime("1:30"));
     EXPECT_EQ(app->fastForwardTarget, 1000 - 9100);
-    app->demoEndTick = 20000;
+    app->demo.endTick = 20000;
     app->JumpToDemoTime("0:0:5");
     EXPECT_EQ(app->fastForwardTarget, 20000 - 600);
     app->JumpToDemoTime("2");
@@ -534,13 +539,13 @@ TEST_F(PlayTest, JumpToTimeCountsBackFromTheEnd) {
 }
 
 TEST_F(PlayTest, ClockAndMarkerTexts) {
-    app->demoEndTick = 100 * (3600 + 2 * 60 + 5);
+    app->demo.endTick = 100 * (3600 + 2 * 60 + 5);
     app->updateCount = 0;
     EXPECT_EQ(app->GetDemoClockText(), "01:02:05");
-    app->updateCount = app->demoEndTick + 50;
+    app->updateCount = app->demo.endTick + 50;
     EXPECT_EQ(app->GetDemoClockText(), "00:00:00");
     app->updateCount = 100;
-    app->demoMarkers = {{"past", 50}, {"now", 100}, {"boss", 6100}};
+    app->demo.markers = {{"past", 50}, {"now", 100}, {"boss", 6100}};
     auto entries = app->GetMarkerListEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].first, "boss (01:01:04)");
@@ -549,7 +554,7 @@ TEST_F(PlayTest, ClockAndMarkerTexts) {
 
 TEST_F(PlayTest, FastForwardRunsMutedAndRedrawsOncePerSecond) {
     Start();
-    app->loadingComplete = app->demoLoadingComplete = true;
+    app->loadingComplete = app->demo.loadingComplete = true;
     struct TickCost : Widget {
         explicit TickCost(FakeClock* c) : clock(c) {}
         void Update() override {
@@ -577,7 +582,7 @@ TEST_F(PlayTest, FastForwardRunsMutedAndRedrawsOncePerSecond) {
 
 TEST_F(PlayTest, SingleStepTicksOnceAndDrawsWhilePaused) {
     Start();
-    app->loadingComplete = app->demoLoadingComplete = true;
+    app->loadingComplete = app->demo.loadingComplete = true;
     app->DemoControlChar('p');
     app->RunFrameStep(true);
     EXPECT_EQ(app->updateCount, 0);

@@ -1,4 +1,4 @@
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 
 #include <cstdio>
 
@@ -241,6 +241,122 @@ bool ReadDemoEvent(Buffer& stream, int& tick, DemoEvent& ev) {
     return ReadDemoPayload(stream, mouse, code, ev);
 }
 
+void WriteDemoTimePrefix(Buffer& stream, int gap) {
+    if (gap < 0) gap = 0;
+    while (gap > 15) {
+        stream.WriteNumBits(15, 4);
+        stream.WriteNumBits(0, 1);
+        stream.WriteNumBits(DEMO_FILLER, 5);
+        gap -= 15;
+    }
+    stream.WriteNumBits(static_cast<uint32_t>(gap), 4);
+}
+
+void AppendDemoEndRecord(Buffer& stream, int lastEventTick, int endTick) {
+    WriteDemoTimePrefix(stream, endTick - lastEventTick);
+    stream.WriteNumBits(0, 1);
+    stream.WriteNumBits(DEMO_END, 5);
+}
+
+namespace {
+
+bool KnownCommand(int code) {
+    switch (code) {
+    case DEMO_MOUSE_POS:
+    case DEMO_ACTIVATE:
+    case DEMO_SIZE:
+    case DEMO_KEY_DOWN:
+    case DEMO_KEY_UP:
+    case DEMO_KEY_CHAR:
+    case DEMO_CLOSE:
+    case DEMO_MOUSE_ENTER:
+    case DEMO_MOUSE_EXIT:
+    case DEMO_LOADING_COMPLETE:
+    case DEMO_REGISTRY_READ:
+    case DEMO_REGISTRY_WRITE:
+    case DEMO_FILE_READ:
+    case DEMO_HTTP_RESULT:
+    case DEMO_SYNC:
+    case DEMO_MOUSE_WHEEL:
+    case DEMO_SCREEN_MODE:
+    case DEMO_FILLER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Empty when the record is one a recording can hold, else what is wrong.
+std::string RecordProblem(const DemoEvent& ev) {
+    if (ev.mouse) {
+        if (ev.code == 1 && (ev.value == 0 || ev.value < -2))
+            return "click code " + std::to_string(ev.value);
+        return {};
+    }
+    if (!KnownCommand(ev.code)) return "unknown event kind " + std::to_string(ev.code);
+    switch (ev.code) {
+    case DEMO_HTTP_RESULT:
+        if (ev.value > 10) return "HTTP result " + std::to_string(ev.value);
+        return {};
+    case DEMO_REGISTRY_READ:
+        if (ev.flag && ev.type != 1 && ev.type != 3 && ev.type != 4)
+            return "registry value type " + std::to_string(ev.type);
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+DemoStreamCheck CheckDemoStream(const DemoFileContents& demo) {
+    DemoStreamCheck check;
+    auto refuse = [&check](const std::string& what) {
+        check.valid = false;
+        check.problem = what;
+        return check;
+    };
+    if (demo.formatVersion < 1 || demo.formatVersion > kDemoFormatVersion)
+        return refuse("format version " + std::to_string(demo.formatVersion));
+    const bool open = demo.formatVersion >= 3 && demo.endTick == kDemoEndTickOpen;
+    if (demo.endTick < 0 && !open) return refuse("end tick " + std::to_string(demo.endTick));
+    for (const DemoMarker& m : demo.markers)
+        if (m.tick < 0 || (!open && m.tick > demo.endTick))
+            return refuse("marker at tick " + std::to_string(m.tick));
+
+    Buffer stream;
+    stream.SetData(demo.events);
+    int tick = 0;
+    bool ended = false;
+    DemoEvent ev;
+    while (stream.BitsRemaining() >= kMinDemoRecordBits) {
+        int at = tick;
+        if (!ReadDemoEvent(stream, at, ev)) {
+            check.truncated = true; // the stream stops inside this record
+            break;
+        }
+        if (ended) return refuse("records after the end record");
+        tick = at;
+        if (!ev.mouse && ev.code == DEMO_END && demo.formatVersion >= 3) {
+            ended = true;
+        } else {
+            std::string problem = RecordProblem(ev);
+            if (!problem.empty()) return refuse(problem + " at tick " + std::to_string(tick));
+        }
+        if (!open && tick > demo.endTick)
+            return refuse("a record at tick " + std::to_string(tick) + " after the end tick");
+        check.lastTick = tick;
+        ++check.records;
+    }
+    if (demo.formatVersion >= 3) {
+        if (open || !ended)
+            check.truncated = true;
+        else if (check.lastTick != demo.endTick)
+            return refuse("end record before the end tick");
+    }
+    return check;
+}
+
 std::string DescribeDemoEvent(const DemoEvent& ev) {
     auto n = [](long long v) { return std::to_string(v); };
     auto hexBytes = [&]() { return EscapeBytes(ev.bytes.data(), ev.bytes.size()); };
@@ -290,6 +406,8 @@ std::string DescribeDemoEvent(const DemoEvent& ev) {
                n(ev.value);
     case DEMO_FILLER:
         return "filler\t";
+    case DEMO_END:
+        return "end\t";
     default:
         return "unused-" + n(ev.code) + "\t";
     }

@@ -1,7 +1,7 @@
 // The bit and byte stream under demo files.
 #include <gtest/gtest.h>
 
-#include "framework/app/Buffer.h"
+#include "framework/demo/Buffer.h"
 
 namespace Vell {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "AppTestSupport.h"
+#include "framework/app/AppTestSupport.h"
 #include "framework/util/Rand.h"
 
 namespace Vell::apptest {

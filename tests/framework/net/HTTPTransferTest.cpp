@@ -2,13 +2,15 @@
 // response parser fed directly with hostile answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "AppTestSupport.h"
-#include "LoopbackServer.h"
-#include "framework/app/HTTPResponseParser.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/app/AppTestSupport.h"
+#include "framework/net/HTTPResponseParser.h"
+#include "framework/net/HTTPTransfer.h"
+#include "framework/net/LoopbackServer.h"
+#include "framework/platform/TcpSocket.h"
 
 namespace Vell {
 namespace {
@@ -155,11 +157,70 @@ TEST(HTTPTransferLoopback, ARefusedConnectionGivesEight) {
     EXPECT_EQ(t.GetResultState(), HTTPTransfer::RESULT_CANT_CONNECT);
 }
 
+// Names go through the transfer's resolver; the loopback-only one answers
+// for this machine and refuses every other name without asking the system,
+// so no test's lookup ever leaves the machine.
 TEST(HTTPTransferLoopback, AnUnresolvableHostGivesSeven) {
     HTTPTransfer t;
+    t.SetResolver(&LoopbackNameResolver());
     t.SendRequest("http://no-such-host.invalid/", kGet);
     t.WaitFinish();
     EXPECT_EQ(t.GetResultState(), HTTPTransfer::RESULT_CANT_RESOLVE);
+}
+
+class CountingResolver : public NameResolver {
+  public:
+    bool Resolve(const std::string& host, uint32_t& address) override {
+        asked.push_back(host);
+        return LoopbackNameResolver().Resolve(host, address);
+    }
+    std::vector<std::string> asked;
+};
+
+TEST(HTTPTransferLoopback, NamesGoThroughTheResolverSeam) {
+    uint32_t address = 0;
+    EXPECT_TRUE(LoopbackNameResolver().Resolve("localhost", address));
+    EXPECT_TRUE(LoopbackNameResolver().Resolve("127.3.2.1", address));
+    for (const char* elsewhere : {"example.org", "10.0.0.1", "8.8.8.8", "", "localhost.", "::1"})
+        EXPECT_FALSE(LoopbackNameResolver().Resolve(elsewhere, address)) << elsewhere;
+    // The environment CTest gives every test program makes the loopback
+    // resolver every transfer's default.
+    ASSERT_EQ(setenv("VELL_NAME_RESOLVER", "loopback", 1), 0);
+    EXPECT_EQ(&HTTPTransfer::DefaultResolver(), &LoopbackNameResolver());
+
+    LoopbackServer server(Answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+    CountingResolver resolver;
+    HTTPTransfer t;
+    t.SetResolver(&resolver);
+    t.SendRequest("http://localhost:" + std::to_string(server.Port()) + "/", kGet);
+    t.WaitFinish();
+    EXPECT_EQ(t.GetResultState(), HTTPTransfer::RESULT_DONE);
+    EXPECT_EQ(t.GetContent(), "ok");
+    t.SendRequest("http://report.example/", kGet);
+    t.WaitFinish();
+    EXPECT_EQ(t.GetResultState(), HTTPTransfer::RESULT_CANT_RESOLVE);
+    EXPECT_EQ(resolver.asked, (std::vector<std::string>{"localhost", "report.example"}));
+}
+
+// A server that takes the request and then says nothing (or stops half-way)
+// ends the transfer with its own result after the read time-out, where it
+// once waited for ever.
+TEST(HTTPTransferLoopback, ASilentServerEndsInATimeOut) {
+    const std::string answers[] = {"", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf"};
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer);
+        LoopbackServer server([answer](LoopbackServer& s, int fd, const std::string&) {
+            LoopbackServer::SendAll(fd, answer);
+            s.WaitForClientClose(fd);
+        });
+        HTTPTransfer t;
+        t.SetTimeouts(HTTPTransfer::kDefaultConnectTimeoutMs, 300);
+        t.SendRequest(server.Url(), kGet);
+        t.WaitFinish();
+        EXPECT_EQ(t.GetResultState(), HTTPTransfer::RESULT_TIMED_OUT);
+        EXPECT_NE(std::string(HTTPTransfer::ResultText(t.GetResultState())).find("timed out"),
+                  std::string::npos);
+    }
 }
 
 TEST(HTTPTransferLoopback, AnAnswerThatBreaksABoundFailsWithoutEndlessReading) {
@@ -307,15 +368,15 @@ TEST(HTTPTransferDemo, ARecordedOutcomeIsReplayedWithoutAConnection) {
         idB = b.GetTransferId();
         EXPECT_EQ(a.GetResultState(), 0);
         EXPECT_EQ(b.GetResultState(), 3);
-        stream.assign(app.demoBuffer.GetDataPtr(),
-                      app.demoBuffer.GetDataPtr() + app.demoBuffer.GetDataLen());
+        stream.assign(app.demo.buffer.GetDataPtr(),
+                      app.demo.buffer.GetDataPtr() + app.demo.buffer.GetDataLen());
         app.recordingDemo = false; // the stream is all the test needs: no file on the way out
     }
     ASSERT_FALSE(stream.empty());
 
     DemoApp app;
     app.playingDemo = true;
-    app.demoBuffer.SetData(stream);
+    app.demo.buffer.SetData(stream);
     HTTPTransfer::ResetTransferIdCounter();
     // Nothing listens on this port: a connection would fail with 8.
     std::string nowhere = "127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/";

@@ -1,4 +1,4 @@
-#include "framework/app/Buffer.h"
+#include "framework/demo/Buffer.h"
 
 #include <algorithm>
 

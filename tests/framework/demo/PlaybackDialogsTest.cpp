@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AppTestSupport.h"
+#include "framework/app/AppTestSupport.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/Dialog.h"
@@ -56,17 +56,17 @@ class DemoDialogsTest : public AppFixtureOf<DialogPlayApp> {
     void SetUp() override {
         AppFixtureOf::SetUp();
         app->ParseCommandLine("-play");
-        app->demoEndTick = kEndTick;
-        app->loadingComplete = app->demoLoadingComplete = true;
+        app->demo.endTick = kEndTick;
+        app->loadingComplete = app->demo.loadingComplete = true;
         app->updateCount = 100;
         // The replay's next input: Q down at tick 102.
         stream.WriteNumBits(2, 4);
         stream.WriteNumBits(0, 1);
         stream.WriteNumBits(DEMO_KEY_DOWN, 5);
         stream.WriteByte('Q');
-        app->demoBuffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
-        app->nextEventTick = 100;
-        app->needNextRecord = true;
+        app->demo.buffer.SetData(stream.GetDataPtr(), stream.GetDataLen());
+        app->demo.nextEventTick = 100;
+        app->demo.needNextRecord = true;
     }
     void TearDown() override {
         AppFixtureOf::TearDown();
@@ -113,11 +113,17 @@ class DemoDialogsTest : public AppFixtureOf<DialogPlayApp> {
                                         reinterpret_cast<const uint8_t*>(text.c_str()),
                                         static_cast<uint32_t>(text.size() + 1)));
     }
-    std::string JumpTime() {
+    // The text the player's settings hold ("none" when never written).
+    std::string StoredJumpTime() {
         uint32_t type = 0;
         std::vector<uint8_t> bytes;
         if (!Store()->ReadValue("", "DemoJumpTime", type, bytes) || type != REG_SZ) return "none";
         return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+    }
+    // The text the next Jump To Time starts with: the last one typed in this
+    // run, else the stored one.
+    std::string JumpTime() {
+        return app->demo.jumpText.empty() ? StoredJumpTime() : app->demo.jumpText;
     }
     // Runs step(n) on the n-th frame the open dialog draws (counting from 0).
     void OnDialogFrames(std::function<void(int)> step) {
@@ -145,6 +151,7 @@ TEST_F(DemoDialogsTest, TypingATimeAndEnterJumpsBackFromTheEndAndRemembersTheTex
     EXPECT_EQ(app->fastForwardTarget, kEndTick - 9100);
     EXPECT_EQ(app->GetDialogCount(), 0);
     EXPECT_EQ(JumpTime(), "1:30");
+    EXPECT_EQ(StoredJumpTime(), "none") << "a playback leaves the player's settings alone";
     // The typing went to the dialog only: not to the board, not to the
     // playback controls ('0' would have jumped to the end, 's' silenced).
     EXPECT_TRUE(BoardKeys().empty());
@@ -257,7 +264,7 @@ TEST_F(DemoDialogsTest, TheReplayStandsStillUnderTheDialogAndGoesOnAfterIt) {
 }
 
 TEST_F(DemoDialogsTest, TheMarkerListShowsTheMarkersAheadAndEnterGoesToTheChosenOne) {
-    app->demoMarkers = {{"intro", 50}, {"stage two", 300}, {"boss", 6100}};
+    app->demo.markers = {{"intro", 50}, {"stage two", 300}, {"boss", 6100}};
     std::vector<std::string> lines;
     std::string caption;
     int selected = -2;
@@ -297,7 +304,7 @@ TEST_F(DemoDialogsTest, TheMarkerListChoosesByDoubleClickOrOkAndCancelsWithoutEf
     for (Way way : {DoubleClick, OkButton, CancelButton, OkOnEmptyList}) {
         SCOPED_TRACE(way);
         if (way != DoubleClick) Restart();
-        if (way != OkOnEmptyList) app->demoMarkers = {{"one", 400}, {"two", 900}};
+        if (way != OkOnEmptyList) app->demo.markers = {{"one", 400}, {"two", 900}};
         OnDialogFrames([&](int n) {
             if (n != 0) return;
             auto* list = Find<ListWidget>();

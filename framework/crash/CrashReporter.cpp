@@ -1,13 +1,14 @@
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
-#include "framework/app/DemoFile.h"
-#include "framework/app/HTTPTransfer.h"
-#include "framework/app/VellAppBase.h"
+#include "framework/demo/DemoFile.h"
+#include "framework/net/HTTPTransfer.h"
 #include "framework/util/Path.h"
 
 namespace Vell {
@@ -49,6 +50,13 @@ constexpr NamedCode kExceptionNames[] = {
     {0xC0000096u, "Privileged Instruction"},
     {0xC00000FDu, "Stack Overflow"},
     {0xC000013Au, "Ctrl+C Exit"},
+    // What the fatal signals add to the classic table.
+    {0x40000015u, "Abort (SIGABRT)"},
+    {kSentSignalCodeBase | SIGSEGV, "SIGSEGV sent by kill"},
+    {kSentSignalCodeBase | SIGBUS, "SIGBUS sent by kill"},
+    {kSentSignalCodeBase | SIGFPE, "SIGFPE sent by kill"},
+    {kSentSignalCodeBase | SIGILL, "SIGILL sent by kill"},
+    {kSentSignalCodeBase | SIGTRAP, "SIGTRAP sent by kill"},
 };
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -106,6 +114,7 @@ std::string CrashSubmission::Serialize() const {
     add("errortext", errorText);
     add("usertext", userText);
     add("attachment", attachmentPath);
+    add("reportfile", reportFile);
     add("attachdemo", attachDemo ? "1" : "0");
     add("allowsubmit", allowReportSubmit ? "1" : "0");
     add("hasapp", hasApplication ? "1" : "0");
@@ -149,6 +158,8 @@ bool CrashSubmission::Parse(const std::string& bytes) {
             userText = value;
         else if (name == "attachment")
             attachmentPath = value;
+        else if (name == "reportfile")
+            reportFile = value;
         else if (name == "attachdemo")
             attachDemo = value == "1";
         else if (name == "allowsubmit")
@@ -215,17 +226,6 @@ void StartCrashReportSubmission(HTTPTransfer& transfer, const CrashSubmission& s
     transfer.SendRequest(s.reportServerHost, PrepareCrashReportRequest(s));
 }
 
-// --- the application's part ----------------------------------------------------
-
-std::string VellAppBase::GetCrashInfoText() {
-    uint32_t seconds = (Now() - startTickCount) / 1000;
-    return "Product: " + productName + "\r\n" + "Version: " + productVersion + "\r\n" +
-           "Time Loaded: " +
-           Format("%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60) +
-           "\r\nFullscreen: " + (windowed ? "No" : "Yes") + "\r\nPrimary ThreadId: " +
-           Format("%llX", static_cast<unsigned long long>(MainThreadId())) + "\r\n";
-}
-
 // --- the reporter ----------------------------------------------------------------
 
 CrashReporter& CrashReporter::Get() {
@@ -243,6 +243,10 @@ void CrashReporter::Install() {
         if (!folder.empty()) r.crashProgram = folder + "/spattix-crash";
     }
     InstallFaultHandler(OnFault);
+}
+
+void CrashReporter::SetHost(CrashHost* newHost) {
+    Get().host = newHost;
 }
 
 void CrashReporter::PlaceFilesIn(const std::string& folder) {
@@ -311,9 +315,9 @@ std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& error
 
 std::string CrashReporter::ApplicationPart() {
     std::string text;
-    if (VellAppBase* app = gVellApp) {
+    if (host && host->HasApplication()) {
         text += DescribePlatformLibraries();
-        std::string info = app->GetCrashInfoText();
+        std::string info = host->GetCrashInfoText();
         if (!info.empty()) text += "\r\n" + info;
     }
     return text;
@@ -324,7 +328,7 @@ std::string CrashReporter::BuildReport(const FaultInfo& fault, std::string& erro
 }
 
 void CrashReporter::HandleFault(const FaultInfo& fault) {
-    VellAppBase* app = gVellApp;
+    CrashHost* app = host && host->HasApplication() ? host : nullptr;
 
     // The part that needs nothing of the application is on disk first, so a
     // second fault in the application's code still leaves a report.
@@ -341,18 +345,18 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
     s.errorTitle = errorTitle;
     s.errorText = text;
     s.hasApplication = app != nullptr;
+    {
+        std::error_code ec;
+        std::filesystem::path where = std::filesystem::absolute(reportFile, ec);
+        s.reportFile = ec ? reportFile : where.lexically_normal().string();
+    }
     if (app) {
-        s.productName = app->productName;
-        s.productVersion = app->productVersion;
+        s.productName = app->GetProductName();
+        s.productVersion = app->GetProductVersion();
         s.setClipboard = !app->IsPlayingDemo();
-        if (app->IsRecordingDemo()) {
-            // A filler record marks the tick of the crash, then the file is
-            // written as at a normal end.
-            app->WriteEventPrefix();
-            app->demoBuffer.WriteNumBits(0, 1);
-            app->demoBuffer.WriteNumBits(DEMO_FILLER, 5);
-            app->WriteDemoFile();
-            s.attachmentPath = app->demoFileName;
+        std::string demo = app->FinishDemoRecording();
+        if (!demo.empty()) {
+            s.attachmentPath = demo;
             s.attachDemo = true;
         }
         std::string attachment = app->GetCrashAttachmentPath();
