@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Rect.h"
 #include "framework/platform/AudioDevice.h"
 #include "framework/platform/Clock.h"
 #include "framework/platform/Joystick.h"
@@ -82,6 +83,10 @@ class Platform {
     // layout; the default converts to 0xAARRGGBB and calls Present.
     virtual bool PresentFrame(const void* pixels, int pitch, int width, int height,
                               FrameFormat format);
+    // As PresentFrame, when only the count rectangles in changed differ from the
+    // frame shown last; the default sends the whole frame.
+    virtual bool PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                   FrameFormat format, const Rect* changed, int count);
     // What the window shows now, read back from the renderer at the frame's size
     // as 0xFFRRGGBB rows; false when the backend cannot.
     virtual bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height);
@@ -121,7 +126,8 @@ class Platform {
     virtual std::string GetUserFilesFolder(const std::string& key);
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
-    virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
+    virtual bool
+    AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
     virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
 
     // Game controllers; null when the backend has none.
@@ -132,7 +138,7 @@ class Platform {
 
     // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
-    virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
+    virtual std::string GetCommandLine(); // as given to SetProcessArguments; "" when never given
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).

@@ -104,9 +104,18 @@ bool Platform::PresentFrame(const void* pixels, int pitch, int width, int height
     return Present(argb.data(), width, height);
 }
 
-bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) { return false; }
+bool Platform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                 FrameFormat format, const Rect*, int) {
+    return PresentFrame(pixels, pitch, width, height, format);
+}
 
-bool Platform::GetWindowPosition(int*, int*) { return false; }
+bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) {
+    return false;
+}
+
+bool Platform::GetWindowPosition(int*, int*) {
+    return false;
+}
 
 std::unique_ptr<GpuRenderer> Platform::OpenGpuRenderer(std::string* error) {
     if (error) *error = "no accelerated renderer on this backend";
