@@ -48,11 +48,11 @@ foreach(line "Exec=spattix" "Icon=spattix" "Type=Application")
 endforeach()
 
 # The installed game starts through the link: a parameter it does not know
-# is refused with its own message.
+# is refused with its own message and the status of a usage error.
 execute_process(COMMAND env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${command}" -nonsense
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 string(FIND "${out}${err}" "Invalid Command Line Param: -nonsense" at)
-if(NOT rc EQUAL 0 OR at EQUAL -1)
+if(NOT rc EQUAL 2 OR at EQUAL -1)
   message(FATAL_ERROR "the installed game did not start as expected (${rc}):\n${out}${err}")
 endif()
 message(STATUS "installation complete and working in ${PREFIX}")
