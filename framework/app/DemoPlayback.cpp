@@ -73,6 +73,17 @@ bool VellAppBase::TakeSyncRecord(int code) {
     return true;
 }
 
+bool VellAppBase::TakeDueRecord(int code) {
+    if (needNextRecord) {
+        if (demoBuffer.BitsRemaining() < kMinDemoRecordBits) return false;
+        ReadEventHeader();
+    }
+    // A record of another kind, or one for a later tick, stays where it is.
+    if (demoRecordIsMouse || demoRecordCode != code || nextEventTick != updateCount) return false;
+    needNextRecord = true;
+    return true;
+}
+
 bool VellAppBase::ReadDemoHttpResult(int& transferId, int& result, std::string& content) {
     if (!playingDemo || closeRequested || !TakeSyncRecord(DEMO_HTTP_RESULT)) return false;
     DemoEvent ev;

@@ -1,6 +1,7 @@
 // Demo recording: everything that enters the program from outside is written
 // into the event stream, stamped with the logic tick at which it arrived, and
 // the stream goes into the demo file when the application ends.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +176,30 @@ void VellAppBase::DemoSyncBuffer(Buffer& buffer) {
         }
         buffer.SetData(ev.bytes);
     }
+}
+
+bool VellAppBase::DemoSyncPolledInput(std::vector<uint8_t>& state) {
+    if (playingDemo) {
+        if (!closeRequested && TakeDueRecord(DEMO_POLLED_INPUT)) {
+            DemoEvent ev;
+            if (!ReadDemoPayload(demoBuffer, false, DEMO_POLLED_INPUT, ev)) {
+                demoBuffer.SeekEnd();
+                return false;
+            }
+            polledInput = std::move(ev.bytes);
+        }
+        state = polledInput;
+        return false;
+    }
+    if (recordingDemo && state != polledInput) {
+        // The length goes in one byte: a state is a handful of bytes.
+        size_t length = std::min<size_t>(state.size(), 255);
+        RecordDemoCommand(DEMO_POLLED_INPUT);
+        demoBuffer.WriteByte(static_cast<uint8_t>(length));
+        demoBuffer.WriteBytes(state.data(), length);
+        polledInput.assign(state.begin(), state.begin() + static_cast<long>(length));
+    }
+    return true;
 }
 
 void VellAppBase::DemoSyncString(std::string& text) {

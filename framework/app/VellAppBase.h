@@ -239,6 +239,12 @@ class VellAppBase : public ButtonListener {
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
+    // Input a widget reads from its devices on every tick (game controllers):
+    // recorded whenever it differs from the last state recorded; during
+    // playback it becomes the recorded state at the tick it was recorded and
+    // stays so between records. False while a demo plays: the caller then
+    // leaves its devices alone.
+    bool DemoSyncPolledInput(std::vector<uint8_t>& state);
     void RecordScreenMode();
     void RecordHttpResult(int transferId, int result, const std::string& content);
     // Playback: the next record must be an HTTP result; false when it is not.
@@ -375,6 +381,7 @@ class VellAppBase : public ButtonListener {
     int demoEndTick = 0;
     int demoMouseX = 0, demoMouseY = 0;
     int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
+    std::vector<uint8_t> polledInput; // the last polled-input state recorded or replayed
     std::vector<DemoMarker> demoMarkers;
     std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
     uint32_t demoClockTime = 0;
@@ -400,6 +407,7 @@ class VellAppBase : public ButtonListener {
     void RecordDemoMessage(const WindowMessage& m);
     void RecordDemoCommand(int code); // prefix, kind 0 and the code; the payload follows
     bool TakeSyncRecord(int code);    // playback: the next record if it has this code
+    bool TakeDueRecord(int code);     // playback: likewise, only when it is due at this tick
     bool DemoEventDue();              // playback: a record waits for the current tick
     void ReadDemoScreenMode();        // playback: the screen-mode record after the window
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
