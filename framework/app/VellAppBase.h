@@ -246,6 +246,12 @@ class VellAppBase : public ButtonListener {
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
+    // Input a widget reads from its devices on every tick (game controllers):
+    // recorded whenever it differs from the last state recorded; during
+    // playback it becomes the recorded state at the tick it was recorded and
+    // stays so between records. False while a demo plays: the caller then
+    // leaves its devices alone.
+    bool DemoSyncPolledInput(std::vector<uint8_t>& state);
     void RecordScreenMode();
     void RecordHttpResult(int transferId, int result, const std::string& content);
     // Playback: the next record must be an HTTP result; false when it is not.
@@ -383,6 +389,7 @@ class VellAppBase : public ButtonListener {
     uint32_t randSeed = 0;
     uint32_t lastDemoFlush = 0;
     bool demoFileFailed = false;
+    std::vector<uint8_t> polledInput; // the last polled-input state recorded or replayed
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
