@@ -48,7 +48,8 @@ foreach(f lib/spattix/spattix lib/spattix/properties share/spattix/spattix)
 endforeach()
 
 # Every resource the manifest names is installed (sounds are named without
-# their extension, so any file of that name will do).
+# their extension, so any file of that name will do; an image may be its
+# alpha companion alone, "_name" or "name_").
 run("vell-tool manifest" "${VELL_TOOL}" manifest "${data}/properties/resources.xml")
 string(REPLACE "\n" ";" records "${run_output}")
 foreach(record ${records})
@@ -59,7 +60,9 @@ foreach(record ${records})
   list(GET fields 0 kind)
   list(GET fields 3 path)
   string(REPLACE "\\\\" "/" path "${path}")
-  file(GLOB found "${data}/${path}" "${data}/${path}.*")
+  get_filename_component(dir "${path}" DIRECTORY)
+  get_filename_component(name "${path}" NAME)
+  file(GLOB found "${data}/${path}" "${data}/${path}.*" "${data}/${dir}/_${name}*" "${data}/${path}_.*")
   if(NOT found)
     message(FATAL_ERROR "the manifest's ${kind} ${path} is not installed")
   endif()
