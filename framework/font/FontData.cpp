@@ -20,7 +20,8 @@ namespace {
 // The font library reaches the application only through this virtual call;
 // the sanitizer's dynamic-type check would otherwise tie it to the application
 // library's type information.
-__attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app, const std::string& text) {
+__attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app,
+                                                         const std::string& text) {
     app->ShowFatalError(text);
 }
 
@@ -37,14 +38,19 @@ FontErrorDisplay& DefaultErrorDisplay() {
 } // namespace
 
 FontData::FontData() : imageLoader(DefaultImageLoader()), errorDisplay(DefaultErrorDisplay()) {
-    for (int i = 0; i < 256; ++i) charMap[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        charMap[i] = static_cast<uint8_t>(i);
 }
 
 FontData::~FontData() = default;
 
-void FontData::SetDefaultImageLoader(FontImageLoader loader) { DefaultImageLoader() = std::move(loader); }
+void FontData::SetDefaultImageLoader(FontImageLoader loader) {
+    DefaultImageLoader() = std::move(loader);
+}
 
-void FontData::SetDefaultErrorDisplay(FontErrorDisplay display) { DefaultErrorDisplay() = std::move(display); }
+void FontData::SetDefaultErrorDisplay(FontErrorDisplay display) {
+    DefaultErrorDisplay() = std::move(display);
+}
 
 void FontData::FontError(const std::string& text) {
     std::string shown = errorPrefix + text;
@@ -246,7 +252,8 @@ bool FontData::SplitValues(const std::string& text, ListDataElement& out) {
 bool FontData::IsImmediate(const std::string& text) {
     if (text.empty()) return false;
     char c = text[0];
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '\'' || c == '"';
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '\'' ||
+           c == '"';
 }
 
 std::string FontData::Unquote(const std::string& text) {
@@ -290,7 +297,8 @@ bool FontData::ResolveInto(const ListDataElement& list, ListDataElement& out, si
         }
         if (e->IsList()) {
             auto sub = std::make_unique<ListDataElement>();
-            if (!ResolveInto(*static_cast<const ListDataElement*>(e.get()), *sub, nodes)) return false;
+            if (!ResolveInto(*static_cast<const ListDataElement*>(e.get()), *sub, nodes))
+                return false;
             out.values.push_back(std::move(sub));
             continue;
         }
@@ -366,7 +374,8 @@ bool FontData::GetListValue(const DataElement* e, ListDataElement& out) {
     }
     if (!def->IsList()) return false;
     out.values.clear();
-    for (const auto& v : static_cast<const ListDataElement*>(def)->values) out.values.push_back(v->Duplicate());
+    for (const auto& v : static_cast<const ListDataElement*>(def)->values)
+        out.values.push_back(v->Duplicate());
     return true;
 }
 

@@ -25,7 +25,7 @@ using FontImageLoader = std::function<std::unique_ptr<Image>(const std::string& 
 using FontErrorDisplay = std::function<void(const std::string& text)>;
 
 class FontData {
-public:
+  public:
     // Limits that keep hostile descriptors from exhausting memory or stack.
     static constexpr size_t kMaxDescriptorBytes = 16u << 20;
     static constexpr int kMaxListDepth = 64;
@@ -37,8 +37,8 @@ public:
     int defaultPointSize = 0;
     std::array<uint8_t, 256> charMap{};
     std::map<std::string, std::unique_ptr<Image>> imageCache; // full path -> image
-    std::vector<std::unique_ptr<FontLayer>> layers;          // creation order; addresses stable
-    std::map<std::string, FontLayer*> layerMap;              // upper-cased name
+    std::vector<std::unique_ptr<FontLayer>> layers;           // creation order; addresses stable
+    std::map<std::string, FontLayer*> layerMap;               // upper-cased name
     std::string sourcePath;
     std::string errorPrefix;
     std::string commandContext;
@@ -94,7 +94,7 @@ public:
     // included) decoded into a MemoryImage.
     static std::unique_ptr<Image> DecodeImage(const std::string& path);
 
-private:
+  private:
     bool ResolveInto(const ListDataElement& list, ListDataElement& out, size_t& nodes);
     bool ExecuteValues(ListDataElement& values);
     bool CheckValueSize(const DataElement& e);

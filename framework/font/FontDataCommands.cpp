@@ -31,7 +31,9 @@ bool ReadInts(const DataElement* e, size_t n, int* out) {
     return true;
 }
 
-uint8_t Byte(const std::string& s) { return static_cast<uint8_t>(s[0]); }
+uint8_t Byte(const std::string& s) {
+    return static_cast<uint8_t>(s[0]);
+}
 
 struct CommandSpec {
     const char* name;
@@ -120,7 +122,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         std::unique_ptr<DataElement> value;
         if (p(2)->IsList()) {
             auto resolved = std::make_unique<ListDataElement>();
-            if (!ResolveList(*static_cast<ListDataElement*>(p(2)), *resolved)) return fail(kBadType);
+            if (!ResolveList(*static_cast<ListDataElement*>(p(2)), *resolved))
+                return fail(kBadType);
             value = std::move(resolved);
         } else {
             const std::string& text = TextOf(p(2));
@@ -199,7 +202,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         std::vector<std::string> tags;
         if (!GetStringList(p(2), tags)) return fail(kBadType);
         auto& into = cmd == "LAYERREQUIRETAGS" ? layer->requiredTags : layer->excludedTags;
-        for (auto& t : tags) into.push_back(Upper(t));
+        for (auto& t : tags)
+            into.push_back(Upper(t));
         return true;
     }
     if (cmd == "LAYERPOINTRANGE") {
@@ -236,8 +240,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         if (!GetNumberList(p(2), c) || c.size() != 4) return fail(kBadType);
         for (double x : c)
             if (x < 0.0 || x > 1.0) return fail(kBadType);
-        Color color(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255), static_cast<int>(c[2] * 255),
-                    static_cast<int>(c[3] * 255));
+        Color color(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255),
+                    static_cast<int>(c[2] * 255), static_cast<int>(c[3] * 255));
         (cmd == "LAYERSETCOLORMULT" ? layer->colorMult : layer->colorAdd) = color;
         return true;
     }
@@ -262,7 +266,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
 
     // The per-character commands: a list of characters and a list of values.
     std::vector<std::string> chars;
-    if (cmd == "LAYERSETCHARWIDTHS" || cmd == "LAYERSETCHARORDERS" || cmd == "LAYERSETKERNINGPAIRS") {
+    if (cmd == "LAYERSETCHARWIDTHS" || cmd == "LAYERSETCHARORDERS" ||
+        cmd == "LAYERSETKERNINGPAIRS") {
         std::vector<int> values;
         if (!GetStringList(p(2), chars) || !GetIntList(p(3), values)) return fail(kBadType);
         if (chars.size() != values.size()) return fail("List Size Mismatch");
@@ -307,14 +312,17 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             // Negative sizes are refused too: they would turn into negative
             // stretch targets when the glyphs are scaled.
             if (n[0] < 0 || n[1] < 0 || n[2] < 0 || n[3] < 0 ||
-                int64_t{n[0]} + n[2] > layer->image->GetWidth() || int64_t{n[1]} + n[3] > layer->image->GetHeight())
+                int64_t{n[0]} + n[2] > layer->image->GetWidth() ||
+                int64_t{n[1]} + n[3] > layer->image->GetHeight())
                 return fail("Image rectangle out of bounds");
             cd.imageRect = Rect(n[0], n[1], n[2], n[3]);
         }
         if (imageMap) {
             int64_t height = 0;
-            for (const CharData& cd : layer->chars) height = std::max(height, int64_t{cd.imageRect.height} + cd.offset.y);
-            layer->height = static_cast<int>(std::min<int64_t>(height, std::numeric_limits<int>::max()));
+            for (const CharData& cd : layer->chars)
+                height = std::max(height, int64_t{cd.imageRect.height} + cd.offset.y);
+            layer->height =
+                static_cast<int>(std::min<int64_t>(height, std::numeric_limits<int>::max()));
         }
         return ok || fail(kBadType);
     }
@@ -356,11 +364,13 @@ bool FontData::LoadLegacyMetrics(Image* image, const std::string& path) {
     }
     for (int c = 'A'; c <= 'Z'; ++c) {
         int lower = c - 'A' + 'a';
-        if (layer->chars[c].width == 0 && layer->chars[lower].width != 0) charMap[c] = static_cast<uint8_t>(lower);
+        if (layer->chars[c].width == 0 && layer->chars[lower].width != 0)
+            charMap[c] = static_cast<uint8_t>(lower);
     }
     for (int c = 'a'; c <= 'z'; ++c) {
         int upper = c - 'a' + 'A';
-        if (layer->chars[c].width == 0 && layer->chars[upper].width != 0) charMap[c] = static_cast<uint8_t>(upper);
+        if (layer->chars[c].width == 0 && layer->chars[upper].width != 0)
+            charMap[c] = static_cast<uint8_t>(upper);
     }
     initialized = true;
     return true;

@@ -14,7 +14,8 @@ namespace Vell {
 namespace {
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -86,21 +87,24 @@ ActiveFontLayer::ActiveFontLayer(ActiveFontLayer&&) noexcept = default;
 ActiveFontLayer::~ActiveFontLayer() = default;
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
-    : baseLayer(other.baseLayer), image(other.image), ownsImage(other.ownsImage), glyphRects(other.glyphRects) {
+    : baseLayer(other.baseLayer), image(other.image), ownsImage(other.ownsImage),
+      glyphRects(other.glyphRects) {
     if (other.ownedImage) {
         ownedImage = std::make_unique<MemoryImage>(*other.ownedImage);
         image = ownedImage.get();
     }
 }
 
-ImageFont::ImageFont(VellAppBase* app, const std::string& descriptorPath) : fontData(std::make_shared<FontData>()) {
+ImageFont::ImageFont(VellAppBase* app, const std::string& descriptorPath)
+    : fontData(std::make_shared<FontData>()) {
     fontData->LoadDescriptor(app, descriptorPath);
     pointSize = fontData->defaultPointSize;
     BuildActiveLayers();
     activeLayersValid = true;
 }
 
-ImageFont::ImageFont(Image* image, const std::string& metricsPath) : fontData(std::make_shared<FontData>()) {
+ImageFont::ImageFont(Image* image, const std::string& metricsPath)
+    : fontData(std::make_shared<FontData>()) {
     fontData->LoadLegacyMetrics(image, metricsPath);
     pointSize = fontData->defaultPointSize;
     BuildActiveLayers();
@@ -122,7 +126,9 @@ ImageFont::ImageFont(const ImageFont& other)
 
 ImageFont::~ImageFont() = default;
 
-Font* ImageFont::Duplicate() { return new ImageFont(*this); }
+Font* ImageFont::Duplicate() {
+    return new ImageFont(*this);
+}
 
 double ImageFont::LayerRatio(const FontLayer& layer) const {
     return layer.pointSize != 0 ? pointSize * scale / layer.pointSize : scale;
@@ -177,14 +183,15 @@ void ImageFont::BuildActiveLayers() {
                     for (int c = 0; c < 256; ++c) {
                         const Rect& src = layer.chars[c].imageRect;
                         if (cells[c].IsEmpty() || src.IsEmpty()) continue;
-                        scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White, DRAWMODE_NORMAL,
-                                           false);
+                        scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White,
+                                           DRAWMODE_NORMAL, false);
                     }
                 }
                 if (scaled && forceScaledImagesWhite) {
                     uint32_t* bits = scaled->GetBits();
                     const int64_t n = totalWidth * maxHeight;
-                    for (int64_t i = 0; i < n; ++i) bits[i] |= 0x00FFFFFFu;
+                    for (int64_t i = 0; i < n; ++i)
+                        bits[i] |= 0x00FFFFFFu;
                     scaled->BitsChanged();
                 }
                 if (scaled) {
@@ -197,7 +204,8 @@ void ImageFont::BuildActiveLayers() {
             }
         } else {
             active.image = layer.image;
-            for (int c = 0; c < 256; ++c) active.glyphRects[c] = layer.chars[c].imageRect;
+            for (int c = 0; c < 256; ++c)
+                active.glyphRects[c] = layer.chars[c].imageRect;
         }
 
         ascent = std::max(ascent, TruncInt(ratio * layer.ascent));
@@ -252,14 +260,18 @@ int ImageFont::CharWidthKern(char c, char prevChar) {
         const FontLayer& layer = *active.baseLayer;
         const double r = LayerRatio(layer);
         int64_t advance = TruncInt(r * layer.chars[mc].width);
-        int64_t kern = hasPrev ? TruncInt(r * (double(layer.chars[mp].kerningOffsets[mc]) + layer.spacing)) : 0;
+        int64_t kern =
+            hasPrev ? TruncInt(r * (double(layer.chars[mp].kerningOffsets[mc]) + layer.spacing))
+                    : 0;
         if (!any || advance + kern > best) best = advance + kern;
         any = true;
     }
     return ClampInt(best);
 }
 
-int ImageFont::CharWidth(char c) { return CharWidthKern(c, 0); }
+int ImageFont::CharWidth(char c) {
+    return CharWidthKern(c, 0);
+}
 
 int ImageFont::StringWidth(const std::string& text) {
     int64_t width = 0;
@@ -324,9 +336,10 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text,
             const int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));
             const Rect& glyph = active.glyphRects[c];
             if (active.image)
-                queue.Add(bucket, GlyphCommand{active.image, ClampInt(drawX), ClampInt(drawY), glyph, layer.drawMode,
-                                               glyphColor, -1});
-            if (rects) rects->push_back(Rect(ClampInt(drawX), ClampInt(drawY), glyph.width, glyph.height));
+                queue.Add(bucket, GlyphCommand{active.image, ClampInt(drawX), ClampInt(drawY),
+                                               glyph, layer.drawMode, glyphColor, -1});
+            if (rects)
+                rects->push_back(Rect(ClampInt(drawX), ClampInt(drawY), glyph.width, glyph.height));
             const int64_t candidate = pen + advance + kern;
             if (!any || candidate > nextPen) nextPen = candidate;
             any = true;
@@ -355,14 +368,18 @@ void ImageFont::SetPointSize(int size) {
     activeLayersValid = false;
 }
 
-int ImageFont::GetPointSize() { return pointSize; }
+int ImageFont::GetPointSize() {
+    return pointSize;
+}
 
 void ImageFont::SetScale(double newScale) {
     scale = newScale;
     activeLayersValid = false;
 }
 
-int ImageFont::GetDefaultPointSize() { return fontData->defaultPointSize; }
+int ImageFont::GetDefaultPointSize() {
+    return fontData->defaultPointSize;
+}
 
 bool ImageFont::AddTag(const std::string& tag) {
     std::string t = Upper(tag);
@@ -380,7 +397,9 @@ bool ImageFont::RemoveTag(const std::string& tag) {
     return true;
 }
 
-bool ImageFont::HasTag(const std::string& tag) { return Contains(tags, Upper(tag)); }
+bool ImageFont::HasTag(const std::string& tag) {
+    return Contains(tags, Upper(tag));
+}
 
 std::string ImageFont::FindDefineValue(const std::string& name) {
     DataElement* def = fontData->FindDefine(name);

@@ -33,7 +33,7 @@ struct ActiveFontLayer {
 };
 
 class ImageFont : public Font {
-public:
+  public:
     // Scaled glyph images beyond this many pixels are not built (their glyphs
     // are measured but not drawn), so an absurd point size cannot exhaust memory.
     static constexpr long long kMaxScaledPixels = 1LL << 22;
@@ -75,8 +75,9 @@ public:
     virtual void BuildActiveLayers();
     // y is the baseline. rects, when given, receives every glyph's rectangle;
     // width, when given, the pen advance. clip is not used.
-    virtual void DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
-                              const Rect& clip, std::vector<Rect>* rects, int* width);
+    virtual void DrawStringEx(Graphics* g, int x, int y, const std::string& text,
+                              const Color& color, const Rect& clip, std::vector<Rect>* rects,
+                              int* width);
     virtual void SetPointSize(int size);
     virtual int GetPointSize();
     virtual void SetScale(double newScale);
@@ -87,7 +88,7 @@ public:
     virtual std::string FindDefineValue(const std::string& name);
     virtual void EnsureActiveLayers();
 
-private:
+  private:
     double LayerRatio(const FontLayer& layer) const;
     bool LayerUsed(const FontLayer& layer) const;
 };

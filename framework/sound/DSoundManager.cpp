@@ -43,7 +43,9 @@ bool DSoundManager::Initialized() {
 bool DSoundManager::LoadSound(int id, const std::string& path) {
     if (!ValidId(id)) return false;
     ReleaseSound(id);
-    if (!device) return false;
+    // Without a device the sound is still decoded and kept: a missing or broken file
+    // fails the same on every machine, and a game with sound effects starts and runs
+    // silently where there is no audio output.
     SoundLoader::Options options;
     options.writeCache = writeCache;
     if (fmod) {

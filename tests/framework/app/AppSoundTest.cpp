@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,7 @@ TEST_F(AppSoundTest, DisabledSoundOpensNoDeviceAndPlaysNothing) {
     EXPECT_EQ(np->audioDevice, nullptr);
     EXPECT_EQ(app->audioDevice, nullptr);
     ASSERT_NE(app->soundManager, nullptr);
-    EXPECT_FALSE(app->soundManager->LoadSound(3, folder + "/beep"));
+    EXPECT_TRUE(app->soundManager->LoadSound(3, folder + "/beep"));
     app->PlaySample(3);
     ASSERT_NE(app->musicInterface, nullptr);
     EXPECT_EQ(dynamic_cast<BassMusicInterface*>(app->musicInterface.get()), nullptr);
@@ -299,8 +300,21 @@ TEST_F(AppSoundTest, AMachineWithoutOutputGetsTheSilentDevice) {
     app->Init();
     ASSERT_NE(app->audioDevice, nullptr);
     EXPECT_FALSE(app->audioDevice->IsOpen());
-    EXPECT_FALSE(app->soundManager->LoadSound(3, folder + "/beep"));
+    EXPECT_TRUE(app->soundManager->LoadSound(3, folder + "/beep"));
     app->PlaySample(3);
+
+    // A game whose manifest names sound effects still loads its groups there.
+    const std::string manifest = folder + "/resources.xml";
+    {
+        std::ofstream out(manifest);
+        out << "<ResourceManifest><Resources id=\"Game\">\n"
+            << "<Sound id=\"SOUND_BEEP\" path=\"" << folder << "/beep\"/>\n"
+            << "</Resources></ResourceManifest>\n";
+    }
+    ResourceManager* resources = app->GetResourceManager();
+    ASSERT_TRUE(resources->ParseManifest(manifest)) << resources->GetErrorText();
+    ASSERT_TRUE(resources->LoadGroup("Game")) << resources->GetErrorText();
+    app->PlaySample(resources->GetSoundOrThrow("SOUND_BEEP"));
 }
 
 TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {

@@ -1,0 +1,61 @@
+#include "SpattixScreens.h"
+
+#include <algorithm>
+
+namespace Desktop::Spattix {
+
+namespace {
+
+int Red(uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+int Green(uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+int Blue(uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
+
+// The link's ink (175, 57, 137; 187, 45, 71 under the pointer), also where
+// its letters' soft edges mix it with the white page: far more red than green.
+bool LinkInk(uint32_t p) {
+    return Red(p) - Green(p) > 60 && Blue(p) - Green(p) > 10;
+}
+
+bool White(uint32_t p) {
+    return Red(p) > 245 && Green(p) > 245 && Blue(p) > 245;
+}
+
+} // namespace
+
+Spot ContinueLink(const Picture& screen) {
+    if (screen.width != kWidth || screen.height != kHeight) return {};
+    // Below the loading bar (y 300), above the bottom margin of 80.
+    int left = kWidth, right = -1, top = kHeight, bottom = -1, count = 0;
+    for (int y = 330; y < 410; ++y)
+        for (int x = 100; x < 540; ++x)
+            if (LinkInk(screen.At(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                ++count;
+            }
+    // Seventeen letters leave hundreds of such pixels; a stray few are not the link.
+    if (count < 200) return {};
+    return {(left + right) / 2, (top + bottom) / 2};
+}
+
+bool MenuShown(const Picture& screen) {
+    if (screen.width != kWidth || screen.height != kHeight) return false;
+    for (Spot button : {kStartButton, kOptionsButton, kQuitButton}) {
+        int inked = 0, total = 0;
+        for (int y = button.y - 12; y < button.y + 12; ++y)
+            for (int x = button.x - 60; x < button.x + 60; ++x, ++total)
+                if (!White(screen.At(x, y))) ++inked;
+        if (inked * 4 < total) return false;
+    }
+    return true;
+}
+
+} // namespace Desktop::Spattix
