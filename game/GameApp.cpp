@@ -74,6 +74,8 @@ GameApp::GameApp(std::unique_ptr<Platform> platformIn) : VellAppBase(std::move(p
     windowTitle = productName + " - " + productVersion;
     windowIconPath = "images/icon.png";
     registryKey = "FernwoodWorks\\Spattix";
+    // Installed, the data is in PREFIX/share/spattix (in a build folder, beside the program).
+    dataFolderName = "spattix";
     width = 640;
     height = 480;
     // The Board grows its blots in UpdateSmooth, which only vsync pacing calls.

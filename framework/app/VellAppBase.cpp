@@ -16,6 +16,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/util/DataFolder.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
@@ -86,12 +87,13 @@ void VellAppBase::Init() {
         }
     }
 
-    std::string folder = platform->GetProgramFolder();
-    if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
+    const DataFolder data = FindDataFolder(platform->GetProgramFolder(), dataFolderName);
+    if (!data.path.empty() && !ChangeDirHook(data.path)) platform->SetCurrentFolder(data.path);
     // Crash reports, screenshots and the screensaver's log are written beside
     // the program; a player cannot write into an installed program's folder,
-    // so then they go to the user's own folder.
-    if (!platform->CanWriteFolder(".")) {
+    // and an installed one is never written even when it could be (it belongs
+    // to the package), so then they go to the user's own folder.
+    if (data.installed || !platform->CanWriteFolder(".")) {
         std::string own = platform->GetUserFilesFolder(registryKey);
         if (!own.empty()) {
             CrashReporter::Get().PlaceFilesIn(own);
@@ -134,6 +136,8 @@ void VellAppBase::Init() {
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
     if (!soundManager) CreateSoundManager();
+    // Decoded sounds are cached beside their files, which an installation keeps as shipped.
+    if (data.installed) soundManager->SetWriteCache(false);
     SetSfxVolume(sfxVolume);
     musicInterface.reset(CreateMusicPlayer());
     SetMusicVolume(musicVolume);

@@ -283,6 +283,10 @@ class VellAppBase : public ButtonListener {
     // empty, or a file that does not load, leaves the desktop's own.
     std::string windowIconPath;
     std::string registryKey;
+    // The data's folder under PREFIX/share/ when the program is installed in
+    // PREFIX/bin: Init makes it current instead of the program's folder, and
+    // nothing is ever written there. Empty: the data is beside the program.
+    std::string dataFolderName;
     std::string productVersion;
     std::string demoFilePrefix = "vellapp";
     std::string demoFileName = "vellapp.dmo";

@@ -47,6 +47,7 @@ class DSoundManager : public SoundManager {
     uint32_t GetSoundLength(int id) const;
     // Whether decoded sounds are written back as cache files (the default).
     void SetWriteCache(bool write) { writeCache = write; }
+    bool GetWriteCache() const { return writeCache; }
 
   private:
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }

@@ -124,6 +124,23 @@ TEST(CommandLineDeathTest, AnUnknownParameterIsFatalWithExitCodeZero) {
                 "Invalid Command Line Param: \n");
 }
 
+// A harness that hands over the parameters alone would otherwise lose the
+// first one as the program's name.
+TEST(CommandLineDeathTest, ALineWithoutTheProgramNameIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [](const char* line) {
+        auto p = std::make_unique<NullPlatform>();
+        p->videoAvailable = false; // the fatal box then shows on stderr
+        p->commandLine = line;
+        TestApp app(std::move(p));
+        app.Init();
+    };
+    EXPECT_EXIT(run("-play -demofile=game.dmo"), ::testing::ExitedWithCode(1),
+                "FATAL ERROR: Invalid Command Line: \"-play -demofile=game.dmo\" starts with a "
+                "parameter; the program's name must come first");
+    EXPECT_EXIT(run("-play"), ::testing::ExitedWithCode(1), "\"game -play\"");
+}
+
 class NumberedDemoTest : public ::testing::Test {
   protected:
     void SetUp() override {
