@@ -23,7 +23,7 @@ JPEG_SRC="libjpeg-turbo=1:2.1.5-2"
 OGG_SRC="libogg=1.3.5-3"
 TREMOR_SRC="libvorbisidec=1.2.1+git20180316-7"
 CFLAGS_WASM="-O2"
-RECIPE=3 # raise when the way a library is built changes
+RECIPE=4 # raise when the way a library is built changes
 
 cache_root="${WASM_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/spattix/wasm-deps}"
 key=$(printf '%s\n' "$(emcc --version | head -1)" "$ZLIB_SRC" "$PNG_SRC" "$JPEG_SRC" "$OGG_SRC" \
@@ -125,8 +125,7 @@ for c in mdct block window synthesis info floor1 floor0 vorbisfile res012 mappin
   emcc $CFLAGS_WASM -I"$src" -I"$staging/include" -c "$src/$c.c" -o "$src/_build/$c.o"
 done
 emar rcs "$staging/lib/libvorbisidec.a" "$src"/_build/*.o
-cp "$src"/ivorbiscodec.h "$src"/ivorbisfile.h "$src"/config_types.h "$src"/os_types.h \
-  "$staging/include/tremor/"
+cp "$src"/ivorbiscodec.h "$src"/ivorbisfile.h "$src"/config_types.h "$staging/include/tremor/"
 cat >"$staging/lib/pkgconfig/vorbisidec.pc" <<EOF
 prefix=$prefix
 Name: vorbisidec

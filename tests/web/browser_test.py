@@ -132,8 +132,7 @@ class PageTest(unittest.TestCase):
         browser.navigate(self.server.url("/index.html"))
         self.first_frame(browser)
         # The title waits for a key once its loading is done.
-        browser.wait_for("vell.log.some(l => l.startsWith('Resource Loading Time'))",
-                         "the end of loading")
+        browser.wait_for("vell.log.includes('loading complete')", "the end of loading")
         keep = """(() => {
             const c = document.querySelector('#canvas');
             window.vellBefore = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;

@@ -1,13 +1,16 @@
 #pragma once
-// The game with the two things a test asks of a run it cannot step by hand
-// (the browser build's, and the desktop reference it is compared with): a
+// The game with what a test or a measurement asks of a run it cannot step by
+// hand (the browser build's, and the desktop reference it is compared with): a
 // checksum of the logic state after every tick, written as "TICK CHECKSUM"
-// lines like spattix-replay's, and a stop at a chosen tick with that frame
-// drawn and left on the screen.
+// lines like spattix-replay's; a stop at a chosen tick with that frame drawn
+// and left on the screen; at that stop, the time of whole frames of play; and
+// lines when the first picture is presented and when loading is complete.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 
+#include "game/Board.h"
 #include "game/GameApp.h"
 
 namespace Vell {
@@ -34,6 +37,13 @@ class ProbeApp : public GameApp {
     int freezeTick = 0;
     bool IsFrozen() const { return frozen; }
     int TicksDone() const { return updateCount; }
+    // At the stop, this many whole frames of play are drawn and timed (as the
+    // frame benchmark's GameFrame: the ink rebuilt after a tick, every widget
+    // painted and presented) and "frame ms: MEAN over N frames, BLOTS blots" printed.
+    int timedFrames = 0;
+    // "first frame" on standard error at the first present.
+    bool reportFirstFrame = false;
+
     // A demo played to its end (or a little past a cut-short one's last tick)
     // closes the game, as spattix-replay ends.
     bool endWithDemo = false;
@@ -45,6 +55,7 @@ class ProbeApp : public GameApp {
             frozen = true;
             DrawFrame();
             std::fprintf(stderr, "frozen at tick %d\n", updateCount);
+            if (timedFrames > 0) TimeFrames();
             Flush();
         }
         if (endWithDemo && playingDemoSeen && (!IsPlayingDemo() || updateCount > demoEndTick + 100))
@@ -53,12 +64,43 @@ class ProbeApp : public GameApp {
         return result;
     }
 
+    void PresentScreen(const Rect* rect) override {
+        GameApp::PresentScreen(rect);
+        if (reportFirstFrame && !presentedOnce) std::fprintf(stderr, "first frame\n");
+        presentedOnce = true;
+    }
+
+    // The page's tests wait for this line before they press keys: from here on
+    // the title screen takes them.
+    void OnLoadingComplete() override {
+        GameApp::OnLoadingComplete();
+        std::fprintf(stderr, "loading complete\n");
+    }
+
     void OnMainLoopExit() override {
         GameApp::OnMainLoopExit();
         Flush();
     }
 
   private:
+    void TimeFrames() {
+        Board* board = GetBoard();
+        if (!board) {
+            std::fprintf(stderr, "frame ms: no playfield to time\n");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < timedFrames; ++i) {
+            board->inkDirty = true;
+            board->MarkDirty();
+            DrawFrame();
+        }
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "frame ms: %.3f over %d frames, %zu blots\n",
+                     took.count() / timedFrames, timedFrames, board->blots.size());
+    }
+
     void Flush() {
         if (checksums) std::fflush(checksums);
         std::fflush(stderr);
@@ -67,6 +109,7 @@ class ProbeApp : public GameApp {
     std::FILE* checksums = nullptr;
     bool frozen = false;
     bool playingDemoSeen = false;
+    bool presentedOnce = false;
 };
 
 } // namespace Vell

@@ -4,6 +4,7 @@
 //   --checksums FILE   "TICK CHECKSUM" per logic tick into FILE of the module's
 //                      file system (the page's tests read it back)
 //   --freeze-at TICK   stops after the step that reaches TICK, that frame on the canvas
+//   --time-frames N    at that stop, times N whole frames of play (a budget measurement)
 // and with a played demo the game closes at the demo's end, as spattix-replay does.
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 int main(int argc, char** argv) {
     std::vector<const char*> gameArgs;
     std::string checksumPath;
-    int freezeTick = 0;
+    int freezeTick = 0, timedFrames = 0;
     bool playing = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
             checksumPath = argv[++i];
         } else if (arg == "--freeze-at" && i + 1 < argc) {
             freezeTick = std::atoi(argv[++i]);
+        } else if (arg == "--time-frames" && i + 1 < argc) {
+            timedFrames = std::atoi(argv[++i]);
         } else {
             if (arg == "-play" || arg.rfind("-playnum", 0) == 0) playing = true;
             gameArgs.push_back(argv[i]);
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<Vell::ProbeApp>();
     app->WriteChecksumsTo(checksums);
     app->freezeTick = freezeTick;
+    app->timedFrames = timedFrames;
     app->endWithDemo = playing;
     app->Init();
     app->Start();

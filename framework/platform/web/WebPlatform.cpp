@@ -162,9 +162,6 @@ EM_BOOL Focus(int type, const EmscriptenFocusEvent*, void*) {
     if (gPlatform) gPlatform->OnFocus(type == EMSCRIPTEN_EVENT_FOCUS);
     return false;
 }
-EM_BOOL NoMenu(int, const EmscriptenMouseEvent*, void*) {
-    return true; // the right button belongs to the game over the canvas
-}
 const char* BeforeUnload(int, const void*, void*) {
     if (gPlatform) gPlatform->OnPageClosing();
     return nullptr; // nothing to ask the player
