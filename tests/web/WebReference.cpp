@@ -65,8 +65,7 @@ class ReferenceApp : public ProbeApp {
             null->PushMessage(WM_KEYUP, static_cast<uint32_t>(kKeys[i % 4]));
             RunHeadlessTicks(7, kMaxPasses);
         }
-        if (!RunHeadlessUntil([&] { return board->stagesFinished == 1; }, kMaxPasses))
-            return false;
+        if (!RunHeadlessUntil([&] { return board->stagesFinished == 1; }, kMaxPasses)) return false;
         RunHeadlessTicks(20, kMaxPasses);
         null->PushMessage(WM_CLOSE);
         RunHeadlessUntil([&] { return static_cast<bool>(shuttingDown); }, 1000);

@@ -54,9 +54,9 @@ class WebJoysticks final : public Joysticks {
         if (index < 0 || index >= count) return JOY_FAILED;
         if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return JOY_FAILED;
         EmscriptenGamepadEvent state;
-        bool there = emscripten_get_gamepad_status(indices[index], &state) ==
-                         EMSCRIPTEN_RESULT_SUCCESS &&
-                     state.connected;
+        bool there =
+            emscripten_get_gamepad_status(indices[index], &state) == EMSCRIPTEN_RESULT_SUCCESS &&
+            state.connected;
         return there ? JOY_OK : JOY_INPUT_LOST;
     }
 

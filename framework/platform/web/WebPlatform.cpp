@@ -241,16 +241,16 @@ bool WebPlatform::InitVideo(std::string* error) {
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, Focus);
     emscripten_set_beforeunload_callback(nullptr, BeforeUnload);
     EM_ASM({
-        document.querySelector('#canvas').addEventListener('contextmenu',
-                                                           function(e) { e.preventDefault(); });
+        document.querySelector('#canvas').addEventListener(
+            'contextmenu', function(e) { e.preventDefault(); });
     });
     JsWatchPage();
     videoReady = true;
     return true;
 }
 
-bool WebPlatform::CreateMainWindow(const std::string& title, int width, int height,
-                                   bool windowed, int, int) {
+bool WebPlatform::CreateMainWindow(const std::string& title, int width, int height, bool windowed,
+                                   int, int) {
     if (!videoReady && !InitVideo(nullptr)) return false;
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
     logicalWidth = width;
@@ -493,8 +493,8 @@ MouseState WebPlatform::GetMouseState() {
 }
 
 void WebPlatform::SetCursor(CursorKind kind) {
-    static constexpr const char* kCss[] = {"default", "pointer", "grab", "text", "not-allowed",
-                                           "none"};
+    static constexpr const char* kCss[] = {"default", "pointer",     "grab",
+                                           "text",    "not-allowed", "none"};
     int index = static_cast<int>(kind);
     if (index >= 0 && index < 6 && hasWindow) JsSetCursor(kCss[index]);
 }
@@ -582,7 +582,8 @@ void WebPlatform::OnPageClosing() {
     // The close goes through the window procedure like the desktop's, and one
     // more pass of the loop lets the application shut down and save.
     Queue(WM_CLOSE, 0, 0);
-    for (int i = 0; i < 4 && !loopEnded; ++i) RunFrame();
+    for (int i = 0; i < 4 && !loopEnded; ++i)
+        RunFrame();
 }
 
 } // namespace Vell

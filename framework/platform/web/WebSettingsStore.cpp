@@ -101,7 +101,8 @@ class WebSettingsStore final : public SettingsStore {
         std::string text(raw);
         std::free(raw);
         std::string why;
-        if (text.size() <= kMaxSettingsFileBytes && ParseSettingsText(text, keys, &why)) return true;
+        if (text.size() <= kMaxSettingsFileBytes && ParseSettingsText(text, keys, &why))
+            return true;
         if (why.empty()) why = "too large";
         keys.clear();
         std::string aside = name + ".bad";

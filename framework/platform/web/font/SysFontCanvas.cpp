@@ -61,7 +61,8 @@ EM_JS(void, JsRenderText, (const char* css, const unsigned char* text, const int
 
 std::string CssFamily(const std::string& name) {
     std::string lower;
-    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "sansserif" || lower == "tahoma" || lower == "arial") return "sans-serif";
     if (lower == "courier new") return "monospace";
     // A face the page may have, then the generic one.
