@@ -10,7 +10,12 @@
 namespace Vell::apptest {
 namespace {
 
-class HostedLoopTest : public AppFixtureOf<TestApp> {
+struct HostedApp : TestApp {
+    using TestApp::TestApp;
+    bool CursorThreadStarted() const { return cursorThreadStarted; }
+};
+
+class HostedLoopTest : public AppFixtureOf<HostedApp> {
   protected:
     void BeforeInit() override {
         platform->hostsLoop = true;
@@ -36,7 +41,7 @@ TEST_F(HostedLoopTest, StartHandsTheLoopOverWithoutStartingThreads) {
     app->Start();
     ASSERT_TRUE(platform->hostedPass) << "Start returned with the loop handed over";
     EXPECT_TRUE(app->running);
-    EXPECT_FALSE(app->cursorThreadStarted);
+    EXPECT_FALSE(app->CursorThreadStarted());
     EXPECT_TRUE(app->loadingThreadStarted);
     EXPECT_FALSE(app->loadingThreadDone) << "the loading work waits for the first picture";
     EXPECT_EQ(app->updateCount, 0);
