@@ -47,7 +47,8 @@ set(web_link
 if(VELL_WEB_DATA_DIR)
   foreach(dir properties images fonts sounds music)
     if(EXISTS ${VELL_WEB_DATA_DIR}/${dir})
-      list(APPEND web_link "--preload-file" "${VELL_WEB_DATA_DIR}/${dir}@/${dir}")
+      # SHELL: keeps each option with its value (CMake folds repeated options).
+      list(APPEND web_link "SHELL:--preload-file ${VELL_WEB_DATA_DIR}/${dir}@/${dir}")
     endif()
   endforeach()
   # The packer reads the folders at link time: a new data set relinks.
