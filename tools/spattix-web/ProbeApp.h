@@ -12,6 +12,7 @@
 
 #include "game/Board.h"
 #include "game/GameApp.h"
+#include "framework/sound/MusicInterface.h"
 
 namespace Vell {
 
@@ -43,6 +44,13 @@ class ProbeApp : public GameApp {
     int timedFrames = 0;
     // "first frame" on standard error at the first present.
     bool reportFirstFrame = false;
+
+    // Where no music library can be loaded by name (a browser page) the
+    // music player is the silent one instead of a fatal "Can't find".
+    bool silentMusic = false;
+    MusicInterface* CreateMusicPlayer() override {
+        return silentMusic ? new MusicInterface() : GameApp::CreateMusicPlayer();
+    }
 
     // A demo played to its end (or a little past a cut-short one's last tick)
     // closes the game, as spattix-replay ends.

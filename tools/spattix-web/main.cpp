@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     app->freezeTick = freezeTick;
     app->timedFrames = timedFrames;
     app->endWithDemo = playing;
+    app->silentMusic = true;
     app->Init();
     app->Start();
     app.reset();
