@@ -6,6 +6,12 @@
 set(VELL_PKG_MODULES
     SDL2:sdl2 PNG:libpng ZLIB:zlib JPEG:libjpeg OGG:ogg TREMOR:vorbisidec
     FONTCONFIG:fontconfig FREETYPE:freetype2)
+if(EMSCRIPTEN)
+  # The browser build: the backend talks to the page itself (no SDL), the
+  # page's font engine draws system fonts, and libjpeg is found by its header
+  # and library (its WebAssembly build installs no .pc file).
+  set(VELL_PKG_MODULES PNG:libpng ZLIB:zlib OGG:ogg TREMOR:vorbisidec)
+endif()
 
 # Finds every one of them. REQUIRED stops at the first one missing; without
 # it VELL_DEPENDENCIES_MISSING lists what was not found. GLOBAL makes the
@@ -42,5 +48,15 @@ macro(vell_find_dependencies)
         endif()
       endif()
     endforeach()
+  endif()
+  if(EMSCRIPTEN AND NOT TARGET PkgConfig::VELL_JPEG)
+    find_package(JPEG ${_vell_how})
+    if(JPEG_FOUND)
+      add_library(PkgConfig::VELL_JPEG INTERFACE IMPORTED ${_vell_scope})
+      set_target_properties(PkgConfig::VELL_JPEG PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${JPEG_INCLUDE_DIRS}"
+                                                              INTERFACE_LINK_LIBRARIES "${JPEG_LIBRARIES}")
+    else()
+      list(APPEND VELL_DEPENDENCIES_MISSING libjpeg)
+    endif()
   endif()
 endmacro()

@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool libx11-dev
   appstream desktop-file-utils groff-base file
+  emscripten chromium python3-websocket
 )
 
 missing=()

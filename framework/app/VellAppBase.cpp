@@ -25,7 +25,7 @@
 namespace Vell {
 
 VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::move(platformIn)) {
-    if (!platform) platform = CreateSdlPlatform();
+    if (!platform) platform = CreateDefaultPlatform();
     startTickCount = Now();
     // Compared with the clock as signed distances, so it must start on it.
     nextPresentAllowed = startTickCount;
@@ -148,7 +148,7 @@ void VellAppBase::Init() {
 
 void VellAppBase::Start() {
     if (shuttingDown) return;
-    if (!cursorThreadStarted) {
+    if (!cursorThreadStarted && platform->HasThreads()) {
         cursorThreadStarted = true;
         cursorThread = std::thread([this] { CursorThreadProc(); });
     }
@@ -157,7 +157,28 @@ void VellAppBase::Start() {
 
     startTime = Now();
     running = true;
+    if (platform->HostMainLoop([this] { return RunHostedFrame(); })) return;
     RunMessageLoop(-1);
+    FinishRunning();
+}
+
+bool VellAppBase::RunHostedFrame() {
+    if (loadingOnMainLoop && !loadingThreadDone && drawnOnce) RunLoadingWork();
+    // One animation frame: messages and frame steps until the loop would wait
+    // for time to pass or has drawn a picture; the rest of the frame is the host's.
+    for (int step = 0; step < kMaxStepsPerHostedFrame && !shuttingDown; ++step) {
+        DispatchMessages();
+        if (shuttingDown) break;
+        const int ticks = updateCount, draws = drawCount;
+        if (!RunFrameStep(false) || drawCount != draws || updateCount == ticks) break;
+    }
+    if (!cursorThreadStarted) MoveSoftwareCursor();
+    if (!shuttingDown) return true;
+    FinishRunning();
+    return false;
+}
+
+void VellAppBase::FinishRunning() {
     FlushDeferredDeletes();
     running = false;
     WaitForLoadingThread();
@@ -514,12 +535,20 @@ void VellAppBase::StartLoadingThread() {
     if (loadingThreadStarted) return;
     yieldToLoader = true;
     loadingThreadStarted = true;
-    loadingThread = std::thread([this] {
-        LoadContent();
-        std::fprintf(stderr, "Resource Loading Time: %d\n",
-                     static_cast<int>((Now() - startTickCount) / 1000));
-        loadingThreadDone = true;
-    });
+    // Without threads the work runs on the main loop once the first picture
+    // (the title screen) is up.
+    if (!platform->HasThreads()) {
+        loadingOnMainLoop = true;
+        return;
+    }
+    loadingThread = std::thread([this] { RunLoadingWork(); });
+}
+
+void VellAppBase::RunLoadingWork() {
+    LoadContent();
+    std::fprintf(stderr, "Resource Loading Time: %d\n",
+                 static_cast<int>((Now() - startTickCount) / 1000));
+    loadingThreadDone = true;
 }
 
 void VellAppBase::WaitForLoadingThread() {
@@ -534,15 +563,19 @@ void VellAppBase::CursorThreadProc() {
         cursorWake.wait_for(lock, std::chrono::milliseconds(10),
                             [this] { return shuttingDown.load(); });
         if (shuttingDown) break;
-        MouseState m = platform->GetMouseState();
-        Point pos(m.x, m.y);
-        if (pos == lastCursorPos || !drawnOnce) continue;
-        lastCursorPos = pos;
-        // The display draws the software cursor there, at once where a
-        // finished frame allows it, else with the next present. The system
-        // cursor moves by itself.
-        if (ddInterface) ddInterface->SetCursorPos(pos.x, pos.y);
+        MoveSoftwareCursor();
     }
+}
+
+void VellAppBase::MoveSoftwareCursor() {
+    MouseState m = platform->GetMouseState();
+    Point pos(m.x, m.y);
+    if (pos == lastCursorPos || !drawnOnce) return;
+    lastCursorPos = pos;
+    // The display draws the software cursor there, at once where a finished
+    // frame allows it, else with the next present. The system cursor moves by
+    // itself.
+    if (ddInterface) ddInterface->SetCursorPos(pos.x, pos.y);
 }
 
 void VellAppBase::FlushDeferredDeletes() {

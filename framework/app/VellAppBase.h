@@ -433,6 +433,19 @@ class VellAppBase : public ButtonListener {
     void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
+    // One move of the software cursor to the pointer (the cursor thread's
+    // work, or the main loop's where there are no threads).
+    void MoveSoftwareCursor();
+    // LoadContent, then the mark the main thread takes the completion from.
+    void RunLoadingWork();
+    // One animation frame of a loop the platform hosts; false once shut down.
+    bool RunHostedFrame();
+    // What Start does after its loop: flush, wait for loading, statistics, save.
+    void FinishRunning();
+    // A frame stops after this many steps even if each one still moves time
+    // (a clock far ahead catches up over several frames).
+    static constexpr int kMaxStepsPerHostedFrame = 400;
+    bool loadingOnMainLoop = false; // loading waits for the main loop (no threads)
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
     // Init of the display with everything around it (hook, 3D auto-enable,

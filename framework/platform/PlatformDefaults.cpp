@@ -108,6 +108,10 @@ bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) { return false; }
 
 bool Platform::GetWindowPosition(int*, int*) { return false; }
 
+bool Platform::HostMainLoop(std::function<bool()>) {
+    return false;
+}
+
 std::unique_ptr<GpuRenderer> Platform::OpenGpuRenderer(std::string* error) {
     if (error) *error = "no accelerated renderer on this backend";
     return nullptr;

@@ -53,7 +53,7 @@ class DSoundManager : public SoundManager {
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }
 
     AudioDevice* device; // null when silent
-    bool useFmod;
+    [[maybe_unused]] bool useFmod; // kept as the caller gave it; nothing reads it yet
     TickSource ticks;
     FMOD_INSTANCE* fmod = nullptr;
     bool writeCache = true;

@@ -75,6 +75,13 @@ class NullPlatform final : public Platform {
     // Settings in settingsHive, or in files below settingsRoot when it is set.
     std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
     std::string GetCommandLine() override { return commandLine; }
+    bool HasThreads() override { return threadsAvailable; }
+    // With hostsLoop the pass is kept in hostedPass for the test to call, frame by frame.
+    bool HostMainLoop(std::function<bool()> pass) override {
+        if (!hostsLoop) return false;
+        hostedPass = std::move(pass);
+        return true;
+    }
     // A NullAudioDevice the test pulls frames from (remembered in audioDevice), or
     // the silent device when audioOutput is off.
     std::unique_ptr<AudioDevice> OpenAudioDevice() override;
@@ -141,6 +148,10 @@ class NullPlatform final : public Platform {
     std::string settingsRoot;
     std::string commandLine; // as the process would have it; empty: no parameters
     bool audioOutput = true;
+    // A browser-like host: no threads, and a loop the platform calls.
+    bool threadsAvailable = true;
+    bool hostsLoop = false;
+    std::function<bool()> hostedPass;
     NullAudioDevice* audioDevice = nullptr; // the last one opened; owned by whoever opened it
 
   private:
