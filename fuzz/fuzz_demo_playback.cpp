@@ -42,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Refused&) {
         return 0;
     }
+    // Loading as Start does it, finished before the passes: the thread is real
+    // while the clock is not, and a demo waits for it at its loading-complete
+    // record (passes could use up the test clock before it is scheduled).
+    app->StartLoadingThread();
+    app->WaitForLoadingThread();
     // Ticks are bounded by the file: at most 15 per 10-bit record.
     const long maxPasses = 64 + 8L * (static_cast<long>(size) * 8 / 10 * 15 + 200);
     const int end = app->demo.endTick + 100;
