@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/sound/DSoundManager.h"
 
 namespace Vell::apptest {
