@@ -29,7 +29,7 @@ set(CPACK_DEBIAN_SDK_PACKAGE_NAME libvell-dev)
 set(CPACK_DEBIAN_SDK_PACKAGE_SECTION libdevel)
 # Static libraries: a program built with them links these itself.
 set(CPACK_DEBIAN_SDK_PACKAGE_DEPENDS
-    "libsdl2-dev, libpng-dev, zlib1g-dev, libjpeg-dev, libogg-dev, libvorbisidec-dev, libfontconfig-dev, libfreetype-dev, pkg-config")
+    "libsdl2-dev, libpng-dev, zlib1g-dev, libjpeg-dev, libogg-dev, libvorbisidec-dev, libmpg123-dev, libfontconfig-dev, libfreetype-dev, pkg-config")
 set(CPACK_COMPONENT_SDK_DESCRIPTION "Vell game framework (development files)
 A small C++20 game framework: a fixed 100-tick logic clock, a flat widget tree,
 exact software drawing into 32-bit images, bitmap fonts, an XML resource

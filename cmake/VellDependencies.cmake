@@ -4,7 +4,7 @@
 # consumer's own pkg_check_modules calls never meet them.
 #   PREFIX:pkg-config module
 set(VELL_PKG_MODULES
-    SDL2:sdl2 PNG:libpng ZLIB:zlib JPEG:libjpeg OGG:ogg TREMOR:vorbisidec
+    SDL2:sdl2 PNG:libpng ZLIB:zlib JPEG:libjpeg OGG:ogg TREMOR:vorbisidec MPG123:libmpg123
     FONTCONFIG:fontconfig FREETYPE:freetype2)
 if(EMSCRIPTEN)
   # The browser build: the backend talks to the page itself (no SDL), the

@@ -8,9 +8,11 @@
 
 #include "framework/app/VellAppBase.h"
 #include "framework/font/DescriptorText.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -23,6 +25,11 @@ namespace {
 __attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app,
                                                          const std::string& text) {
     app->ShowFatalError(text);
+}
+
+__attribute__((no_sanitize("vptr"))) Image* LoadThroughApp(VellAppBase* app,
+                                                           const std::string& path) {
+    return app->LoadImageFromFile(path);
 }
 
 FontImageLoader& DefaultImageLoader() {
@@ -62,6 +69,14 @@ void FontData::FontError(const std::string& text) {
         ShowThroughApp(app, shown);
 }
 
+std::unique_ptr<Image> FontData::LoadLayerImage(const std::string& path) {
+    if (imageLoader) return imageLoader(path);
+    // Like every other image of the application: its search, its alpha companions, its
+    // kind of image (and whatever a derived application does differently).
+    if (app) return std::unique_ptr<Image>(LoadThroughApp(app, path));
+    return DecodeImage(path);
+}
+
 std::unique_ptr<Image> FontData::DecodeImage(const std::string& path) {
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, true);
     if (!decoded || !decoded->GetBits()) return nullptr;
@@ -78,7 +93,8 @@ bool FontData::LoadDescriptor(VellAppBase* application, const std::string& path)
     sourcePath = path;
     errorPrefix = "Font Descriptor Error in " + sourcePath + "\r\n";
 
-    std::ifstream in(path, std::ios::binary);
+    // Manifests and descriptors may name files with either separator.
+    std::ifstream in(NormalizePath(path), std::ios::binary);
     if (!in) return false;
     std::string text;
     char buf[65536];

@@ -37,8 +37,9 @@ class FontData {
     int defaultPointSize = 0;
     std::array<uint8_t, 256> charMap{};
     std::map<std::string, std::unique_ptr<Image>> imageCache; // full path -> image
-    std::vector<std::unique_ptr<FontLayer>> layers;           // creation order; addresses stable
-    std::map<std::string, FontLayer*> layerMap;               // upper-cased name
+    std::shared_ptr<Image> keptImage;               // a legacy strip shared with its owner, or none
+    std::vector<std::unique_ptr<FontLayer>> layers; // creation order; addresses stable
+    std::map<std::string, FontLayer*> layerMap;     // upper-cased name
     std::string sourcePath;
     std::string errorPrefix;
     std::string commandContext;
@@ -46,7 +47,7 @@ class FontData {
     bool initialized = false;
 
     // Both start as the process-wide defaults; tests and tools replace them.
-    // Without a loader, image files are decoded into MemoryImages here;
+    // Without a loader, layer images come from the application (LoadLayerImage);
     // without a display, errors go to the application's fatal-error display
     // when an application is set.
     FontImageLoader imageLoader;
@@ -90,8 +91,11 @@ class FontData {
     // LayerSetImage's path rule: relative to the descriptor's folder, "." and
     // ".." applied, either separator accepted; absolute paths stay as they are.
     static std::string ResolvePath(const std::string& descriptorPath, const std::string& file);
-    // The loader used when none is installed: the image file (alpha companion
-    // included) decoded into a MemoryImage.
+    // A layer image: through the installed loader, else the application's
+    // LoadImageFromFile, else DecodeImage.
+    std::unique_ptr<Image> LoadLayerImage(const std::string& path);
+    // The loader used without either: the image file (alpha companion included)
+    // decoded into a MemoryImage.
     static std::unique_ptr<Image> DecodeImage(const std::string& path);
 
   private:

@@ -8,6 +8,7 @@
 #include "framework/font/FontData.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -222,7 +223,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             layer->image = cached->second.get();
             return true;
         }
-        std::unique_ptr<Image> image = imageLoader ? imageLoader(path) : DecodeImage(path);
+        std::unique_ptr<Image> image = LoadLayerImage(path);
         if (!image) return fail("Failed to Load Image");
         if (auto* mem = dynamic_cast<MemoryImage*>(image.get())) mem->Palettize();
         layer->image = image.get();
@@ -330,7 +331,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
 }
 
 bool FontData::LoadLegacyMetrics(Image* image, const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(NormalizePath(path));
     if (!in || !image) return false;
     sourcePath = path;
     layers.clear();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "framework/graphics/Graphics.h"
@@ -111,6 +112,15 @@ ImageFont::ImageFont(Image* image, const std::string& metricsPath)
     activeLayersValid = true;
 }
 
+ImageFont::ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath)
+    : fontData(std::make_shared<FontData>()) {
+    fontData->keptImage = image;
+    fontData->LoadLegacyMetrics(image.get(), metricsPath);
+    pointSize = fontData->defaultPointSize;
+    BuildActiveLayers();
+    activeLayersValid = true;
+}
+
 ImageFont::ImageFont(std::shared_ptr<FontData> data) : fontData(std::move(data)) {
     if (!fontData) fontData = std::make_shared<FontData>();
     pointSize = fontData->defaultPointSize;
@@ -149,6 +159,7 @@ void ImageFont::BuildActiveLayers() {
     activeLayers.clear();
     ascent = ascentPadding = height = lineSpacingOffset = 0;
     bool first = true;
+    int64_t scaledPixelsLeft = kMaxScaledPixels;
 
     for (const auto& layerPtr : fontData->layers) {
         const FontLayer& layer = *layerPtr;
@@ -160,48 +171,7 @@ void ImageFont::BuildActiveLayers() {
         double ratio = 1.0;
         if (scale != 1.0 || (layer.pointSize != 0 && layer.pointSize != pointSize)) {
             ratio = LayerRatio(layer);
-            int64_t totalWidth = 0, maxHeight = 0;
-            std::array<Rect, 256> cells{};
-            for (int c = 0; c < 256; ++c) {
-                const Rect& src = layer.chars[c].imageRect;
-                int w = std::max(0, TruncInt(ratio * src.width));
-                int h = std::max(0, TruncInt(ratio * src.height));
-                if (totalWidth + w > kMaxScaledPixels) {
-                    totalWidth = kMaxScaledPixels + 1; // too big; nothing is built
-                    break;
-                }
-                cells[c] = Rect(static_cast<int>(totalWidth), 0, w, h);
-                totalWidth += w;
-                maxHeight = std::max<int64_t>(maxHeight, h);
-            }
-            if (totalWidth > 0 && maxHeight > 0 && totalWidth * maxHeight <= kMaxScaledPixels) {
-                auto scaled = std::make_unique<MemoryImage>();
-                scaled->Create(static_cast<int>(totalWidth), static_cast<int>(maxHeight));
-                // Starts fully transparent; without memory for it the layer draws nothing.
-                if (!scaled->GetBits()) scaled.reset();
-                if (scaled && layer.image) {
-                    for (int c = 0; c < 256; ++c) {
-                        const Rect& src = layer.chars[c].imageRect;
-                        if (cells[c].IsEmpty() || src.IsEmpty()) continue;
-                        scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White,
-                                           DRAWMODE_NORMAL, false);
-                    }
-                }
-                if (scaled && forceScaledImagesWhite) {
-                    uint32_t* bits = scaled->GetBits();
-                    const int64_t n = totalWidth * maxHeight;
-                    for (int64_t i = 0; i < n; ++i)
-                        bits[i] |= 0x00FFFFFFu;
-                    scaled->BitsChanged();
-                }
-                if (scaled) {
-                    scaled->Palettize();
-                    active.image = scaled.get();
-                    active.ownedImage = std::move(scaled);
-                    active.ownsImage = true;
-                    active.glyphRects = cells;
-                }
-            }
+            BuildScaledImage(layer, ratio, active, scaledPixelsLeft);
         } else {
             active.image = layer.image;
             for (int c = 0; c < 256; ++c)
@@ -216,6 +186,86 @@ void ImageFont::BuildActiveLayers() {
         lineSpacingOffset = first ? spacingOffset : std::max(lineSpacingOffset, spacingOffset);
         first = false;
     }
+}
+
+void ImageFont::BuildScaledImage(const FontLayer& layer, double ratio, ActiveFontLayer& active,
+                                 int64_t& pixelsLeft) {
+    // Cells go left to right by character code, in rows no wider than kScaledRowWidth
+    // (or the widest glyph), so that the image grows with the glyphs' area and not
+    // with their number times the tallest one.
+    int64_t w[256], h[256], widest = 0;
+    for (int c = 0; c < 256; ++c) {
+        const Rect& src = layer.chars[c].imageRect;
+        w[c] = std::max(0, TruncInt(ratio * src.width));
+        h[c] = std::max(0, TruncInt(ratio * src.height));
+        widest = std::max(widest, w[c]);
+    }
+    const int64_t rowLimit = std::max<int64_t>(kScaledRowWidth, widest);
+    int64_t x = 0, y = 0, rowHeight = 0, width = 0;
+    std::array<Rect, 256> cells{};
+    for (int c = 0; c < 256 && y <= kMaxScaledPixels; ++c) {
+        if (x + w[c] > rowLimit) {
+            y += rowHeight;
+            x = rowHeight = 0;
+        }
+        if (w[c] <= kMaxScaledPixels && h[c] <= kMaxScaledPixels && y <= kMaxScaledPixels)
+            cells[c] = Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w[c]),
+                            static_cast<int>(h[c]));
+        x += w[c];
+        rowHeight = std::max(rowHeight, h[c]);
+        width = std::max(width, x);
+    }
+    const int64_t imageHeight = y + rowHeight;
+    if (width == 0 || imageHeight == 0) return; // no glyph has any pixels at this size
+
+    std::unique_ptr<MemoryImage> scaled;
+    if (width <= pixelsLeft && imageHeight <= pixelsLeft && width * imageHeight <= pixelsLeft) {
+        scaled = std::make_unique<MemoryImage>();
+        scaled->Create(static_cast<int>(width), static_cast<int>(imageHeight));
+        if (!scaled->GetBits()) scaled.reset(); // starts fully transparent
+    }
+    if (!scaled) {
+        // Measuring still works, but the glyphs cannot be drawn: that is the descriptor's
+        // error, reported like every other.
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Scaled Layer Too Large: %s at point size %d and scale %g needs %lld x %lld "
+                      "pixels (%lld left of the font's %lld)",
+                      LayerName(layer).c_str(), pointSize, scale, static_cast<long long>(width),
+                      static_cast<long long>(imageHeight), static_cast<long long>(pixelsLeft),
+                      kMaxScaledPixels);
+        const std::string context = fontData->commandContext;
+        fontData->commandContext.clear();
+        fontData->FontError(text);
+        fontData->commandContext = context;
+        return;
+    }
+    if (layer.image) {
+        for (int c = 0; c < 256; ++c) {
+            const Rect& src = layer.chars[c].imageRect;
+            if (cells[c].IsEmpty() || src.IsEmpty()) continue;
+            scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White, DRAWMODE_NORMAL,
+                               false);
+        }
+    }
+    if (forceScaledImagesWhite) {
+        uint32_t* bits = scaled->GetBits();
+        for (int64_t i = 0, n = width * imageHeight; i < n; ++i)
+            bits[i] |= 0x00FFFFFFu;
+        scaled->BitsChanged();
+    }
+    pixelsLeft -= width * imageHeight;
+    scaled->Palettize();
+    active.image = scaled.get();
+    active.ownedImage = std::move(scaled);
+    active.ownsImage = true;
+    active.glyphRects = cells;
+}
+
+std::string ImageFont::LayerName(const FontLayer& layer) const {
+    for (const auto& [name, entry] : fontData->layerMap)
+        if (entry == &layer) return name;
+    return std::string();
 }
 
 void ImageFont::EnsureActiveLayers() {

@@ -34,9 +34,12 @@ struct ActiveFontLayer {
 
 class ImageFont : public Font {
   public:
-    // Scaled glyph images beyond this many pixels are not built (their glyphs
-    // are measured but not drawn), so an absurd point size cannot exhaust memory.
-    static constexpr long long kMaxScaledPixels = 1LL << 22;
+    // Scaled glyph images are laid out in rows of at most this width (or the widest
+    // glyph's). The scaled images of one font hold at most kMaxScaledPixels pixels
+    // together; a layer beyond that is not built (its glyphs are measured but not
+    // drawn) and the font reports a descriptor error.
+    static constexpr long long kScaledRowWidth = 4096;
+    static constexpr long long kMaxScaledPixels = 1LL << 24;
     // Glyphs queued by one DrawStringEx call; later glyphs of the call are dropped.
     static constexpr int kMaxGlyphCommands = 4096;
 
@@ -51,6 +54,9 @@ class ImageFont : public Font {
     ImageFont(VellAppBase* app, const std::string& descriptorPath);
     // The older strip-plus-metrics font; the image stays the caller's.
     ImageFont(Image* image, const std::string& metricsPath);
+    // The same with a strip the font data keeps a share of, so that every copy of the
+    // font (Duplicate) can draw from it whoever else lets it go.
+    ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath);
     // A font over descriptor data that is already loaded (shared).
     explicit ImageFont(std::shared_ptr<FontData> data);
     ImageFont(const ImageFont& other);
@@ -89,6 +95,10 @@ class ImageFont : public Font {
     virtual void EnsureActiveLayers();
 
   private:
+    // The layer's glyphs scaled by ratio into an image the active layer owns.
+    void BuildScaledImage(const FontLayer& layer, double ratio, ActiveFontLayer& active,
+                          int64_t& pixelsLeft);
+    std::string LayerName(const FontLayer& layer) const;
     double LayerRatio(const FontLayer& layer) const;
     bool LayerUsed(const FontLayer& layer) const;
 };

@@ -1,8 +1,7 @@
 #include "framework/sound/DSoundManager.h"
 
 #include <chrono>
-
-#include "framework/sound/FModMusicInterface.h"
+#include <cstdio>
 
 namespace Vell {
 
@@ -48,14 +47,13 @@ bool DSoundManager::LoadSound(int id, const std::string& path) {
     // silently where there is no audio output.
     SoundLoader::Options options;
     options.writeCache = writeCache;
-    if (fmod) {
-        FMOD_INSTANCE* library = fmod;
-        options.mp3 = [library](const std::string& file) {
-            return FModMusicInterface::DecodeSampleFile(*library, file);
-        };
+    std::string whyNot;
+    std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options, &whyNot);
+    if (!clip) {
+        // The caller's message names only the sound; this says what was wrong with it.
+        std::fprintf(stderr, "Sound %s not loaded: %s\n", path.c_str(), whyNot.c_str());
+        return false;
     }
-    std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options);
-    if (!clip) return false;
     lengths[id] = static_cast<uint32_t>(clip->bytes.size());
     buffers[id] = std::move(clip);
     return true;
