@@ -282,6 +282,7 @@ bool KnownCommand(int code) {
     case DEMO_SYNC:
     case DEMO_MOUSE_WHEEL:
     case DEMO_SCREEN_MODE:
+    case DEMO_POLLED_INPUT:
     case DEMO_FILLER:
         return true;
     default:
