@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/resource/ResourceManager.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/Dialog.h"
@@ -218,7 +219,8 @@ void GameApp::ReportStage() {
     std::snprintf(line, sizeof line, "stage %d level %d score %d coverage %.2f",
                   board->stagesFinished, board->level, board->score,
                   static_cast<double>(board->lastCoverage));
-    std::fprintf(stderr, "%s\n", line);
+    // A developer's note; a player sees the stage on the screen.
+    DeveloperPrintf("%s\n", line);
     std::fflush(stderr);
     OnStageFinished(line);
 }

@@ -1,12 +1,14 @@
-// The command line: demo recording and playback, screensaver mode and the
-// crash-reporter test.
+// The command line: demo recording and playback, screensaver mode, the
+// crash-reporter test, and what a terminal user asks (--help, --version, -verbose).
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/app/VellAppBase.h"
 #include "framework/crash/CrashReporter.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/util/Path.h"
 
 namespace Vell {
@@ -135,10 +137,52 @@ void VellAppBase::HandleCommandLineParam(const std::string& name, const std::str
         // An unhandled fault, an access violation: the crash reporter's signal
         // handler takes over (a raised signal would read as one sent by kill).
         CrashReporter::CrashNow();
-    } else {
-        ShowFatalError("Invalid Command Line Param: " + name);
+    } else if (name == "-verbose" || name == "--verbose") {
+        SetDeveloperOutput(true);
+    } else if (name == "--help" || name == "-h") {
+        // Answers for a terminal: nothing else is started, no lock is taken.
+        std::fputs(CommandLineUsage().c_str(), stdout);
         ExitApp(0);
+    } else if (name == "--version" || name == "-v") {
+        std::printf("%s%s%s\n", productName.c_str(), productVersion.empty() ? "" : " ",
+                    productVersion.c_str());
+        ExitApp(0);
+    } else {
+        // A mistyped start is a usage error, as a command line tool reports it.
+        ShowFatalError("Invalid Command Line Param: " + name);
+        ExitApp(2);
     }
+}
+
+std::string VellAppBase::CommandLineUsage() {
+    // The program's name as it was started.
+    std::string program = platform->GetCommandLine();
+    if (!program.empty() && program[0] == '"') {
+        size_t close = program.find('"', 1);
+        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        program = program.substr(0, program.find(' '));
+    }
+    program = program.substr(program.find_last_of('/') + 1);
+    if (program.empty()) program = productName;
+    std::string text = "Usage: " + program + " [PARAMETER]...\n";
+    text += "Starts " + productName + (productVersion.empty() ? "" : " " + productVersion) +
+            ". A value follows its parameter after an equals sign.\n\n";
+    text += "  -h, --help          show this text and end\n"
+            "  -v, --version       show the name and version and end\n"
+            "  -verbose            statistics and developer notes on standard error\n"
+            "                      (also VELL_VERBOSE=1 in the environment)\n"
+            "  -record             record the game into the demo file\n"
+            "  -play               play the demo file back\n"
+            "  -demofile=FILE      the demo file (default: " +
+            demoFilePrefix +
+            ".dmo)\n"
+            "  -recnum=N           record into numbered demo files, keeping the newest N\n"
+            "  -playnum=N          play the N-th newest numbered demo file back\n"
+            "  -colordepth=16|32   draw in 16-bit or 32-bit colour\n"
+            "  -screensaver        run as a screensaver\n"
+            "  -crash              test the crash reporter\n";
+    return text;
 }
 
 } // namespace Vell

@@ -17,6 +17,7 @@
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/util/DataFolder.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
@@ -74,9 +75,13 @@ VellAppBase::~VellAppBase() {
 void VellAppBase::Init() {
     primaryThreadId = std::this_thread::get_id();
     if (shuttingDown) return;
-    // (The check for the display and sound libraries has no counterpart here:
-    // nothing is loaded by name; a missing display shows up in CreateMainWindow.)
+    // The command line first: --help and --version answer without a display.
     if (!commandLineRead) ReadCommandLine();
+    // Where the design checked for its display and sound libraries: without a
+    // display, or a folder for the settings, nothing else is taken (no lock,
+    // no settings).
+    RequireDisplay();
+    RequireSettingsFolder();
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {
@@ -103,7 +108,9 @@ void VellAppBase::Init() {
         }
     }
 
-    randSeed = Now();
+    // The machine's tick count, not the loop's clock (which starts at 0 with
+    // the program): every start deals a new game. A demo seeds from its file.
+    randSeed = platform->GetTickCount();
     SeedRand(randSeed);
     if (playingDemo) {
         std::string error;
@@ -115,8 +122,9 @@ void VellAppBase::Init() {
         }
     }
     PreSettingsHook();
-    std::srand(Now());
+    std::srand(platform->GetTickCount());
     LoadSettings();
+    LoadWindowScale();
 
     // There are no window classes; the hidden window is a handle number only,
     // messages addressed to it come from the platform's doorbell.
@@ -183,18 +191,20 @@ void VellAppBase::FinishRunning() {
     running = false;
     WaitForLoadingThread();
 
+    // A developer's figures: only when asked for (-verbose, VELL_VERBOSE=1).
     double seconds = static_cast<double>(Now() - startTime) / 1000.0;
-    std::fprintf(stderr, "Seconds       = %g\n", seconds);
-    std::fprintf(stderr, "Sleep Count   = %d\n", sleepCount);
-    std::fprintf(stderr, "Update Count  = %d\n", updateCount);
-    std::fprintf(stderr, "Draw Count    = %d\n", drawCount);
-    std::fprintf(stderr, "Draw Time     = %d\n", drawTimeMs);
-    std::fprintf(stderr, "Screen Blt    = %d\n", screenBltMs);
+    DeveloperPrintf("Seconds       = %g\n", seconds);
+    DeveloperPrintf("Sleep Count   = %d\n", sleepCount);
+    DeveloperPrintf("Update Count  = %d\n", updateCount);
+    DeveloperPrintf("Draw Count    = %d\n", drawCount);
+    DeveloperPrintf("Draw Time     = %d\n", drawTimeMs);
+    DeveloperPrintf("Screen Blt    = %d\n", screenBltMs);
     if (drawTimeMs + screenBltMs > 0)
-        std::fprintf(stderr, "Avg FPS       = %d\n", drawCount * 1000 / (drawTimeMs + screenBltMs));
+        DeveloperPrintf("Avg FPS       = %d\n", drawCount * 1000 / (drawTimeMs + screenBltMs));
 
     OnMainLoopExit();
     SaveSettings();
+    SaveWindowScale();
 }
 
 // ---------------------------------------------------------------------------
@@ -546,8 +556,8 @@ void VellAppBase::StartLoadingThread() {
 
 void VellAppBase::RunLoadingWork() {
     LoadContent();
-    std::fprintf(stderr, "Resource Loading Time: %d\n",
-                 static_cast<int>((Now() - startTickCount) / 1000));
+    DeveloperPrintf("Resource Loading Time: %d\n",
+                    static_cast<int>((Now() - startTickCount) / 1000));
     loadingThreadDone = true;
 }
 
@@ -618,7 +628,10 @@ void VellAppBase::Shutdown() {
     if (musicInterface) musicInterface->StopAllMusic();
     platform->ShowMainWindow(false);
     RestoreDesktopMode();
-    if (settingsLoaded) SaveSettings();
+    if (settingsLoaded) {
+        SaveSettings();
+        SaveWindowScale();
+    }
 }
 
 void VellAppBase::HideAndSilence() {
@@ -629,10 +642,9 @@ void VellAppBase::HideAndSilence() {
 
 void VellAppBase::ExitApp(int code) {
     RestoreDesktopMode();
-    std::fflush(stdout);
-    std::fflush(stderr);
     // Straight out: the loading thread may still run, so no static destructors.
-    std::_Exit(code);
+    platform->ExitProcess(code);
+    std::abort(); // a platform that came back has broken its contract
 }
 
 // ---------------------------------------------------------------------------
@@ -656,7 +668,11 @@ int VellAppBase::ShowMessageBox(const std::string& text, const std::string& titl
     EnterSystemPopup();
     int result = platform->ShowMessageBox(title, text, flags);
     LeaveSystemPopup();
-    return result;
+    if (result != 0) return result;
+    // No box could be shown (no display): the text goes to standard error and
+    // the box's default button answers.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
 void VellAppBase::ShowFatalError(const std::string& text) {
@@ -664,6 +680,10 @@ void VellAppBase::ShowFatalError(const std::string& text) {
         LogScreenSaverError(text);
         return;
     }
+    // Always on standard error as well: whoever started the program from a
+    // terminal or a script sees why it ended, box or no box.
+    std::fprintf(stderr, "FATAL ERROR: %s\n", text.c_str());
+    std::fflush(stderr);
     EnterSystemPopup();
     if (!shuttingDown) platform->ShowMessageBox("FATAL ERROR", text, MB_OK | MB_ICONERROR);
     LeaveSystemPopup();

@@ -121,6 +121,8 @@ class VellAppBase : public ButtonListener {
     virtual void ReadCommandLine();
     virtual void ParseCommandLine(const std::string& text);
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    // What --help prints: the program's parameters, one a line.
+    virtual std::string CommandLineUsage();
     virtual void Start();
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
@@ -190,9 +192,13 @@ class VellAppBase : public ButtonListener {
     void AccumulateElapsedTime();
     void StartLoadingThread();
     void WaitForLoadingThread();
+    // Restores the desktop and ends the process with the code, through the
+    // platform (the null platform throws ProcessExit instead).
     [[noreturn]] void ExitApp(int code);
     // Puts back what desktop-mode full screen changed (the window's position).
     void RestoreDesktopMode();
+    // The window's whole-number scale; a window takes it at once.
+    void SetWindowScale(int scale);
     // The image the WidgetManager paints and the display shows; null while the
     // display is down.
     DDImage* GetScreenImage();
@@ -206,7 +212,7 @@ class VellAppBase : public ButtonListener {
     std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
-    // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
+    // The resource manager's error text as a fatal error; then ExitApp(1) when asked.
     void ShowResourceError(bool exitAfter);
     ResourceManager* GetResourceManager() { return resourceManager.get(); }
     // The settings store below registryKey (null without a key).
@@ -296,6 +302,9 @@ class VellAppBase : public ButtonListener {
     bool windowed = true, physWindowed = true, forceFullScreen = false, fullScreenFailed = false,
          desktopModeFullScreen = false;
     int preferredX = -1, preferredY = -1;
+    // The window is the screen times this whole number (the player's choice, kept in the
+    // settings as "WindowScale"; held to what the work area allows).
+    int windowScale = 1;
     int refreshRate = 100;
     uint32_t mainWindow = 0, invisibleWindow = 0;
     bool windowIconSet = false; // windowIconPath handed to the platform (once)
@@ -448,6 +457,15 @@ class VellAppBase : public ButtonListener {
     bool loadingOnMainLoop = false; // loading waits for the main loop (no threads)
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
+    // The largest scale up to `scale` at which the window fits the work area.
+    int FittingScale(int scale);
+    // "WindowScale": this machine's screen, so outside demos.
+    void LoadWindowScale();
+    void SaveWindowScale();
+    // Init: a display to show the game on, and a settings folder to keep its
+    // settings in; a fatal start without either.
+    void RequireDisplay();
+    void RequireSettingsFolder();
     // Init of the display with everything around it (hook, 3D auto-enable,
     // refresh rate, demo record, the "Is3D" erase); the display's result.
     int InitDisplay();

@@ -16,6 +16,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
@@ -64,7 +65,7 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
 
     switch (message) {
     case WM_DESTROY:
-        std::fprintf(stderr, "DESTROYED HWND: %d\n", static_cast<int>(window));
+        DeveloperPrintf("DESTROYED HWND: %d\n", static_cast<int>(window));
         return defaultProc();
     case WM_PAINT:
         if (initialized && !hidden) {

@@ -58,13 +58,19 @@ class Platform {
     // --- Time
     // The loop's clock.
     virtual Clock& GetClock() = 0;
+    // Milliseconds since the machine started, as a 32-bit tick count (seeds); default: the clock.
+    virtual uint32_t GetTickCount();
 
     // --- Display and main window
     // False when there is no display at all (error says why).
     virtual bool InitVideo(std::string* error) = 0;
-    // Creates the window, or switches the existing one; x, y of -1 centre it.
+    // Creates the window, or switches the existing one; x, y (its client area) of -1 centre it.
     virtual bool CreateMainWindow(const std::string& title, int width, int height, bool windowed,
                                   int x, int y) = 0;
+    // Windows made or switched after are width and height times this whole number (default 1).
+    virtual void SetWindowScale(int scale);
+    // The whole number the player's window size allows now (at least 1).
+    virtual int GetWindowScale();
     // Destroys the window; nothing without one.
     virtual void DestroyMainWindow() = 0;
     virtual bool HasMainWindow() const = 0;
@@ -105,7 +111,8 @@ class Platform {
     virtual void SetCursor(CursorKind kind) = 0;
 
     // --- Desktop services
-    // A modal box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO.
+    // A modal box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO, 0 when no
+    // box could be shown (no display).
     virtual int ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
@@ -122,7 +129,8 @@ class Platform {
     virtual std::string GetUserFilesFolder(const std::string& key);
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
-    virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
+    // False: another instance runs.
+    virtual bool AcquireInstanceLock(const std::string& productName) = 0;
     virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
 
     // Game controllers; null when the backend has none.
@@ -140,9 +148,14 @@ class Platform {
     // itself. False when the caller is to run its own loop (the default).
     virtual bool HostMainLoop(std::function<bool()> pass);
 
+    // Ends the process at once with the status, no destructors run (default: _Exit).
+    [[noreturn]] virtual void ExitProcess(int code);
+
     // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
-    virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
+    // The folder the store keeps the key's settings in; empty when they live elsewhere.
+    virtual std::string GetSettingsFolder(const std::string& key);
+    virtual std::string GetCommandLine(); // as given to SetProcessArguments; "" when never given
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).

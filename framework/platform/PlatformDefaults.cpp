@@ -1,6 +1,8 @@
 // The operations of the platform contract that every POSIX backend shares.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -39,11 +41,32 @@ std::unique_ptr<SettingsStore> Platform::OpenSettingsStore(const std::string& ke
     return CreateFileSettingsStore(key);
 }
 
+std::string Platform::GetSettingsFolder(const std::string& key) {
+    return KeyFolder(key, {}, "XDG_CONFIG_HOME", ".config");
+}
+
 std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
     return OpenSdlAudioDevice();
 }
 
 void Platform::SetWindowIcon(const uint32_t*, int, int) {}
+
+uint32_t Platform::GetTickCount() {
+    return GetClock().NowMs();
+}
+
+void Platform::SetWindowScale(int) {}
+
+int Platform::GetWindowScale() {
+    return 1;
+}
+
+void Platform::ExitProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Straight out: other threads may still work, so no static destructors.
+    std::_Exit(code);
+}
 
 bool Platform::CanWriteFolder(const std::string& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
@@ -104,9 +127,13 @@ bool Platform::PresentFrame(const void* pixels, int pitch, int width, int height
     return Present(argb.data(), width, height);
 }
 
-bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) { return false; }
+bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) {
+    return false;
+}
 
-bool Platform::GetWindowPosition(int*, int*) { return false; }
+bool Platform::GetWindowPosition(int*, int*) {
+    return false;
+}
 
 bool Platform::HostMainLoop(std::function<bool()>) {
     return false;

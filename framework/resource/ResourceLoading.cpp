@@ -16,6 +16,7 @@
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 
@@ -110,7 +111,7 @@ bool ResourceManager::LoadNextSound() {
     // a program that loads and unloads groups never runs out of the manager's 256.
     const int id = FreeSoundId();
     if (id < 0 || !soundManager || !soundManager->LoadSound(id, res->path))
-        return Fail("Failed to load sound: " + res->path);
+        return Fail("Failed to load sound: " + DisplayPath(res->path));
     if (res->volume >= 0) soundManager->SetSoundVolume(id, res->volume);
     if (res->pan != 0) soundManager->SetSoundPan(id, res->pan);
     res->soundId = id;
@@ -127,7 +128,7 @@ std::unique_ptr<ImageLib::Image> ResourceManager::DecodeOrFail(const std::string
                                                                bool lookForAlpha) {
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, lookForAlpha);
     if (!decoded || !decoded->GetBits()) {
-        Fail("Failed to load image: " + path);
+        Fail("Failed to load image: " + DisplayPath(path));
         return nullptr;
     }
     return decoded;
@@ -174,7 +175,7 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
 
     auto image = std::make_unique<DDImage>(app ? app->GetDisplay() : nullptr);
     image->SetBits(bits, w, h);
-    if (!image->HasPixels()) return Fail("Failed to load image: " + res->path);
+    if (!image->HasPixels()) return Fail("Failed to load image: " + DisplayPath(res->path));
 
     bool onSurface = false;
     if (res->ddSurface) {
@@ -212,7 +213,7 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
             image.reset(app->LoadImageFromFile(res->imagePath));
         else
             image = FontData::DecodeImage(res->imagePath);
-        if (!image) return Fail("Failed to load image: " + res->imagePath);
+        if (!image) return Fail("Failed to load image: " + DisplayPath(res->imagePath));
         font = std::make_unique<ImageFont>(image, res->path);
         res->image = std::move(image);
     } else if (res->path.rfind("!ref:", 0) == 0) {
@@ -241,7 +242,7 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
     }
     font.reset();
     res->image.reset();
-    return Fail("Failed to load font: " + res->path);
+    return Fail("Failed to load font: " + DisplayPath(res->path));
 }
 
 void ResourceManager::UnloadGroup(const std::string& group) {

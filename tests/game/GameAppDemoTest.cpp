@@ -28,7 +28,9 @@ const std::string kReplay = std::string(VELL_BUILD_DIR) + "/spattix-replay";
 // Runs the replay tool in a folder; its output and exit code. A replay that
 // stalls is ended after five minutes (exit code 124) instead of hanging the test.
 std::string RunReplay(const std::string& dir, const std::string& args, int& code) {
-    std::string cmd = "cd '" + dir + "' && timeout 300 '" + kReplay + "' " + args + " 2>&1";
+    // The closing statistics (the draw count) are developer output.
+    std::string cmd =
+        "cd '" + dir + "' && VELL_VERBOSE=1 timeout 300 '" + kReplay + "' " + args + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 256> buf{};

@@ -46,8 +46,7 @@ class ScriptedGameApp : public GameApp {
     }
     void ShowFatalError(const std::string& text) override {
         fatalErrors.push_back(text);
-        std::fprintf(stderr, "FATAL ERROR: %s\n", text.c_str());
-        GameApp::ShowFatalError(text);
+        GameApp::ShowFatalError(text); // also on stderr
     }
 
     // Takes this command line instead of the process's.

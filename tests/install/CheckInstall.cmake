@@ -86,6 +86,15 @@ foreach(line "Exec=spattix" "Icon=spattix")
   endif()
 endforeach()
 
+# The installed game starts: a parameter it does not know is refused with its
+# own message and the status of a usage error.
+execute_process(COMMAND env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${PREFIX}/bin/spattix" -nonsense
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+string(FIND "${out}${err}" "Invalid Command Line Param: -nonsense" at)
+if(NOT rc EQUAL 2 OR at EQUAL -1)
+  message(FATAL_ERROR "the installed game did not start as expected (${rc}):\n${out}${err}")
+endif()
+
 # The icons have the sizes their folders say.
 foreach(size 16 22 24 32 48 64 128 256)
   set(icon "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/spattix.png")

@@ -24,8 +24,8 @@ bool NullPlatform::CreateMainWindow(const std::string& t, int width, int height,
         windowX = 0;
         windowY = 0;
     } else {
-        windowX = x >= 0 ? x : display.workX + (display.workWidth - width) / 2;
-        windowY = y >= 0 ? y : display.workY + (display.workHeight - height) / 2;
+        windowX = x >= 0 ? x : display.workX + (display.workWidth - width * windowScale) / 2;
+        windowY = y >= 0 ? y : display.workY + (display.workHeight - height * windowScale) / 2;
     }
     ++createWindowCount;
     return true;
@@ -109,14 +109,20 @@ void NullPlatform::SetMouseState(const MouseState& m) {
 
 int NullPlatform::ShowMessageBox(const std::string& t, const std::string& text, int flags) {
     boxes.push_back(Box{t, text, flags});
-    // Like the real backend: without a display the text goes to standard error.
-    if (!videoAvailable) std::fprintf(stderr, "%s: %s\n", t.c_str(), text.c_str());
+    // Like the real backend: without a display no box can be shown.
+    if (!videoAvailable) return 0;
     if (onMessageBox) {
         int answer = onMessageBox(boxes.back());
         if (answer != 0) return answer;
     }
     if (messageBoxAnswer != 0) return messageBoxAnswer;
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+void NullPlatform::ExitProcess(int code) {
+    std::string why = "the application ended the process with status " + std::to_string(code);
+    if (!boxes.empty()) why += " after \"" + boxes.back().title + ": " + boxes.back().text + "\"";
+    throw ProcessExit(code, why);
 }
 
 std::unique_ptr<AudioDevice> NullPlatform::OpenAudioDevice() {
@@ -144,6 +150,10 @@ void NullPlatform::NotifyFirstInstance(const std::string& productName) {
 void NullPlatform::PushMessage(uint32_t message, uint32_t wParam, uint32_t lParam,
                                uint32_t window) {
     script.push_back(WindowMessage{window, message, wParam, lParam});
+}
+
+std::string NullPlatform::GetSettingsFolder(const std::string& key) {
+    return settingsRoot.empty() ? std::string() : KeyFolder(key, settingsRoot, "", "");
 }
 
 std::unique_ptr<SettingsStore> NullPlatform::OpenSettingsStore(const std::string& key) {

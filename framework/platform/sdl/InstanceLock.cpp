@@ -4,11 +4,50 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+
 namespace Vell {
+
+namespace {
+
+// The descriptors of every lock this process holds. A child made by fork()
+// shares them, and with them the lock: a message box that a toolkit shows
+// from a forked child would keep the game's lock after the game was killed,
+// and the next start would find it taken. So every forked child lets go of
+// them at once (only async-signal-safe calls there: close()).
+constexpr int kMaxHeld = 8;
+std::atomic<int> heldFds[kMaxHeld] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void CloseHeldInChild() {
+    for (auto& fd : heldFds) {
+        int f = fd.load();
+        if (f >= 0) close(f);
+    }
+}
+
+void Remember(int fd) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, CloseHeldInChild); });
+    for (auto& slot : heldFds) {
+        int empty = -1;
+        if (slot.compare_exchange_strong(empty, fd)) return;
+    }
+}
+
+void Forget(int fd) {
+    for (auto& slot : heldFds) {
+        int f = fd;
+        if (slot.compare_exchange_strong(f, -1)) return;
+    }
+}
+
+} // namespace
 
 std::string InstanceLock::BasePath(const std::string& productName) {
     std::string name;
@@ -25,12 +64,16 @@ std::string InstanceLock::BasePath(const std::string& productName) {
 
 InstanceLock::~InstanceLock() {
     if (fifoFd >= 0) {
+        Forget(fifoFd);
         close(fifoFd);
         unlink(fifoPath.c_str());
     }
     // The lock file stays: unlinking it while held would let a starter that
     // already opened it and a newer one lock two different files.
-    if (lockFd >= 0) close(lockFd);
+    if (lockFd >= 0) {
+        Forget(lockFd);
+        close(lockFd);
+    }
 }
 
 bool InstanceLock::Acquire(const std::string& productName) {
@@ -44,9 +87,11 @@ bool InstanceLock::Acquire(const std::string& productName) {
         return err != EWOULDBLOCK;
     }
     lockFd = fd;
+    Remember(lockFd);
     fifoPath = base + ".notify";
     if (mkfifo(fifoPath.c_str(), 0600) != 0 && errno != EEXIST) return true;
     fifoFd = open(fifoPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifoFd >= 0) Remember(fifoFd);
     return true;
 }
 

@@ -115,38 +115,61 @@ std::unique_ptr<Process> Process::Start(const std::string& path,
     p->outFd = outPipe[0];
     p->errFd = errPipe[0];
     if (pipe2(p->stopFd, O_CLOEXEC) != 0) p->stopFd[0] = p->stopFd[1] = -1;
+    if (pipe2(p->exitFd, O_CLOEXEC) != 0) p->exitFd[0] = p->exitFd[1] = -1;
     p->reader = std::thread([raw = p.get()] { raw->ReadOutput(); });
     p->waiter = std::thread([raw = p.get()] { raw->AwaitExit(); });
     return p;
 }
 
 void Process::ReadOutput() {
-    bool outOpen = true, errOpen = true;
-    while (outOpen || errOpen) {
-        pollfd fds[3] = {{outOpen ? outFd : -1, POLLIN, 0},
-                         {errOpen ? errFd : -1, POLLIN, 0},
-                         {stopFd[0], POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[2].revents) break;
-        for (int i = 0; i < 2; ++i) {
-            if (!fds[i].revents) continue;
-            char buf[4096];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            std::lock_guard<std::mutex> guard(lock);
-            if (n <= 0) {
-                (i == 0 ? outOpen : errOpen) = false;
-            } else {
-                (i == 0 ? out : err).append(buf, static_cast<size_t>(n));
+    bool outOpen = true, errOpen = true, exitHeard = false;
+    // Reads what is there now; `drain` only what is waiting, without blocking.
+    auto readReady = [&](bool drain) {
+        for (;;) {
+            pollfd fds[4] = {{outOpen ? outFd : -1, POLLIN, 0},
+                             {errOpen ? errFd : -1, POLLIN, 0},
+                             {drain ? -1 : stopFd[0], POLLIN, 0},
+                             {drain || exitHeard ? -1 : exitFd[0], POLLIN, 0}};
+            const int ready = poll(fds, 4, drain ? 0 : -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false; // drained (or poll failed)
+            if (fds[2].revents) return true;
+            if (fds[3].revents) {
+                exitHeard = true;
+                return false;
             }
+            for (int i = 0; i < 2; ++i) {
+                if (!fds[i].revents) continue;
+                char buf[4096];
+                ssize_t n = read(fds[i].fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                std::lock_guard<std::mutex> guard(lock);
+                if (n <= 0) {
+                    (i == 0 ? outOpen : errOpen) = false;
+                } else {
+                    (i == 0 ? out : err).append(buf, static_cast<size_t>(n));
+                }
+                changed.notify_all();
+            }
+            if (!outOpen && !errOpen) return false;
+            if (!drain) return false;
+        }
+    };
+    while (outOpen || errOpen) {
+        if (readReady(false)) break; // stopped
+        if (exitHeard && !drained) {
+            // The program has ended, so everything it wrote is in the pipes
+            // now: once read, its output is complete, even when a child it
+            // left behind holds the pipes open.
+            readReady(true);
+            std::lock_guard<std::mutex> guard(lock);
+            drained = true;
             changed.notify_all();
         }
     }
     std::lock_guard<std::mutex> guard(lock);
     outputDone = true;
+    drained = true;
     changed.notify_all();
 }
 
@@ -166,6 +189,9 @@ void Process::AwaitExit() {
         }
     }
     ended = true;
+    char bell = 1;
+    if (exitFd[1] < 0 || write(exitFd[1], &bell, 1) != 1) drained = true; // nobody to drain them
+
     changed.notify_all();
 }
 
@@ -184,16 +210,15 @@ bool Process::WaitForOutput(const std::string& text, Stream stream,
     std::unique_lock<std::mutex> guard(lock);
     const std::string& buffer = stream == Stream::Out ? out : err;
     return changed.wait_for(guard, deadline, [&] {
-        return buffer.find(text) != std::string::npos || (ended && outputDone);
+        return buffer.find(text) != std::string::npos || (ended && drained);
     }) && buffer.find(text) != std::string::npos;
 }
 
 bool Process::WaitForExit(std::chrono::milliseconds deadline) {
     std::unique_lock<std::mutex> guard(lock);
-    // A program that left a child holding its output ends all the same: its
-    // output is then complete enough once the child is gone too, and the
-    // destructor sees to that.
-    return changed.wait_for(guard, deadline, [&] { return ended; });
+    // A program that left a child holding its output ends all the same: what
+    // it wrote itself has been read once the pipes are drained.
+    return changed.wait_for(guard, deadline, [&] { return ended && drained; });
 }
 
 bool Process::HasExited() const {
@@ -241,7 +266,7 @@ Process::~Process() {
         std::fprintf(stderr, "--- %s (%s) standard output:\n%s--- standard error:\n%s---\n",
                      label.c_str(), Status().Describe().c_str(), o.c_str(), e.c_str());
     }
-    for (int fd : {outFd, errFd, stopFd[0], stopFd[1]})
+    for (int fd : {outFd, errFd, stopFd[0], stopFd[1], exitFd[0], exitFd[1]})
         if (fd >= 0) close(fd);
 }
 

@@ -99,11 +99,13 @@ class Process {
 
     pid_t pid = -1;
     int outFd = -1, errFd = -1, stopFd[2] = {-1, -1};
+    int exitFd[2] = {-1, -1}; // rings when the program has ended: the pipes are drained then
     bool reaped = false;
     mutable std::mutex lock;
     std::condition_variable changed;
     std::string out, err;
-    bool outputDone = false, ended = false;
+    // outputDone: both pipes closed; drained: all the ended program wrote has been read.
+    bool outputDone = false, ended = false, drained = false;
     ExitStatus status;
     std::thread reader, waiter;
 };

@@ -15,6 +15,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
+#include "framework/sound/DeferredMusicInterface.h"
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 
@@ -320,9 +321,12 @@ TEST_F(AppSoundTest, AMachineWithoutOutputGetsTheSilentDevice) {
 TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {
     app->music = nullptr;
     Start();
-    auto* bass = dynamic_cast<BassMusicInterface*>(app->musicInterface.get());
+    auto* deferred = dynamic_cast<DeferredMusicInterface*>(app->musicInterface.get());
+    ASSERT_NE(deferred, nullptr);
+    // The first song loads the library; the volume set before reaches it.
+    ASSERT_TRUE(app->musicInterface->LoadMusic(1, folder + "/beep.wav"));
+    auto* bass = dynamic_cast<BassMusicInterface*>(deferred->Player());
     ASSERT_NE(bass, nullptr);
-    ASSERT_TRUE(bass->LoadMusic(1, folder + "/beep.wav"));
     bass->PlayMusic(1, 0, false);
     EXPECT_GT(Measure(np->audioDevice, 256).left, 0);
     app->Mute(true);
@@ -334,7 +338,8 @@ TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {
     EXPECT_EQ(Measure(np->audioDevice, 256).left, 0);
 }
 
-// The real music libraries, built beside the test program.
+// The real music libraries, built beside the test program, made for the
+// first song only.
 TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
     for (bool preferFmod : {false, true}) {
         SCOPED_TRACE(preferFmod);
@@ -343,15 +348,31 @@ TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
         SoundApp a(std::move(p));
         a.preferFmod = preferFmod;
         a.Init();
-        ASSERT_NE(a.musicInterface, nullptr);
-        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(a.musicInterface.get()) != nullptr, preferFmod);
-        EXPECT_EQ(dynamic_cast<BassMusicInterface*>(a.musicInterface.get()) != nullptr,
-                  !preferFmod);
-        EXPECT_TRUE(platform->boxes.empty());
+        auto* deferred = dynamic_cast<DeferredMusicInterface*>(a.musicInterface.get());
+        ASSERT_NE(deferred, nullptr);
         a.PerformUpdate();
         a.Mute(false);
+        EXPECT_FALSE(deferred->Started()) << "no song, no library";
+        MusicInterface* player = deferred->Player();
+        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(player) != nullptr, preferFmod);
+        EXPECT_EQ(dynamic_cast<BassMusicInterface*>(player) != nullptr, !preferFmod);
+        EXPECT_TRUE(platform->boxes.empty());
+        a.PerformUpdate();
         a.Shutdown();
     }
+}
+
+// A program that never loads a song (the game) never loads the library.
+TEST_F(AppSoundTest, AProgramWithoutSongsNeverLoadsTheMusicLibrary) {
+    app->music = nullptr;
+    Start();
+    app->SetMusicVolume(0.5);
+    for (int i = 0; i < 10; ++i)
+        app->PerformUpdate();
+    app->Shutdown();
+    auto* deferred = dynamic_cast<DeferredMusicInterface*>(app->musicInterface.get());
+    ASSERT_NE(deferred, nullptr);
+    EXPECT_FALSE(deferred->Started());
 }
 
 } // namespace

@@ -271,8 +271,7 @@ namespace {
 TEST(SettingsSaveFailure, IsToldOnStderrInABoxAndByTheExitStatus) {
     fs::path root = fs::path(VELL_TEST_OUT_DIR) / "settings-save-failure";
     fs::remove_all(root);
-    fs::create_directories(root / "FernwoodWorks");
-    std::ofstream(root / "FernwoodWorks" / "Spattix") << "a file where the folder goes";
+    fs::create_directories(root);
     auto p = std::make_unique<NullPlatform>();
     p->settingsRoot = root.string();
     NullPlatform* platform = p.get();
@@ -280,6 +279,10 @@ TEST(SettingsSaveFailure, IsToldOnStderrInABoxAndByTheExitStatus) {
     app->registryKey = "FernwoodWorks\\Spattix";
     app->Init();
     EXPECT_EQ(app->exitStatus, 0);
+    // The folder goes while the program runs (one that cannot be written at
+    // the start ends the start instead).
+    fs::remove_all(root / "FernwoodWorks" / "Spattix");
+    std::ofstream(root / "FernwoodWorks" / "Spattix") << "a file where the folder goes";
     ::testing::internal::CaptureStderr();
     app->Shutdown();
     app->SaveSettings(); // the second save of a run is not told again

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundTestFiles.h"
+#include "framework/platform/SharedLibrary.h"
 #include "framework/platform/null/NullAudioDevice.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
@@ -193,6 +194,32 @@ TEST_F(MusicLibraryTest, SoundManagerDecodesMp3WithOrWithoutTheFmodLibrary) {
     desc.data = Pcm16({1, 2, 3});
     WriteFile(dir / "fake.mp3", MakeWav(desc));
     EXPECT_FALSE(withFmod.LoadSound(1, (dir / "fake").string()));
+}
+
+// The one place that says where a music library is looked for.
+TEST(MusicLibrarySearch, BesideTheProgramThenTheInstallsLibraryFolderThenTheLibraryPath) {
+    const std::string folder = SharedLibrary::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string prefix = folder.substr(0, folder.find_last_of('/'));
+    EXPECT_EQ(MusicLibrary::SearchPaths("libx.so"),
+              (std::vector<std::string>{folder + "/libx.so", prefix + "/lib/vell/libx.so",
+                                        prefix + "/lib/libx.so", "libx.so"}));
+    EXPECT_EQ(MusicLibrary::SearchPaths("/opt/x/libx.so"),
+              std::vector<std::string>{"/opt/x/libx.so"});
+    std::string path;
+    EXPECT_TRUE(MusicLibrary::IsAvailable(MusicLibrary::kBassFileName, &path));
+    EXPECT_EQ(path, folder + "/" + MusicLibrary::kBassFileName);
+    EXPECT_FALSE(MusicLibrary::IsAvailable("libnothere.so"));
+}
+
+TEST(MusicLibrarySearch, AMissingLibraryIsOneLineNamingWhereItWasLookedFor) {
+    ::testing::internal::CaptureStderr();
+    MusicLibrary::ReportMissing("libnothere.so");
+    const std::string folder = SharedLibrary::ProgramFolder();
+    const std::string prefix = folder.substr(0, folder.find_last_of('/'));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Music is off: libnothere.so was not found (looked in " + folder + ", " + prefix +
+                  "/lib/vell, " + prefix + "/lib, and on the library path).\n");
 }
 
 using MusicLibraryDeathTest = MusicLibraryTest;
