@@ -60,7 +60,7 @@ void TitleScreen::KeyChar(char c) {
 }
 
 void TitleScreen::KeyDown(int keyCode) {
-    if (keyCode == VK_RETURN && continueLink && continueLink->visible) {
+    if (keyCode == VK_RETURN && IsClickKey(keyCode) && continueLink && continueLink->visible) {
         GoToMenu();
         return;
     }

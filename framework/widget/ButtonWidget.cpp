@@ -209,7 +209,7 @@ void ButtonWidget::KeyChar(char c) {
 }
 
 void ButtonWidget::KeyDown(int keyCode) {
-    if (keyCode != VK_RETURN && keyCode != VK_SPACE) {
+    if (!IsClickKey(keyCode)) {
         Widget::KeyDown(keyCode);
         return;
     }

@@ -54,7 +54,7 @@ void Checkbox::KeyChar(char c) {
 }
 
 void Checkbox::KeyDown(int keyCode) {
-    if (keyCode != VK_RETURN && keyCode != VK_SPACE) {
+    if (!IsClickKey(keyCode)) {
         Widget::KeyDown(keyCode);
         return;
     }

@@ -293,7 +293,7 @@ void Dialog::GotFocus() {
 }
 
 void Dialog::KeyDown(int keyCode) {
-    if (keyCode == VK_ESCAPE || (keyCode == VK_RETURN && hasFocus)) {
+    if (keyCode == VK_ESCAPE || (keyCode == VK_RETURN && hasFocus && IsClickKey(keyCode))) {
         if (keyPressed == 0) keyPressed = keyCode;
         return;
     }

@@ -173,6 +173,15 @@ void Widget::KeyDown(int keyCode) {
     }
 }
 
+bool Widget::KeyHeld(int keyCode) const {
+    return manager && keyCode >= 0 && keyCode < static_cast<int>(manager->keyDown.size()) &&
+           manager->keyDown[keyCode];
+}
+
+bool Widget::IsClickKey(int keyCode) const {
+    return keyCode == VK_SPACE || (keyCode == VK_RETURN && !KeyHeld(VK_MENU));
+}
+
 void Widget::KeyUp(int keyCode) {
     if (focusParent) focusParent->KeyUp(keyCode);
 }

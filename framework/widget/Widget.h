@@ -83,6 +83,11 @@ class Widget {
     virtual void KeyChar(char c);
     virtual void KeyDown(int keyCode);
     virtual void KeyUp(int keyCode);
+    // The key is held down now (as the widget manager last heard).
+    bool KeyHeld(int keyCode) const;
+    // Space, or Return without Alt: the keys that click the focused control.
+    // Alt+Return is the full-screen switch and clicks nothing.
+    bool IsClickKey(int keyCode) const;
     virtual void MouseEnter();
     virtual void MouseLeave();
     virtual void MouseMove(int localX, int localY);

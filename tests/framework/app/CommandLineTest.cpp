@@ -173,19 +173,25 @@ TEST(CommandLine, VerboseAsksForTheDeveloperOutput) {
 
 // A harness that hands over the parameters alone would otherwise lose the
 // first one as the program's name.
-TEST(CommandLineDeathTest, ALineWithoutTheProgramNameIsRefused) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto run = [](const char* line) {
+TEST(CommandLineTest, ALineWithoutTheProgramNameIsRefused) {
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"-play -demofile=game.dmo",
+         "FATAL ERROR: Invalid Command Line: \"-play -demofile=game.dmo\" "
+         "starts with a parameter; the program's name must come first"},
+        {"-play", "\"game -play\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         auto p = std::make_unique<NullPlatform>();
         p->videoAvailable = false; // the fatal box then shows on stderr
-        p->commandLine = line;
+        p->commandLine = c.line;
         TestApp app(std::move(p));
-        app.Init();
-    };
-    EXPECT_EXIT(run("-play -demofile=game.dmo"), ::testing::ExitedWithCode(1),
-                "FATAL ERROR: Invalid Command Line: \"-play -demofile=game.dmo\" starts with a "
-                "parameter; the program's name must come first");
-    EXPECT_EXIT(run("-play"), ::testing::ExitedWithCode(1), "\"game -play\"");
+        const std::string said = ExpectExit([&] { app.Init(); }, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
 }
 
 class NumberedDemoTest : public ::testing::Test {

@@ -146,6 +146,22 @@ TEST_F(ButtonWidgetTest, EnterAndSpaceClickTheFocusedButtonOnTheirRelease) {
     EXPECT_EQ(listener.Actions(), Strings{});
 }
 
+// Alt+Return switches the screen mode: it must not also click whatever has
+// the focus (the menu's Start Game, a dialog's button, a check box).
+TEST_F(ButtonWidgetTest, AltReturnClicksNothing) {
+    const int alt = 18, ret = 13;
+    mgr.SetFocus(&button);
+    mgr.KeyDown(alt);
+    mgr.KeyDown(ret);
+    EXPECT_FALSE(button.IsButtonDown());
+    mgr.KeyUp(ret);
+    mgr.KeyUp(alt);
+    EXPECT_EQ(listener.Actions(), Strings{});
+    mgr.KeyDown(ret);
+    mgr.KeyUp(ret);
+    EXPECT_EQ(listener.Actions(), Strings({"press 7", "clicked 7"})) << "Return alone still clicks";
+}
+
 // The focused button wears the manager's focus mark inside its edges: an
 // outer and an inner line in the mark's two colours, over whatever the look drew.
 TEST_F(ButtonWidgetTest, FocusedButtonDrawsTheFocusMark) {
