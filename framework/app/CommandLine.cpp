@@ -24,11 +24,19 @@ void VellAppBase::ReadCommandLine() {
                        line + "\")");
         ExitApp(1);
     }
-    // Skip the program path; a quoted path may hold spaces.
+    // Skip the program path; a quoted path may hold spaces and doubled quotes.
     size_t pos = 0;
     if (!line.empty() && line[0] == '"') {
-        size_t close = line.find('"', 1);
-        pos = close == std::string::npos ? line.size() : close + 1;
+        pos = line.size();
+        for (size_t i = 1; i < line.size(); ++i) {
+            if (line[i] != '"') continue;
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            pos = i + 1;
+            break;
+        }
     }
     size_t space = line.find(' ', pos);
     if (space != std::string::npos) ParseCommandLine(line.substr(space + 1));
@@ -57,7 +65,11 @@ void VellAppBase::ParseCommandLine(const std::string& text) {
         char c = text[i];
         bool end = false;
         bool closedHere = false;
-        if (c == '"') {
+        if (c == '"' && inQuotes && i + 1 < text.size() && text[i + 1] == '"') {
+            // A doubled quote inside quotes is one quote of the argument.
+            (afterEquals ? value : name) += c;
+            ++i;
+        } else if (c == '"') {
             inQuotes = !inQuotes;
             if (!inQuotes) end = closedHere = true;
         } else if (c == ' ' && !inQuotes) {

@@ -213,7 +213,10 @@ int VellAppBase::InitDisplay() {
         PreDisplayInitHook();
         result = ddInterface->Init(physWindowed);
     }
-    refreshRate = ddInterface->refreshRate;
+    // During playback the rate the ticks are grouped by is the recorded one
+    // (the demo's screen-mode records set it): the live display's own rate,
+    // found again after Alt+Enter, F8 or a lost display, would regroup them.
+    if (!playingDemo) refreshRate = ddInterface->refreshRate;
     if (recordingDemo) RecordScreenMode();
     // A test that ran anew (new card or driver) makes the old choice void. A
     // test answered from its stored findings leaves the player's choice alone,

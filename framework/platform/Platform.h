@@ -164,7 +164,10 @@ std::unique_ptr<Platform> CreateSdlPlatform();
 std::unique_ptr<Platform> CreateDefaultPlatform();
 
 // The entry point hands over its arguments: they become the command line the
-// application parses (program path first, arguments holding spaces quoted).
+// application parses (program path first, each argument as QuoteArgument gives it).
 void SetProcessArguments(int argc, const char* const* argv);
+// One argument for that line: as it is, or in double quotes when it is empty or
+// holds a space or a double quote, a double quote inside doubled ("a""b" is a"b).
+std::string QuoteArgument(const std::string& arg);
 
 } // namespace Vell

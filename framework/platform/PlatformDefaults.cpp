@@ -21,17 +21,21 @@ std::string processCommandLine;
 
 } // namespace
 
+std::string QuoteArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \"") == std::string::npos) return arg;
+    std::string quoted = "\"";
+    for (char c : arg)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
 void SetProcessArguments(int argc, const char* const* argv) {
     // The application parses one line, the way the system once handed it
-    // over, so an argument holding spaces is quoted.
+    // over, so an argument holding spaces or quotes is quoted.
     std::string line;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        std::string arg = argv[i];
         if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos)
-            line += '"' + arg + '"';
-        else
-            line += arg;
+        line += QuoteArgument(argv[i]);
     }
     std::lock_guard<std::mutex> guard(commandLineLock);
     processCommandLine = line;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     auto platform = std::make_unique<NullPlatform>();
     platform->programFolder.clear();
     platform->presentCostMs = frameMs;
-    platform->commandLine = "spattix-replay -play -demofile=\"" + demo + "\"";
+    platform->commandLine = "spattix-replay -play " + QuoteArgument("-demofile=" + demo);
     auto app = std::make_unique<ReplayApp>(std::move(platform));
     if (checksums) {
         std::FILE* out = checksums.get();

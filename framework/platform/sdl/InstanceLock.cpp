@@ -2,7 +2,9 @@
 #include "framework/platform/sdl/InstanceLock.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace Vell {
 
@@ -47,19 +50,29 @@ void Forget(int fd) {
     }
 }
 
-} // namespace
-
-std::string InstanceLock::BasePath(const std::string& productName) {
+std::string SafeName(const std::string& productName) {
     std::string name;
     for (char c : productName) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                   c == '_' || c == '-';
         name += ok ? c : '_';
     }
-    if (name.empty()) name = "vellapp";
+    return name.empty() ? "vellapp" : name;
+}
+
+} // namespace
+
+std::string InstanceLock::BasePath(const std::string& productName) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return std::string(runtime) + "/" + name;
-    return "/tmp/" + name + "-" + std::to_string(static_cast<unsigned long>(getuid()));
+    if (runtime && *runtime) return std::string(runtime) + "/" + SafeName(productName);
+    return FallbackBasePath(productName);
+}
+
+std::string InstanceLock::FallbackBasePath(const std::string& productName) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    return folder + "/" + SafeName(productName) + "-" +
+           std::to_string(static_cast<unsigned long>(getuid()));
 }
 
 InstanceLock::~InstanceLock() {
@@ -79,8 +92,19 @@ InstanceLock::~InstanceLock() {
 bool InstanceLock::Acquire(const std::string& productName) {
     if (lockFd >= 0) return true;
     std::string base = BasePath(productName);
-    int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;
+    int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && base != FallbackBasePath(productName)) {
+        // A runtime folder that is missing or read-only: every instance of this
+        // user falls back alike, so they still meet at one lock.
+        base = FallbackBasePath(productName);
+        fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    if (fd < 0) {
+        // Nowhere to keep a lock: the game still starts.
+        std::fprintf(stderr, "No single-instance lock: %s.lock: %s\n", base.c_str(),
+                     std::strerror(errno));
+        return true;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         close(fd);
@@ -96,13 +120,19 @@ bool InstanceLock::Acquire(const std::string& productName) {
 }
 
 void InstanceLock::Notify(const std::string& productName) {
-    std::string path = BasePath(productName) + ".notify";
-    // Non-blocking write end: fails with ENXIO instead of hanging when nobody reads.
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    char bell = 1;
-    [[maybe_unused]] ssize_t n = write(fd, &bell, 1);
-    close(fd);
+    // The holder listens where it found a lock: the runtime folder or the fallback.
+    std::vector<std::string> bases = {BasePath(productName)};
+    if (bases[0] != FallbackBasePath(productName)) bases.push_back(FallbackBasePath(productName));
+    for (const std::string& base : bases) {
+        std::string path = base + ".notify";
+        // Non-blocking write end: fails with ENXIO instead of hanging when nobody reads.
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        char bell = 1;
+        [[maybe_unused]] ssize_t n = write(fd, &bell, 1);
+        close(fd);
+        return;
+    }
 }
 
 bool InstanceLock::PollNotify() {

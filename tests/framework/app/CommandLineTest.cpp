@@ -49,6 +49,10 @@ TEST(CommandLine, ParsingCharacterByCharacter) {
         {"-x=a=b", {{"-x", "ab"}}},
         {"-x=\"a=b\"", {{"-x", "ab"}}},
         {"-x=\"unclosed value", {{"-x", "unclosed value"}}},
+        // Inside quotes a doubled quote is one quote of the argument.
+        {"\"-demofile=say \"\"hi\"\".dmo\" -play",
+         {{"-demofile", "say \"hi\".dmo"}, {"-play", ""}}},
+        {"-x=\"\"\"\"", {{"-x", "\""}}},
         {"-play ", {{"-play", ""}}},
         {"\"", {{"", ""}}},
         {"\"\"", {{"", ""}}},
@@ -72,6 +76,7 @@ TEST(CommandLine, ReadingSkipsTheProgramPath) {
         {"\"/opt/my games/spattix\" -record -demofile=x", {{"-record", ""}, {"-demofile", "x"}}},
         {"\"/opt/my games/spattix\"", {}},
         {"\"/opt/unclosed -play", {}},
+        {"\"/opt/my \"\"games\"\"/spattix\" -play", {{"-play", ""}}},
         {"/opt/spattix/spattix", {}},
         {"", {}},
     };
@@ -81,6 +86,28 @@ TEST(CommandLine, ReadingSkipsTheProgramPath) {
         EXPECT_EQ(app->params, c.expect) << c.line;
         EXPECT_TRUE(app->CommandLineWasRead());
     }
+}
+
+// What the entry point hands over reaches the parameters as it was typed:
+// spaces, double quotes and all (once a quote ended the parameter early).
+TEST(CommandLine, ArgumentsReachTheProgramIntact) {
+    const std::vector<std::string> args = {"/opt/my \"games\"/spattix",
+                                           "-demofile=my \"best\" run.dmo",
+                                           "-play",
+                                           "-demofile=\"",
+                                           "-demofile= lead",
+                                           "-x"};
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + QuoteArgument(arg);
+    auto app = MakeParamApp(line);
+    app->ReadCommandLine();
+    EXPECT_EQ(app->params, (Params{{"-demofile", "my \"best\" run.dmo"},
+                                   {"-play", ""},
+                                   {"-demofile", "\""},
+                                   {"-demofile", " lead"},
+                                   {"-x", ""}}))
+        << line;
 }
 
 TEST(CommandLine, InitReadsTheCommandLineOnce) {

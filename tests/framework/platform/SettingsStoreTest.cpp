@@ -352,10 +352,12 @@ namespace Vell {
 namespace {
 
 TEST(ProcessArguments, BecomeOneCommandLineWithQuotedSpaces) {
-    const char* argv[] = {"/opt/my games/spattix", "-demofile=a b.dmo", "-play", ""};
-    SetProcessArguments(4, argv);
+    const char* argv[] = {"/opt/my games/spattix", "-demofile=a b.dmo", "-play", "",
+                          "-x=say \"hi\""};
+    SetProcessArguments(5, argv);
     std::unique_ptr<Platform> p = CreateSdlPlatform();
-    EXPECT_EQ(p->GetCommandLine(), "\"/opt/my games/spattix\" \"-demofile=a b.dmo\" -play \"\"");
+    EXPECT_EQ(p->GetCommandLine(),
+              "\"/opt/my games/spattix\" \"-demofile=a b.dmo\" -play \"\" \"-x=say \"\"hi\"\"\"");
     SetProcessArguments(0, nullptr);
     EXPECT_EQ(p->GetCommandLine(), "");
 }
