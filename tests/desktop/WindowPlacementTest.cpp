@@ -101,10 +101,12 @@ TEST_P(FullScreenTest, AltEnterCoversTheScreenLetterboxedAndComesBackToTheSameWi
     ASSERT_TRUE(GeometryBecomes(game, {0, 0, 1280, 1024}));
     coversTheScreen("full-screen");
 
+    ASSERT_TRUE(player->Focus(game.window.id)); // a mode switch may move the focus
     ASSERT_TRUE(player->Key("alt+Return"));
     EXPECT_TRUE(GeometryBecomes(game, before));
 
     // Closed in full screen, the next start is full screen at once.
+    ASSERT_TRUE(player->Focus(game.window.id));
     ASSERT_TRUE(player->Key("alt+Return"));
     ASSERT_TRUE(GeometryBecomes(game, {0, 0, 1280, 1024}));
     ASSERT_TRUE(Close(game));
