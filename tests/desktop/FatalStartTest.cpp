@@ -115,7 +115,7 @@ class DataFaultTest : public FatalStartTest, public ::testing::WithParamInterfac
     std::string InstallGameWithOwnData() {
         const std::string program = InstallGame({.data = false});
         const fs::path folder = fs::path(program).parent_path();
-        for (const char* dir : {"properties", "images", "fonts"})
+        for (const char* dir : {"properties", "images", "fonts", "sounds", "music"})
             fs::copy(fs::path(BuildDir()) / dir, folder / dir, fs::copy_options::recursive);
         return program;
     }

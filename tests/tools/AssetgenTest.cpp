@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,9 @@
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/SoundDecoder.h"
+#include "music/MusicEngine.h"
 
 using namespace ToolTest;
 
@@ -41,6 +45,12 @@ const Expected kTable[] = {
     {"image", "IMG_DIALOG_BOX", "Game"},    {"image", "IMG_DIALOG_BTN", "Game"},
     {"image", "IMG_DRIP_LIST", "Game"},     {"image", "IMG_PARTICLE", "Game"},
     {"image", "IMG_SLIDER_THUMB", "Game"},  {"image", "IMG_SLIDER_TRACK", "Game"},
+    {"sound", "SND_DROP", "Game"},          {"sound", "SND_EDGE", "Game"},
+    {"sound", "SND_SCAN", "Game"},          {"sound", "SND_BONUS_70", "Game"},
+    {"sound", "SND_BONUS_80", "Game"},      {"sound", "SND_BONUS_90", "Game"},
+    {"sound", "SND_BONUS_100", "Game"},     {"sound", "SND_COUNT", "Game"},
+    {"sound", "SND_LEVEL_UP", "Game"},      {"sound", "SND_LEVEL_DOWN", "Game"},
+    {"sound", "SND_CLICK", "Game"},
 };
 const char* const kGroups[] = {"Init", "LoadScreen", "Game"};
 
@@ -61,6 +71,8 @@ class GameData : public ::testing::Test {
 protected:
     void SetUp() override {
         InDataDir here;
+        // Sounds load into a manager without an audio device, as on a machine with none.
+        manager.SetSoundManager(&sounds);
         ASSERT_TRUE(manager.ParseManifest("properties/resources.xml")) << manager.GetErrorText();
         for (const char* group : kGroups) ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.GetErrorText();
     }
@@ -79,6 +91,7 @@ protected:
         return img->GetBits()[static_cast<size_t>(y) * img->width + x];
     }
 
+    Vell::DSoundManager sounds{nullptr, false};
     Vell::ResourceManager manager{nullptr};
 };
 
@@ -112,6 +125,8 @@ TEST_F(GameData, EveryGroupLoadsAndEveryIdIsBound) {
     for (const Expected& e : kTable) {
         if (std::string(e.kind) == "image")
             EXPECT_NO_THROW(Image(e.id)) << e.id;
+        else if (std::string(e.kind) == "sound")
+            EXPECT_NO_THROW(manager.GetSoundOrThrow(e.id)) << e.id;
         else
             EXPECT_NO_THROW(Font(e.id)) << e.id;
     }
@@ -318,6 +333,71 @@ TEST_F(GameData, FontsMeasureLikeTheirFaces) {
     EXPECT_GE(big->GetHeight() - 20 + face.chars['1'].offset.y - face.ascent, 0);
 }
 
+// The sound effects: mono 16-bit WAV files, short, loud enough and never
+// clipped, each its own sound (no two alike), and quiet at both ends (no click).
+TEST(GameSounds, AreShortCleanAndAllDifferent) {
+    // The manifest's paths, by id (sounds are named without their extension).
+    Result listing = RunTool({"manifest", DataDir() + "/properties/resources.xml"});
+    ASSERT_EQ(listing.exitCode, 0) << listing.err;
+    std::map<std::string, std::string> paths;
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string kind, id, group, path;
+        std::getline(fields, kind, '\t');
+        std::getline(fields, id, '\t');
+        std::getline(fields, group, '\t');
+        std::getline(fields, path, '\t');
+        paths[id] = path;
+    }
+    std::map<std::string, std::vector<int16_t>> seen;
+    for (const Expected& e : kTable) {
+        if (std::string(e.kind) != "sound") continue;
+        SCOPED_TRACE(e.id);
+        ASSERT_TRUE(paths.count(e.id));
+        const std::string file = DataDir() + "/" + paths[e.id] + ".wav";
+        const std::string bytes = ReadAll(file);
+        auto clip = Vell::SoundDecoder::DecodeWav(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                  bytes.size(), nullptr);
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->format.channels, 1);
+        EXPECT_EQ(clip->format.bitsPerSample, 16);
+        const double seconds = static_cast<double>(clip->Frames()) / clip->format.samplesPerSecond;
+        EXPECT_GT(seconds, 0.02);
+        EXPECT_LT(seconds, 2.5);
+        std::vector<int16_t> samples(clip->Frames());
+        std::memcpy(samples.data(), clip->bytes.data(), samples.size() * 2);
+        int peak = 0;
+        for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 16000);
+        EXPECT_LT(peak, 32000) << "headroom for several at once";
+        EXPECT_LT(std::abs(static_cast<int>(samples.back())), 400) << "ends quietly";
+        for (const auto& [other, s] : seen) EXPECT_NE(s, samples) << "the same as " << other;
+        seen[e.id] = samples;
+    }
+    EXPECT_EQ(seen.size(), 11u);
+}
+
+// The music: a module our music library's engine loads and plays, audible
+// from its first moment, going round when it ends.
+TEST(GameMusic, ThemeLoadsAndPlaysInTheMusicEngine) {
+    VellMusic::MusicEngine engine;
+    const uint32_t module = engine.LoadModule(DataDir() + "/music/spattix.mod");
+    ASSERT_NE(module, 0u);
+    engine.PlayModule(module, 0, 1, true);
+    std::vector<int16_t> block(2 * 4410);
+    int quietBlocks = 0, blocks = 0;
+    // Two minutes: longer than the loop, so the module must have gone round.
+    for (int i = 0; i < 1200; ++i, ++blocks) {
+        engine.Render(block.data(), 4410);
+        int peak = 0;
+        for (int16_t v : block) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        quietBlocks += peak < 200;
+    }
+    EXPECT_TRUE(engine.IsModulePlaying(module)) << "it loops";
+    EXPECT_LT(quietBlocks, blocks / 20) << "hardly ever silent";
+}
+
 // Where in the preview's stage picture the words of the bonus show, column by
 // column: how many pixels of each column of the band are the message's purple.
 std::vector<double> PurpleColumns(const std::function<uint32_t(int, int)>& pixel, int top, int bottom) {
@@ -391,6 +471,8 @@ TEST(Assetgen, TwoRunsWriteTheSameBytes) {
     ASSERT_EQ(std::system((Quote(tool) + " " + Quote(dir + "/b")).c_str()), 0);
     const auto a = Files(dir + "/a"), b = Files(dir + "/b");
     EXPECT_GE(a.size(), 20u);
+    for (const char* made : {"sounds/drop.wav", "sounds/bonus100.wav", "music/spattix.mod"})
+        EXPECT_EQ(a.count(made), 1u) << made << " is made with the rest";
     ASSERT_EQ(a.size(), b.size());
     for (const auto& [name, bytes] : a) {
         auto it = b.find(name);

@@ -2,6 +2,7 @@
 // The game's data folder as it is written: every file goes through here, is
 // read back with the framework's decoders to prove it loads, and is entered
 // in the resource manifest under its id and group.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 namespace AssetGen {
 
 struct ManifestEntry {
-    std::string kind;  // "Image" or "Font"
+    std::string kind; // "Image", "Sound" or "Font"
     std::string id;
     std::string group;
     std::string path;  // relative to the data folder, as written in the manifest
@@ -33,6 +34,10 @@ public:
     bool WriteTGA(const std::string& file, const ImageLib::Image& image);
     bool WriteGIF(const std::string& file, const ImageLib::Image& image);
     bool WriteJPEG(const std::string& file, const ImageLib::Image& image);
+    // A mono 16-bit PCM WAV file; checked to decode to the same samples.
+    bool WriteWAV(const std::string& file, const std::vector<int16_t>& samples, int rate);
+    // Bytes as they are (a music module; the caller has checked they load).
+    bool WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes);
 
     void Add(ManifestEntry entry) { entries.push_back(std::move(entry)); }
     const std::vector<ManifestEntry>& Entries() const { return entries; }

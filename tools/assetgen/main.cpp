@@ -1,5 +1,6 @@
-// assetgen: makes the game's data folder (the resource manifest, the images
-// and the bitmap fonts, with the program's icon images/icon.png) from code and the DejaVu TrueType faces. The output
+// assetgen: makes the game's data folder (the resource manifest, the images,
+// the sound effects, the music and the bitmap fonts, with the program's icon
+// images/icon.png) from code and the DejaVu TrueType faces. The output
 // depends on nothing but this program and the fonts: the same inputs always
 // give the same bytes.
 //
@@ -12,7 +13,9 @@
 #include "DataSet.h"
 #include "FontBaker.h"
 #include "InkArt.h"
+#include "MusicArt.h"
 #include "Preview.h"
+#include "SoundArt.h"
 #include "UiArt.h"
 #include "framework/imagelib/ImageLib.h"
 
@@ -98,6 +101,36 @@ bool MakeImages(DataSet& data, const std::string& fontDir) {
     Image(data, "IMG_SLIDER_THUMB", "Game", "images/slider_thumb.png", {}, "");
     if (!data.WritePNG("images/slider_track.png", *UiArt::SliderTrack(12, 14).ToImage())) return false;
     Image(data, "IMG_SLIDER_TRACK", "Game", "images/slider_track.png", {}, "left cap, middle, right cap");
+    return true;
+}
+
+// The sound effects, by the ids the game plays them by. They load with the
+// "Game" group.
+bool MakeSounds(DataSet& data) {
+    const struct {
+        const char* id;
+        const char* file;
+        Sound sound;
+        const char* note;
+    } sounds[] = {
+        {"SND_DROP", "drop", SoundArt::Drop(), "a nib drops a blot"},
+        {"SND_EDGE", "edge", SoundArt::Edge(), "a nib jumps off the sheet"},
+        {"SND_SCAN", "scan", SoundArt::ScanTick(),
+         "one blip of the scan, raised in pitch as it goes"},
+        {"SND_BONUS_70", "bonus70", SoundArt::Bonus(0), ""},
+        {"SND_BONUS_80", "bonus80", SoundArt::Bonus(1), ""},
+        {"SND_BONUS_90", "bonus90", SoundArt::Bonus(2), ""},
+        {"SND_BONUS_100", "bonus100", SoundArt::Bonus(3), ""},
+        {"SND_COUNT", "count", SoundArt::Count(), "each number of the countdown"},
+        {"SND_LEVEL_UP", "level_up", SoundArt::LevelUp(), ""},
+        {"SND_LEVEL_DOWN", "level_down", SoundArt::LevelDown(), ""},
+        {"SND_CLICK", "click", SoundArt::Click(), "buttons and check boxes"},
+    };
+    for (const auto& s : sounds) {
+        const std::string path = std::string("sounds/") + s.file;
+        if (!data.WriteWAV(path + ".wav", SoundArt::ToPcm(s.sound), s.sound.rate)) return false;
+        data.Add({"Sound", s.id, "Game", path, {}, s.note});
+    }
     return true;
 }
 
@@ -194,7 +227,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     DataSet data(out);
-    bool ok = data.MakeFolders() && MakeImages(data, fontDir) && MakeFonts(data, fontDir) &&
+    bool ok = data.MakeFolders() && MakeImages(data, fontDir) && MakeSounds(data) &&
+              data.WriteBytes("music/spattix.mod", MusicArt::Theme()) && MakeFonts(data, fontDir) &&
               data.WriteManifest({"Init", "LoadScreen", "Game"}) &&
               data.WritePNG("images/icon.png", *InkArt::Icon(64)) &&
               (iconDir.empty() || WriteIcons(data, iconDir));

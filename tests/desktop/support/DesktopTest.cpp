@@ -134,7 +134,7 @@ std::string DesktopTest::InstallProgram(const std::string& program, const std::s
     place(program);
     if (contents.crashWindow && fs::exists(build / "spattix-crash")) place("spattix-crash");
     if (contents.data)
-        for (const char* dir : {"properties", "images", "fonts"})
+        for (const char* dir : {"properties", "images", "fonts", "sounds", "music"})
             if (fs::exists(build / dir)) fs::create_directory_symlink(build / dir, folder / dir);
     if (contents.musicLibrary)
         for (const char* lib : {"libbass.so", "libfmod.so"})
