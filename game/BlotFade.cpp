@@ -53,7 +53,10 @@ void BlotFade::Update() {
         }
     }
     if (state == STATE_COUNTING) {
-        if (--counter <= 0) {
+        // Each number sounds as it appears; the last one higher.
+        if (--counter % 100 == 99 && app)
+            app->PlaySound(GameHost::SOUND_COUNT, 0, counter < 100 ? 5.0 : 0.0);
+        if (counter <= 0) {
             state = STATE_DONE;
             Finish();
         }

@@ -1,5 +1,6 @@
 #include "game/Board.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -253,9 +254,18 @@ void Board::Update() {
     }
 }
 
+int Board::PanAt(float px) const {
+    // Across the sheet from a little left to a little right: enough to place
+    // a sound, never so much that one ear goes without.
+    const double half = fieldWidth > 0 ? fieldWidth / 2.0 : 1.0;
+    const double side = std::clamp((px - half) / half, -1.0, 1.0);
+    return static_cast<int>(side * 2500);
+}
+
 void Board::NibJump(int d) {
     Blot& nib = nibs[d];
     blots.push_back(nib);
+    const bool wasOnTheSheet = OnTheSheet(nib);
     int r = Rand() % 16;
     double distance = r + nib.size * 64 * 0.25;
     double angle = kDirections[d].angle + (Rand() % 7 - 3) * kPi / 180.0;
@@ -266,6 +276,15 @@ void Board::NibJump(int d) {
     nib.size = 0.0f;
     nib.celColumn = Rand() % DripColumns();
     nib.celRow = Rand() % DripRows();
+    if (!app) return;
+    // Each direction drops a little higher than the one before it round the
+    // compass, so a quick run of jumps is heard as one.
+    app->PlaySound(GameHost::SOUND_DROP, PanAt(blots.back().x), 0.4 * d - 1.4);
+    if (wasOnTheSheet && !OnTheSheet(nib)) app->PlaySound(GameHost::SOUND_EDGE, PanAt(nib.x));
+}
+
+bool Board::OnTheSheet(const Blot& b) const {
+    return b.x >= 0 && b.y >= 0 && b.x < fieldWidth && b.y < fieldHeight;
 }
 
 void Board::StopPlay() {
@@ -310,6 +329,9 @@ void Board::Grow(Blot& blot, float step) {
 
 void Board::ScanRow(int row) {
     if (row < 0 || row >= fieldHeight) return;
+    // The scan ticks as it goes down, an octave higher at the bottom.
+    if (app && row % kScanTickRows == 0)
+        app->PlaySound(GameHost::SOUND_SCAN, 0, 12.0 * row / fieldHeight);
     const uint32_t* targetBits = Pixels(targetImage.get());
     const uint32_t* inkBits = Pixels(inkImage.get());
     const uint32_t* outlineBits = Pixels(outlineImage.get());
@@ -345,10 +367,27 @@ void Board::FinishStage() {
     StageBonus bonus = BonusForCoverage(coverage);
     if (!bonus.message.empty()) message = bonus.message;
     score += bonus.score;
+    const int levelBefore = level;
     level = LevelAfterStage(level, coverage);
     lastCoverage = coverage;
     ++stagesFinished;
-    if (app) app->ShowBlotFade(300);
+    if (app) {
+        // One sound for the stage: a lost level is told even after a bonus;
+        // otherwise the bonus, or else a level gained.
+        if (level < levelBefore)
+            app->PlaySound(GameHost::SOUND_LEVEL_DOWN);
+        else if (coverage >= 100.0f)
+            app->PlaySound(GameHost::SOUND_BONUS_100);
+        else if (coverage >= 90.0f)
+            app->PlaySound(GameHost::SOUND_BONUS_90);
+        else if (coverage >= 80.0f)
+            app->PlaySound(GameHost::SOUND_BONUS_80);
+        else if (coverage >= 70.0f)
+            app->PlaySound(GameHost::SOUND_BONUS_70);
+        else if (level > levelBefore)
+            app->PlaySound(GameHost::SOUND_LEVEL_UP);
+        app->ShowBlotFade(300);
+    }
 }
 
 void Board::AddToChecksum(TickChecksum& sum) const {

@@ -30,7 +30,8 @@ class Board : public Widget {
     static constexpr int kKeySpace = 32;
     static constexpr int kKeyEscape = 27;
     static constexpr int kPadPause = 0;
-    static constexpr int kPadOptions = 1; // a game controller's Back
+    static constexpr int kPadOptions = 1;    // a game controller's Back
+    static constexpr int kScanTickRows = 16; // the scan's sound ticks every so many rows
 
     // Art bound by the creator before the Board is added (the first stage is
     // laid out then). Any of them may be missing: the Board then draws
@@ -109,6 +110,9 @@ class Board : public Widget {
 
     int DripColumns() const;
     int DripRows() const;
+    // The pan of a sound at this column of the field.
+    int PanAt(float px) const;
+    bool OnTheSheet(const Blot& b) const;
     void NibJump(int d);
     void DrawBackground(Graphics* g);
     void DrawTexts(Graphics* g);

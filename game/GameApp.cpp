@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "framework/resource/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/MusicInterface.h"
+#include "framework/sound/SoundInstance.h"
 #include "framework/util/DeveloperOutput.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Checkbox.h"
@@ -64,6 +67,8 @@ bool ExtractGameResources(ResourceManager* m) {
         IMG_PARTICLE = m->GetImageOrThrow("IMG_PARTICLE");
         IMG_SLIDER_THUMB = m->GetImageOrThrow("IMG_SLIDER_THUMB");
         IMG_SLIDER_TRACK = m->GetImageOrThrow("IMG_SLIDER_TRACK");
+        for (int s = 0; s < GameHost::kNumSounds; ++s)
+            SOUNDS[s] = m->GetSoundOrThrow(kSoundIds[s]);
     });
 }
 
@@ -134,6 +139,11 @@ void GameApp::Init() {
     titleScreen->Init();
     widgetManager->AddWidget(titleScreen.get());
     widgetManager->SetFocus(titleScreen.get());
+
+    // The music starts with the title screen and goes round for as long as the
+    // game runs, at the music volume. A data folder without it plays none.
+    if (musicInterface && musicInterface->LoadMusic(kThemeSong, kThemePath))
+        musicInterface->PlayMusic(kThemeSong, 0, false);
 }
 
 void GameApp::LoadContent() {
@@ -198,7 +208,19 @@ Dialog* GameApp::MakeDialog(int id, bool isModal, const std::string& header,
 }
 
 void GameApp::ButtonPress(int id) {
-    if (id == 2000 + kMessageDialogId) KillDialog(kMessageDialogId);
+    if (id == 2000 + kMessageDialogId) {
+        PlaySound(SOUND_CLICK);
+        KillDialog(kMessageDialogId);
+    }
+}
+
+void GameApp::PlaySound(Sound sound, int pan, double pitch) {
+    const int id = sound >= 0 && sound < kNumSounds ? GameRes::SOUNDS[sound] : -1;
+    SoundInstance* s = id >= 0 && soundManager ? soundManager->GetSoundInstance(id) : nullptr;
+    if (!s) return;
+    if (pan != 0) s->SetPan(pan);
+    if (pitch != 0) s->AdjustPitch(pitch);
+    s->Play(false, true);
 }
 
 void GameApp::ShowMenu() {

@@ -45,6 +45,12 @@ inline Image* IMG_DRIP_LIST = nullptr;
 inline Image* IMG_PARTICLE = nullptr;
 inline Image* IMG_SLIDER_THUMB = nullptr;
 inline Image* IMG_SLIDER_TRACK = nullptr;
+// The sound numbers of the game's sounds, by GameHost::Sound ("Game" group); -1 unbound.
+inline int SOUNDS[GameHost::kNumSounds] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Their ids in the manifest, in the same order.
+inline const char* const kSoundIds[GameHost::kNumSounds] = {
+    "SND_DROP",      "SND_EDGE",  "SND_SCAN",     "SND_BONUS_70",   "SND_BONUS_80", "SND_BONUS_90",
+    "SND_BONUS_100", "SND_COUNT", "SND_LEVEL_UP", "SND_LEVEL_DOWN", "SND_CLICK"};
 
 // Each step fetches its ids in order; false at the first one that is missing.
 bool ExtractInitResources(ResourceManager* manager);
@@ -57,6 +63,9 @@ class GameApp : public VellAppBase, public GameHost {
     static constexpr int kMessageDialogId = 5;
     static constexpr int kOptionsDialogId = 6;
     static constexpr const char* kManifestPath = "properties\\resources.xml";
+    // The music, a module our music library plays, and its song number.
+    static constexpr const char* kThemePath = "music/spattix.mod";
+    static constexpr int kThemeSong = 0;
 
     explicit GameApp(std::unique_ptr<Platform> platform = nullptr);
     ~GameApp() override;
@@ -87,6 +96,7 @@ class GameApp : public VellAppBase, public GameHost {
     bool PadJustDisconnected() override;
     bool IsPlayPaused() override;
     void PlayfieldKeyUp(int keyCode) override;
+    void PlaySound(Sound sound, int pan = 0, double pitch = 0) override;
 
     TitleScreen* GetTitleScreen() { return titleScreen.get(); }
     MenuScreen* GetMenuScreen() { return menuScreen.get(); }

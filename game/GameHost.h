@@ -36,6 +36,26 @@ class GameHost {
     // A key released while the transition has the focus, for the playfield
     // beneath (its pause and options keys); nothing while there is none.
     virtual void PlayfieldKeyUp(int /*keyCode*/) {}
+
+    // The game's sound effects.
+    enum Sound {
+        SOUND_DROP,     // a nib drops a blot
+        SOUND_EDGE,     // a nib jumps off the sheet
+        SOUND_SCAN,     // a blip of the scan
+        SOUND_BONUS_70, // the four bonuses, in order
+        SOUND_BONUS_80,
+        SOUND_BONUS_90,
+        SOUND_BONUS_100,
+        SOUND_COUNT, // a number of the countdown
+        SOUND_LEVEL_UP,
+        SOUND_LEVEL_DOWN,
+        SOUND_CLICK, // a button or a check box
+        kNumSounds
+    };
+    // Plays one at the sound volume: pan -10000 (left) .. 10000 (right),
+    // pitch in semitones. Sound never draws from Rand, so playing or not
+    // playing changes nothing of the game.
+    virtual void PlaySound(Sound /*sound*/, int /*pan*/ = 0, double /*pitch*/ = 0) {}
 };
 
 } // namespace Vell

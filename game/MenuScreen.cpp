@@ -94,6 +94,7 @@ void MenuScreen::ButtonMouseLeave(int id) {
 }
 
 void MenuScreen::ButtonClicked(int id) {
+    if (id >= START_BUTTON && id <= QUIT_BUTTON) app->PlaySound(GameHost::SOUND_CLICK);
     switch (id) {
     case START_BUTTON:
         app->ShowBlotFade(0);

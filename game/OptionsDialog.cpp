@@ -147,6 +147,7 @@ void OptionsDialog::SliderValueChanged(int id, double value) {
 }
 
 void OptionsDialog::CheckboxToggled(int id, bool checked) {
+    app->PlaySound(GameHost::SOUND_CLICK);
     if (id == THREED_CHECKBOX && checked) {
         if (!app->Is3DSupported()) {
             threeDCheckbox->SetChecked(false, true);
@@ -173,6 +174,8 @@ void OptionsDialog::CheckboxToggled(int id, bool checked) {
 
 void OptionsDialog::ButtonClicked(int id) {
     Dialog::ButtonClicked(id);
+    if (id == GameApp::kOptionsDialogId + kYesOffset || id == QUIT_BUTTON)
+        app->PlaySound(GameHost::SOUND_CLICK);
     if (id == GameApp::kOptionsDialogId + kYesOffset) {
         app->SwitchScreenMode(!fullScreenCheckbox->checked, threeDCheckbox->checked);
         app->KillDialog(this);

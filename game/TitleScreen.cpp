@@ -111,6 +111,7 @@ void TitleScreen::GoToMenu() {
     // Once only: after this the screen is out of the manager.
     if (!manager) return;
     WidgetManager* mgr = manager;
+    app->PlaySound(GameHost::SOUND_CLICK);
     mgr->RemoveWidget(this);
     if (continueLink) {
         mgr->RemoveWidget(continueLink.get());

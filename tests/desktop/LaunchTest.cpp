@@ -3,6 +3,7 @@
 // library plays all the same.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -104,7 +105,11 @@ TEST_F(LaunchTest, ACopyWithoutTheMusicLibraryPlaysAllTheSame) {
         return MenuShown(screen);
     })) << Keep(screen, "menu");
     ASSERT_TRUE(Close(game));
-    EXPECT_EQ(game.process->Err().find("libbass"), std::string::npos) << game.process->Err();
+    // The game plays its music from the start: without the library it says
+    // once, in one line, why it is silent, and nothing more.
+    const std::string err = game.process->Err();
+    EXPECT_EQ(err.rfind("Music is off: libbass.so was not found", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(LaunchTest, TheExampleProgramStartsWithoutTheMusicLibraryAndClosesWithStatusZero) {

@@ -185,6 +185,22 @@ TEST_F(BlotFadeFixture, DoneDrawsNothing) {
     EXPECT_TRUE(screen.calls.empty());
 }
 
+// Each number of the countdown sounds as it appears, the last one higher.
+TEST_F(BlotFadeFixture, CountdownSoundsEachNumber) {
+    SeedRand(5);
+    auto fade = Make(0);
+    while (fade->state != BlotFade::STATE_COUNTING)
+        fade->Update();
+    EXPECT_EQ(fade->counter, 299);
+    ASSERT_EQ(host.sounds.size(), 1u) << "the first number";
+    Tick(*fade, 299);
+    ASSERT_EQ(host.sounds.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(host.sounds[i].sound, GameHost::SOUND_COUNT);
+        EXPECT_EQ(host.sounds[i].pitch, i == 2 ? 5.0 : 0.0);
+    }
+}
+
 // The direction keys do nothing during the transition; the pause and the
 // options keys reach the playfield beneath as they come up.
 TEST_F(BlotFadeFixture, PassesOnlyThePauseAndOptionsKeysToThePlayfield) {

@@ -282,6 +282,31 @@ TEST_F(BoardFixture, SeveralKeysInOneTickJumpInIndexOrder) {
     EXPECT_TRUE(board->inkDirty);
 }
 
+// Every jump drops a blot with a sound placed where the blot falls; a nib that
+// jumps off the sheet knocks against its edge. The sounds take nothing from
+// the shared generator: the draws are the ones the rules make.
+TEST_F(BoardFixture, JumpsSoundWhereTheBlotFallsAndAtTheEdge) {
+    SeedRand(11);
+    board->NewStage();
+    board->StartPlay();
+    board->nibs[3].x = 636.0f; // right at the right edge
+    board->nibs[7].x = 160.0f; // a quarter of the way across
+    SeedRand(99);
+    const uint64_t before = RandDrawCount();
+    board->KeyDown('D'); // direction 3: right, off the sheet
+    board->KeyDown('A'); // direction 7: left
+    Tick();
+    EXPECT_EQ(RandDrawCount() - before, 8u) << "four draws a jump, nothing more";
+    ASSERT_EQ(host.sounds.size(), 3u);
+    EXPECT_EQ(host.sounds[0].sound, GameHost::SOUND_DROP);
+    EXPECT_EQ(host.sounds[0].pan, 2468) << "636 of 640: nearly right";
+    EXPECT_DOUBLE_EQ(host.sounds[0].pitch, 0.4 * 3 - 1.4);
+    EXPECT_EQ(host.sounds[1].sound, GameHost::SOUND_EDGE);
+    EXPECT_EQ(host.sounds[1].pan, 2500);
+    EXPECT_EQ(host.sounds[2].sound, GameHost::SOUND_DROP);
+    EXPECT_EQ(host.sounds[2].pan, -1250);
+}
+
 TEST_F(BoardFixture, AHeldKeyJumpsOnceAndAJumpAtSizeZeroMovesOnlyTheRandomPart) {
     SeedRand(11);
     board->NewStage();
@@ -647,18 +672,23 @@ TEST_F(ScanFixture, BonusRowsAndLevelsFromTheScan) {
         const char* message;
         int score;
         int nextLevel;
+        int sound; // the stage's sound, -1 none
     };
+    using H = GameHost;
     const Row rows[] = {
-        {10, 0, "100% Bonus!!!", 5000, 3},
-        {9, 0, "90% Bonus!!", 2000, 2},
-        {8, 0, "80% Bonus!", 1000, 1},
-        {7, 0, "70% Bonus", 500, 1},
-        {6, 0, "", 0, 1},
-        {5, 0, "", 0, 0},
-        {9, 49, "90% Bonus!!", 2000, 49},
-        {10, 49, "100% Bonus!!!", 5000, 49},
-        {7, 5, "70% Bonus", 500, 6},
-        {0, 49, "", 0, 48},
+        {10, 0, "100% Bonus!!!", 5000, 3, H::SOUND_BONUS_100},
+        {9, 0, "90% Bonus!!", 2000, 2, H::SOUND_BONUS_90},
+        {8, 0, "80% Bonus!", 1000, 1, H::SOUND_BONUS_80},
+        {7, 0, "70% Bonus", 500, 1, H::SOUND_BONUS_70},
+        {6, 0, "", 0, 1, H::SOUND_LEVEL_UP},
+        {5, 0, "", 0, 0, -1},
+        {9, 49, "90% Bonus!!", 2000, 49, H::SOUND_BONUS_90},
+        {10, 49, "100% Bonus!!!", 5000, 49, H::SOUND_BONUS_100},
+        {7, 5, "70% Bonus", 500, 6, H::SOUND_BONUS_70},
+        {0, 49, "", 0, 48, H::SOUND_LEVEL_DOWN},
+        // A bonus and yet a level lost: the loss is what is heard.
+        {7, 30, "70% Bonus", 500, 29, H::SOUND_LEVEL_DOWN},
+        {8, 40, "80% Bonus!", 1000, 41, H::SOUND_BONUS_80},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.covered << "/10 at level " << r.level);
@@ -666,13 +696,30 @@ TEST_F(ScanFixture, BonusRowsAndLevelsFromTheScan) {
         Layout({"##########", ".........."}, {ink, "##########"}, {"..........", ".........."});
         small->level = r.level;
         host.calls.clear();
+        host.sounds.clear();
         Scan();
         EXPECT_EQ(small->coveredPixels, r.covered);
         EXPECT_EQ(small->message, r.message);
         EXPECT_EQ(small->score, r.score);
         EXPECT_EQ(small->level, r.nextLevel);
+        std::vector<int> stageSounds;
+        for (const auto& s : host.sounds)
+            if (s.sound != GameHost::SOUND_SCAN) stageSounds.push_back(s.sound);
+        EXPECT_EQ(stageSounds, r.sound < 0 ? std::vector<int>{} : std::vector<int>{r.sound});
         EXPECT_FLOAT_EQ(small->lastCoverage, r.covered * 10.0f);
         EXPECT_EQ(host.calls, std::vector<std::string>{"ShowBlotFade 300"});
+    }
+}
+
+// The scan ticks every sixteen rows, rising to an octave at the bottom.
+TEST_F(ScanFixture, TheScanTicksAsItGoesDown) {
+    std::vector<std::string> rows(64, "....");
+    Layout(rows, rows, rows);
+    Scan();
+    ASSERT_EQ(host.sounds.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(host.sounds[i].sound, GameHost::SOUND_SCAN);
+        EXPECT_DOUBLE_EQ(host.sounds[i].pitch, 12.0 * 16 * i / 64);
     }
 }
 

@@ -36,6 +36,16 @@ class FakeHost : public GameHost {
         calls.push_back("PlayfieldKeyUp " + std::to_string(keyCode));
     }
 
+    struct PlayedSound {
+        Sound sound;
+        int pan;
+        double pitch;
+    };
+    void PlaySound(Sound sound, int pan, double pitch) override {
+        sounds.push_back({sound, pan, pitch});
+    }
+    std::vector<PlayedSound> sounds;
+
     bool padIsController = false;
     bool padDisconnected = false; // a controller was pulled out in the current tick
     bool playPaused = false;

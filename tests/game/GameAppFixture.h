@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,6 +110,7 @@ class GameData {
         fs::create_directories(dir / "properties");
         fs::create_directories(dir / "images");
         fs::create_directories(dir / "fonts");
+        fs::create_directories(dir / "sounds");
         fs::copy_file(fs::path(VELL_TEST_DATA_DIR) / "fonts" / "shadowed.txt",
                       dir / "fonts" / "shadowed.txt");
         fs::copy_file(fs::path(VELL_TEST_DATA_DIR) / "fonts" / "shadowed_glyphs.png",
@@ -148,8 +151,16 @@ class GameData {
                           "<Image id=\"IMG_LOADER_BG\" path=\"loader_bg.png\"/>\n"
                           "<Image id=\"IMG_LOADER_OUTLINE\" path=\"loader_outline.png\"/>\n"
                           "</Resources>\n";
+        // Every sound a short beep of its own pitch.
+        std::string sounds;
+        for (int s = 0; s < GameHost::kNumSounds; ++s) {
+            std::string file = std::string(GameRes::kSoundIds[s]);
+            Wav(dir / "sounds" / (file + ".wav"), 200 + 50 * s);
+            sounds += "<Sound id=\"" + file + "\" path=\"sounds/" + file + "\"/>\n";
+        }
         if (withGameGroup)
-            xml += "<Resources id=\"Game\">\n"
+            xml += "<Resources id=\"Game\">\n<SetDefaults path=\"\"/>\n" + sounds +
+                   "<SetDefaults path=\"images\"/>\n"
                    "<Font id=\"FNT_POINTS\" path=\"!ref:FNT_MAIN\"/>\n"
                    "<Font id=\"FNT_SCORE\" path=\"!ref:FNT_MAIN\"/>\n"
                    "<Image id=\"IMG_BG_PARCHMENT\" path=\"parchment.png\"/>\n"
@@ -171,6 +182,35 @@ class GameData {
     }
 
   private:
+    // A tenth of a second of a sine, mono 16-bit at 22050 samples per second.
+    static void Wav(const fs::path& path, int hz) {
+        const int frames = 2205;
+        std::string bytes = "RIFF";
+        auto u32 = [&bytes](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes += static_cast<char>(v >> (8 * i));
+        };
+        auto u16 = [&bytes](uint32_t v) {
+            bytes += static_cast<char>(v);
+            bytes += static_cast<char>(v >> 8);
+        };
+        u32(36 + frames * 2);
+        bytes += "WAVEfmt ";
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        bytes += "data";
+        u32(frames * 2);
+        for (int i = 0; i < frames; ++i)
+            u16(static_cast<uint16_t>(
+                static_cast<int16_t>(8000 * std::sin(2 * 3.141592653589793 * hz * i / 22050.0))));
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
     template <class F> static void Png(const fs::path& path, int w, int h, F colour) {
         auto img = ImageLib::Image::Create(w, h);
         ASSERT_TRUE(img);
