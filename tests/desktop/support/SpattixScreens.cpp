@@ -1,6 +1,7 @@
 #include "SpattixScreens.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace Desktop::Spattix {
 
@@ -74,6 +75,29 @@ Spot OptionsDialog(const Picture& screen) {
     for (int x = 0; x + kEdgeDistance < kWidth - 4; ++x)
         if (edge(x, 4) && edge(x + kEdgeDistance, -4)) return {x, kOptionsTitle.y};
     return {};
+}
+
+bool FocusMarkOn(const Picture& screen, Spot button) {
+    if (screen.width != kWidth || screen.height != kHeight) return false;
+    // The button is 130 by 32 around the spot; the mark's outer lines lie
+    // three and four pixels inside its edges.
+    const int left = button.x - 65, top = button.y - 16;
+    auto purple = [&](int x, int y) {
+        uint32_t p = screen.At(x, y);
+        return std::abs(Red(p) - 150) < 25 && std::abs(Green(p) - 40) < 25 &&
+               std::abs(Blue(p) - 116) < 25;
+    };
+    return purple(left + 3, button.y) && purple(left + 4, button.y) && purple(button.x, top + 3) &&
+           purple(left + 126, button.y);
+}
+
+bool InkCovers(const Picture& screen) {
+    if (screen.width != kWidth || screen.height != kHeight) return false;
+    int dark = 0;
+    for (int y = 0; y < kHeight; y += 2)
+        for (int x = 0; x < kWidth; x += 2)
+            if (Red(screen.At(x, y)) + Green(screen.At(x, y)) + Blue(screen.At(x, y)) < 180) ++dark;
+    return dark * 2 > (kWidth / 2) * (kHeight / 2);
 }
 
 } // namespace Desktop::Spattix

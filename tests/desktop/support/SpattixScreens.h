@@ -22,6 +22,11 @@ Spot ContinueLink(const Picture& screen);
 constexpr Spot kStartButton{320, 336}, kOptionsButton{320, 376}, kQuitButton{320, 416};
 // The menu is up: its three buttons are drawn (the title screen is white there).
 bool MenuShown(const Picture& screen);
+// The button (one of the menu's) wears the keyboard's focus mark: a frame of
+// ink purple three pixels inside its edges.
+bool FocusMarkOn(const Picture& screen, Spot button);
+// Ink covers at least half the screen (the transition into a stage).
+bool InkCovers(const Picture& screen);
 
 // The options dialog as it opens, 400 by 350 in the middle of the screen: its
 // title bar, the music volume slider's thumb and the button that closes it.
