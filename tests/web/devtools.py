@@ -163,10 +163,18 @@ class Browser:
         return result["result"].get("value")
 
     def navigate(self, url):
-        self.call("Page.navigate", url=url)
+        self._leave_document(lambda: self.call("Page.navigate", url=url))
 
     def reload(self):
-        self.call("Page.reload", ignoreCache=True)
+        self._leave_document(lambda: self.call("Page.reload", ignoreCache=True))
+
+    def _leave_document(self, go):
+        # The old document answers until the new one replaces it: it is marked,
+        # and only a document without the mark counts as the new one.
+        self.evaluate("window.vellOldDocument = true")
+        go()
+        self.wait_for("!window.vellOldDocument && document.readyState !== 'loading'",
+                      "the new document")
 
     def wait_for(self, expression, what, deadline_s=DEADLINE_S):
         """Polls a page expression until it is truthy; its value."""
@@ -179,7 +187,10 @@ class Browser:
             if value:
                 return value
             time.sleep(0.05)
-        log = self.evaluate("window.vell ? vell.log.slice(-40).join('\\n') : ''")
+        try:
+            log = self.evaluate("window.vell ? vell.log.slice(-40).join('\\n') : ''")
+        except RuntimeError as e:
+            log = "(unreadable: %s)" % e
         raise TimeoutError("%s did not happen within %d s; page log:\n%s" % (what, deadline_s, log))
 
     def key(self, code, key, text="", alt=False):

@@ -44,6 +44,8 @@ class ProbeApp : public GameApp {
     int timedFrames = 0;
     // "first frame" on standard error at the first present.
     bool reportFirstFrame = false;
+    // "menu shown" on standard error once the main menu has come up.
+    bool reportMenu = false;
 
     // Where no music library can be loaded by name (a browser page) the
     // music player is the silent one instead of a fatal "Can't find".
@@ -69,6 +71,10 @@ class ProbeApp : public GameApp {
         if (endWithDemo && playingDemoSeen && (!IsPlayingDemo() || updateCount > demoEndTick + 100))
             quitRequested = true;
         if (IsPlayingDemo()) playingDemoSeen = true;
+        if (reportMenu && !menuSeen && GetMenuScreen()) {
+            menuSeen = true;
+            std::fprintf(stderr, "menu shown\n");
+        }
         return result;
     }
 
@@ -118,6 +124,7 @@ class ProbeApp : public GameApp {
     bool frozen = false;
     bool playingDemoSeen = false;
     bool presentedOnce = false;
+    bool menuSeen = false;
 };
 
 } // namespace Vell
