@@ -26,10 +26,13 @@ NATIVE = os.environ.get("VELL_NATIVE_BUILD", "")
 
 
 def run(args, what):
-    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+    """A program's standard output (its diagnostics, on standard error, show
+    only when it fails: the game repeats some lines there)."""
+    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                           timeout=600)
     if proc.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s" % (what, proc.returncode, proc.stdout))
+        raise AssertionError("%s failed (%d):\n%s%s" % (what, proc.returncode, proc.stdout,
+                                                         proc.stderr))
     return proc.stdout
 
 

@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -90,7 +91,9 @@ class Browser:
              "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
              "--autoplay-policy=no-user-gesture-required",
              "about:blank"],
-            stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            # Its own process group: its helpers (renderer, GPU, zygote) end with it.
+            start_new_session=True)
         self.ws = None
         self.next_id = 0
         self.events = []
@@ -234,6 +237,10 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)  # any helper left behind
+        except ProcessLookupError:
+            pass
         self.log.close()
 
 
