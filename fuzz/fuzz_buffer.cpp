@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/app/Buffer.h"
+#include "framework/demo/Buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Vell::CrashSubmission s;

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Vell::DemoFileContents demo;
     if (!Vell::ParseDemoFile(data, size, demo)) return 0;
+    const Vell::DemoStreamCheck check = Vell::CheckDemoStream(demo);
+    if (check.valid && (check.lastTick < 0 || check.records < 0)) __builtin_trap();
     Vell::Buffer stream;
     stream.SetData(demo.events);
     int tick = 0;

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "framework/app/HTTPResponseParser.h"
+#include "framework/net/HTTPResponseParser.h"
 
 // The answer arrives in receives of up to 256 bytes; the first input byte
 // picks a smaller piece size so that every split point of lines and chunks is

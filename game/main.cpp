@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<Vell::GameApp>();
     app->Init();
     app->Start();
+    // Non-zero when something the player relies on failed (settings not saved).
+    const int status = app->exitStatus;
     app.reset();
-    return 0;
+    return status;
 }

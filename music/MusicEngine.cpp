@@ -61,7 +61,10 @@ void MusicEngine::Render(int16_t* stereo, int frames) {
         const size_t got =
             openmpt_module_read_interleaved_stereo(module.mod, Vell::AudioDevice::kOutputRate,
                                                    static_cast<size_t>(frames), scratch.data());
-        if (got < static_cast<size_t>(frames) && !module.looping) module.playing = false;
+        if (got < static_cast<size_t>(frames) && !module.looping) {
+            module.playing = false;
+            module.ended = true;
+        }
         const int64_t gain =
             static_cast<int64_t>(module.volume) * moduleVolume * outputVolume; // /1e6
         for (size_t i = 0; i < got * 2; ++i) {
@@ -288,8 +291,9 @@ void MusicEngine::PlayModule(uint32_t module, int order, int looping, bool resta
     openmpt_module_set_repeat_count(m->mod, m->looping ? -1 : 0);
     if (order >= 0)
         openmpt_module_set_position_order_row(m->mod, order, 0);
-    else if (restart || !m->playing)
+    else if (restart || m->ended)
         openmpt_module_set_position_seconds(m->mod, 0.0);
+    m->ended = false;
     m->playing = true;
     m->paused = false;
 }

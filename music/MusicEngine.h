@@ -52,7 +52,8 @@ class MusicEngine {
     uint32_t LoadModule(const std::string& fileName);
     uint32_t LoadModuleFromMemory(const uint8_t* data, size_t size);
     void FreeModule(uint32_t module);
-    // looping: 1 or 0, -1 keeps the module's setting.
+    // looping: 1 or 0, -1 keeps the module's setting. Without an order and without restart
+    // a stopped module carries on where it stopped (from the start once it has ended).
     void PlayModule(uint32_t module, int order, int looping, bool restart);
     void StopModule(uint32_t module);
     void SetModulePaused(uint32_t module, bool paused);
@@ -84,6 +85,7 @@ class MusicEngine {
         bool playing = false;
         bool paused = false;
         bool looping = true;
+        bool ended = false; // played to its end without looping: a new play starts over
     };
 
     void ApplyChannelVolume(Channel& channel);

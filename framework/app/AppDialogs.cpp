@@ -94,7 +94,8 @@ DDImage* VellAppBase::LoadImageFromFile(const std::string& path) {
 
 void VellAppBase::ShowResourceError(bool exitAfter) {
     ShowFatalError(resourceManager ? resourceManager->GetErrorText() : std::string());
-    if (exitAfter) ExitApp(0);
+    // The program cannot run without its data: a failure, as its status says.
+    if (exitAfter) ExitApp(1);
 }
 
 } // namespace Vell

@@ -7,6 +7,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
+#include "framework/sound/DeferredMusicInterface.h"
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "framework/sound/SoundInstance.h"
@@ -29,19 +30,36 @@ void VellAppBase::CreateSoundManager() {
     auto report = [this](const std::string& text, const std::string& title) {
         ShowMessageBox(text, title, MB_OK | MB_ICONERROR);
     };
+    // The FMOD-style library decodes MP3 effects where it is preferred; a
+    // program without it plays its other sounds all the same.
+    bool useFmod = preferFmod && audioDevice && audioDevice->IsOpen();
+    if (useFmod && !MusicLibrary::IsAvailable(MusicLibrary::kFmodFileName)) {
+        MusicLibrary::ReportMissing(MusicLibrary::kFmodFileName);
+        useFmod = false;
+    }
     soundManager = std::make_unique<DSoundManager>(
-        audioDevice.get(), preferFmod, [this] { return Now(); },
+        audioDevice.get(), useFmod, [this] { return Now(); },
         soundDisabled ? nullptr : WindowArgument(mainWindow), report);
     if (resourceManager) resourceManager->SetSoundManager(soundManager.get());
 }
 
 MusicInterface* VellAppBase::CreateMusicPlayer() {
     if (soundDisabled) return new MusicInterface();
-    auto report = [this](const std::string& text, const std::string& title) {
-        ShowMessageBox(text, title, MB_OK | MB_ICONERROR);
-    };
-    if (preferFmod) return new FModMusicInterface(audioDevice.get(), report);
-    return new BassMusicInterface(WindowArgument(invisibleWindow), audioDevice.get(), report);
+    // The library is optional and loaded only for the first song: a program
+    // that never loads one never loads it, and without it the music is silent.
+    return new DeferredMusicInterface([this]() -> std::unique_ptr<MusicInterface> {
+        const char* file = preferFmod ? MusicLibrary::kFmodFileName : MusicLibrary::kBassFileName;
+        if (!MusicLibrary::IsAvailable(file)) {
+            MusicLibrary::ReportMissing(file);
+            return nullptr;
+        }
+        auto report = [this](const std::string& text, const std::string& title) {
+            ShowMessageBox(text, title, MB_OK | MB_ICONERROR);
+        };
+        if (preferFmod) return std::make_unique<FModMusicInterface>(audioDevice.get(), report);
+        return std::make_unique<BassMusicInterface>(WindowArgument(invisibleWindow),
+                                                    audioDevice.get(), report);
+    });
 }
 
 void VellAppBase::ReleaseSound() {

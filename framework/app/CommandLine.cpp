@@ -1,23 +1,42 @@
-// The command line: demo recording and playback, screensaver mode and the
-// crash-reporter test.
+// The command line: demo recording and playback, screensaver mode, the
+// crash-reporter test, and what a terminal user asks (--help, --version, -verbose).
 #include <algorithm>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "framework/app/VellAppBase.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/util/Path.h"
 
 namespace Vell {
 
 void VellAppBase::ReadCommandLine() {
     std::string line = platform->GetCommandLine();
-    // Skip the program path; a quoted path may hold spaces.
+    // The first word is always taken for the program's path: a line that
+    // starts with a parameter would lose it without a word (a lone "-play"
+    // would never play), so it is refused instead.
+    if (!line.empty() && line[0] == '-') {
+        ShowFatalError("Invalid Command Line: \"" + line +
+                       "\" starts with a parameter; the program's name must come first (\"game " +
+                       line + "\")");
+        ExitApp(1);
+    }
+    // Skip the program path; a quoted path may hold spaces and doubled quotes.
     size_t pos = 0;
     if (!line.empty() && line[0] == '"') {
-        size_t close = line.find('"', 1);
-        pos = close == std::string::npos ? line.size() : close + 1;
+        pos = line.size();
+        for (size_t i = 1; i < line.size(); ++i) {
+            if (line[i] != '"') continue;
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+                continue;
+            }
+            pos = i + 1;
+            break;
+        }
     }
     size_t space = line.find(' ', pos);
     if (space != std::string::npos) ParseCommandLine(line.substr(space + 1));
@@ -46,7 +65,11 @@ void VellAppBase::ParseCommandLine(const std::string& text) {
         char c = text[i];
         bool end = false;
         bool closedHere = false;
-        if (c == '"') {
+        if (c == '"' && inQuotes && i + 1 < text.size() && text[i + 1] == '"') {
+            // A doubled quote inside quotes is one quote of the argument.
+            (afterEquals ? value : name) += c;
+            ++i;
+        } else if (c == '"') {
             inQuotes = !inQuotes;
             if (!inQuotes) end = closedHere = true;
         } else if (c == ' ' && !inQuotes) {
@@ -123,12 +146,55 @@ void VellAppBase::HandleCommandLineParam(const std::string& name, const std::str
     } else if (name == "-screensaver") {
         screensaverMode = true;
     } else if (name == "-crash") {
-        // As for an unhandled fault: the crash reporter's signal handler takes over.
-        std::raise(SIGSEGV);
-    } else {
-        ShowFatalError("Invalid Command Line Param: " + name);
+        // An unhandled fault, an access violation: the crash reporter's signal
+        // handler takes over (a raised signal would read as one sent by kill).
+        CrashReporter::CrashNow();
+    } else if (name == "-verbose" || name == "--verbose") {
+        SetDeveloperOutput(true);
+    } else if (name == "--help" || name == "-h") {
+        // Answers for a terminal: nothing else is started, no lock is taken.
+        std::fputs(CommandLineUsage().c_str(), stdout);
         ExitApp(0);
+    } else if (name == "--version" || name == "-v") {
+        std::printf("%s%s%s\n", productName.c_str(), productVersion.empty() ? "" : " ",
+                    productVersion.c_str());
+        ExitApp(0);
+    } else {
+        // A mistyped start is a usage error, as a command line tool reports it.
+        ShowFatalError("Invalid Command Line Param: " + name);
+        ExitApp(2);
     }
+}
+
+std::string VellAppBase::CommandLineUsage() {
+    // The program's name as it was started.
+    std::string program = platform->GetCommandLine();
+    if (!program.empty() && program[0] == '"') {
+        size_t close = program.find('"', 1);
+        program = program.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        program = program.substr(0, program.find(' '));
+    }
+    program = program.substr(program.find_last_of('/') + 1);
+    if (program.empty()) program = productName;
+    std::string text = "Usage: " + program + " [PARAMETER]...\n";
+    text += "Starts " + productName + (productVersion.empty() ? "" : " " + productVersion) +
+            ". A value follows its parameter after an equals sign.\n\n";
+    text += "  -h, --help          show this text and end\n"
+            "  -v, --version       show the name and version and end\n"
+            "  -verbose            statistics and developer notes on standard error\n"
+            "                      (also VELL_VERBOSE=1 in the environment)\n"
+            "  -record             record the game into the demo file\n"
+            "  -play               play the demo file back\n"
+            "  -demofile=FILE      the demo file (default: " +
+            demoFilePrefix +
+            ".dmo)\n"
+            "  -recnum=N           record into numbered demo files, keeping the newest N\n"
+            "  -playnum=N          play the N-th newest numbered demo file back\n"
+            "  -colordepth=16|32   draw in 16-bit or 32-bit colour\n"
+            "  -screensaver        run as a screensaver\n"
+            "  -crash              test the crash reporter\n";
+    return text;
 }
 
 } // namespace Vell

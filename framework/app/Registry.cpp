@@ -4,6 +4,7 @@
 // from the demo instead of the store, so a demo replays the same on a machine
 // with other settings.
 #include <algorithm>
+#include <cstdio>
 
 #include "framework/app/VellAppBase.h"
 
@@ -50,9 +51,6 @@ bool StringFrom(uint32_t type, const std::vector<uint8_t>& bytes, std::string& v
     return true;
 }
 
-constexpr int kDemoRegistryRead = 11;
-constexpr int kDemoRegistryWrite = 12;
-
 } // namespace
 
 SettingsStore* VellAppBase::GetSettingsStore() {
@@ -67,15 +65,15 @@ SettingsStore* VellAppBase::GetSettingsStore() {
 bool VellAppBase::RegistryWriteData(const std::string& valueName, uint32_t type,
                                     const uint8_t* bytes, uint32_t length) {
     if (registryKey.empty()) return false;
-    if (playingDemo && !closeRequested) {
-        if (!TakeSyncRecord(kDemoRegistryWrite)) return false;
-        return demoBuffer.ReadNumBits(1, false) != 0;
+    // A replayed run never touches the player's settings: its writes are
+    // answered from the demo, and once the player has closed the window
+    // (the recording's answers no longer line up) nothing is written at all.
+    if (playingDemo) {
+        if (closeRequested || !demo.TakeSyncRecord(DEMO_REGISTRY_WRITE)) return false;
+        return demo.buffer.ReadNumBits(1, false) != 0;
     }
     bool ok = StoreWrite(valueName, type, bytes, length);
-    if (recordingDemo) {
-        RecordDemoCommand(kDemoRegistryWrite);
-        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
-    }
+    if (recordingDemo) demo.RecordRegistryWrite(ok, updateCount);
     return ok;
 }
 
@@ -97,29 +95,22 @@ bool VellAppBase::RegistryReadData(const std::string& valueName, uint32_t& type,
                                    std::vector<uint8_t>& bytes) {
     if (registryKey.empty()) return false;
     if (playingDemo && !closeRequested) {
-        if (!TakeSyncRecord(kDemoRegistryRead)) return false;
-        if (demoBuffer.ReadNumBits(1, false) == 0) return false;
-        uint32_t recordedType = demoBuffer.ReadNumBits(32, false);
-        uint32_t length = demoBuffer.ReadNumBits(32, false);
+        Buffer& stream = demo.buffer;
+        if (!demo.TakeSyncRecord(DEMO_REGISTRY_READ)) return false;
+        if (stream.ReadNumBits(1, false) == 0) return false;
+        uint32_t recordedType = stream.ReadNumBits(32, false);
+        uint32_t length = stream.ReadNumBits(32, false);
         // A length beyond the stream is a damaged demo, not an allocation.
-        if (length > demoBuffer.BitsRemaining() / 8) return false;
+        if (length > stream.BitsRemaining() / 8) return false;
         type = recordedType;
         bytes.resize(length);
-        demoBuffer.ReadBytes(bytes.data(), length);
+        stream.ReadBytes(bytes.data(), length);
         return true;
     }
     std::vector<uint8_t> found;
     uint32_t foundType = 0;
     bool ok = StoreRead(valueName, foundType, found);
-    if (recordingDemo) {
-        RecordDemoCommand(kDemoRegistryRead);
-        demoBuffer.WriteNumBits(ok ? 1 : 0, 1);
-        if (ok) {
-            demoBuffer.WriteNumBits(foundType, 32);
-            demoBuffer.WriteNumBits(static_cast<uint32_t>(found.size()), 32);
-            demoBuffer.WriteBytes(found.data(), found.size());
-        }
-    }
+    if (recordingDemo) demo.RecordRegistryRead(ok, foundType, found, updateCount);
     if (!ok) return false;
     type = foundType;
     bytes = std::move(found);
@@ -146,7 +137,7 @@ bool VellAppBase::RegistryReadString(const std::string& valueName, std::string& 
 }
 
 bool VellAppBase::RegistryEraseValue(const std::string& valueName) {
-    SettingsStore* store = GetSettingsStore();
+    SettingsStore* store = playingDemo ? nullptr : GetSettingsStore();
     if (!store) return false;
     std::string subKey, name;
     SplitValueName(valueName, subKey, name);
@@ -217,15 +208,42 @@ void VellAppBase::LoadSettings() {
 
 void VellAppBase::SaveSettings() {
     // Mutes from focus loss and minimising are not the player's choice.
-    RegistryWriteInteger("MusicVolume", static_cast<int>(musicVolume * 100));
-    RegistryWriteInteger("SfxVolume", static_cast<int>(sfxVolume * 100));
-    RegistryWriteInteger("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
-    RegistryWriteInteger("ScreenMode", windowed ? 0 : 1);
-    RegistryWriteInteger("PreferredX", preferredX);
-    RegistryWriteInteger("PreferredY", preferredY);
-    RegistryWriteInteger("CustomCursors", customCursors ? 1 : 0);
-    RegistryWriteInteger("InProgress", 0);
-    RegistryWriteBoolean("WaitForVSync", waitForVSync);
+    bool ok = true;
+    auto write = [&ok, this](const char* name, int value) {
+        ok = RegistryWriteInteger(name, value) && ok;
+    };
+    write("MusicVolume", static_cast<int>(musicVolume * 100));
+    write("SfxVolume", static_cast<int>(sfxVolume * 100));
+    write("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
+    write("ScreenMode", windowed ? 0 : 1);
+    write("PreferredX", preferredX);
+    write("PreferredY", preferredY);
+    write("CustomCursors", customCursors ? 1 : 0);
+    write("InProgress", 0);
+    ok = RegistryWriteBoolean("WaitForVSync", waitForVSync) && ok;
+    // A playback writes nothing of its own; without a key there is nothing to keep.
+    if (!ok && !playingDemo && !registryKey.empty()) ReportSettingsNotSaved();
+}
+
+void VellAppBase::ReportSettingsNotSaved() {
+    // A failed save is never silent: the player would find the settings gone
+    // at the next start. Told once per run, and the process ends with 1.
+    exitStatus = 1;
+    if (settingsSaveReported) return;
+    settingsSaveReported = true;
+    SettingsStore* store = GetSettingsStore();
+    std::string text;
+    if (!store) {
+        text = "The settings could not be saved: there is no settings folder "
+               "(neither XDG_CONFIG_HOME nor HOME names one).";
+    } else {
+        text = "The settings could not be saved to " + store->GetLocation();
+        std::string why = store->GetLastError();
+        text += why.empty() ? "." : ": " + why + ".";
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    if (platform->HasMainWindow()) ShowMessageBox(text, "Settings Not Saved", MB_OK | MB_ICONERROR);
 }
 
 } // namespace Vell

@@ -9,6 +9,8 @@
 // other, and a failure of both ends the program.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <tuple>
 
 #include "framework/app/VellAppBase.h"
@@ -109,15 +111,75 @@ DDImage* VellAppBase::GetScreenImage() {
 // ---------------------------------------------------------------------------
 // Main window and display initialisation
 
+void VellAppBase::RequireDisplay() {
+    std::string error;
+    if (platform->InitVideo(&error)) return;
+    ShowFatalError("Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL " + error);
+    ExitApp(1);
+}
+
+void VellAppBase::RequireSettingsFolder() {
+    // Settings are written all through a run (and at its end): a folder that
+    // cannot take them would lose the player's choices without a word.
+    if (registryKey.empty() || screensaverMode || playingDemo) return;
+    std::string folder = platform->GetSettingsFolder(GetString("RegistryKey", registryKey));
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (std::filesystem::is_directory(folder) && platform->CanWriteFolder(folder)) return;
+    std::string why = ec ? " (" + ec.message() + ")" : std::string();
+    ShowFatalError("The settings folder " + folder + " cannot be written" + why +
+                   ". Make it writable, or set XDG_CONFIG_HOME to a folder that is, and start "
+                   "again.");
+    ExitApp(1);
+}
+
+int VellAppBase::FittingScale(int scale) {
+    DisplayInfo info = platform->GetDisplayInfo();
+    if (info.workWidth <= 0 || info.workHeight <= 0) return std::max(scale, 1);
+    while (scale > 1 && (width * scale > info.workWidth || height * scale > info.workHeight))
+        --scale;
+    return std::max(scale, 1);
+}
+
+void VellAppBase::LoadWindowScale() {
+    int scale = 0;
+    if (MachineRegistryReadInteger("WindowScale", scale)) windowScale = std::clamp(scale, 1, 16);
+}
+
+void VellAppBase::SaveWindowScale() {
+    // What the player made of the window: a window made bigger keeps the
+    // whole number of screens it holds.
+    if (physWindowed && mainWindow != 0 && !minimized) windowScale = platform->GetWindowScale();
+    MachineRegistryWriteInteger("WindowScale", windowScale);
+}
+
+void VellAppBase::SetWindowScale(int scale) {
+    windowScale = FittingScale(std::clamp(scale, 1, 16));
+    if (!physWindowed || mainWindow == 0) return;
+    int x = 0, y = 0;
+    if (platform->GetWindowPosition(&x, &y)) {
+        preferredX = x;
+        preferredY = y;
+    }
+    CreateMainWindow();
+}
+
 void VellAppBase::PlaceWindow(int* x, int* y) {
     DisplayInfo info = platform->GetDisplayInfo();
     *x = -1;
     *y = -1;
     if (info.workWidth <= 0 || info.workHeight <= 0) return;
-    // The client area is the whole window here: there is no frame to add.
-    int outerW = width, outerH = height;
+    // The client area, as the window's position is kept: the window manager's
+    // frame goes around it.
+    int outerW = width * windowScale, outerH = height * windowScale;
     int right = info.workX + info.workWidth, bottom = info.workY + info.workHeight;
-    if (preferredX == -1) {
+    // A place off the work area altogether (kept from a bigger screen, or
+    // another screen that is gone) is no place: the window starts afresh.
+    bool offScreen = preferredX != -1 &&
+                     (preferredX >= right || preferredY >= bottom ||
+                      preferredX + outerW <= info.workX || preferredY + outerH <= info.workY);
+    if (preferredX == -1 || offScreen) {
         *x = info.workX + (info.workWidth - outerW) / 2;
         *y = info.workY + static_cast<int>((info.workHeight - outerH) * 0.382);
         return;
@@ -151,7 +213,10 @@ int VellAppBase::InitDisplay() {
         PreDisplayInitHook();
         result = ddInterface->Init(physWindowed);
     }
-    refreshRate = ddInterface->refreshRate;
+    // During playback the rate the ticks are grouped by is the recorded one
+    // (the demo's screen-mode records set it): the live display's own rate,
+    // found again after Alt+Enter, F8 or a lost display, would regroup them.
+    if (!playingDemo) refreshRate = ddInterface->refreshRate;
     if (recordingDemo) RecordScreenMode();
     // A test that ran anew (new card or driver) makes the old choice void. A
     // test answered from its stored findings leaves the player's choice alone,
@@ -193,6 +258,8 @@ void VellAppBase::CreateMainWindow() {
 
     bool wantWindow = (windowed || playingDemo) && !desktopModeFullScreen;
     int x = -1, y = -1;
+    windowScale = FittingScale(windowScale);
+    platform->SetWindowScale(windowScale);
     if (wantWindow) PlaceWindow(&x, &y);
     bool created = platform->CreateMainWindow(windowTitle, width, height, wantWindow, x, y);
     if (!created && wantWindow) {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/DDImage.h"
 #include "framework/graphics/DDInterface.h"
@@ -16,6 +16,8 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/util/DataFolder.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Dialog.h"
 #include "framework/widget/Widget.h"
@@ -73,9 +75,13 @@ VellAppBase::~VellAppBase() {
 void VellAppBase::Init() {
     primaryThreadId = std::this_thread::get_id();
     if (shuttingDown) return;
-    // (The check for the display and sound libraries has no counterpart here:
-    // nothing is loaded by name; a missing display shows up in CreateMainWindow.)
+    // The command line first: --help and --version answer without a display.
     if (!commandLineRead) ReadCommandLine();
+    // Where the design checked for its display and sound libraries: without a
+    // display, or a folder for the settings, nothing else is taken (no lock,
+    // no settings).
+    RequireDisplay();
+    RequireSettingsFolder();
 
     if (screensaverMode) singleInstance = false;
     if (singleInstance) {
@@ -86,12 +92,13 @@ void VellAppBase::Init() {
         }
     }
 
-    std::string folder = platform->GetProgramFolder();
-    if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
+    const DataFolder data = FindDataFolder(platform->GetProgramFolder(), dataFolderName);
+    if (!data.path.empty() && !ChangeDirHook(data.path)) platform->SetCurrentFolder(data.path);
     // Crash reports, screenshots and the screensaver's log are written beside
     // the program; a player cannot write into an installed program's folder,
-    // so then they go to the user's own folder.
-    if (!platform->CanWriteFolder(".")) {
+    // and an installed one is never written even when it could be (it belongs
+    // to the package), so then they go to the user's own folder.
+    if (data.installed || !platform->CanWriteFolder(".")) {
         std::string own = platform->GetUserFilesFolder(registryKey);
         if (!own.empty()) {
             CrashReporter::Get().PlaceFilesIn(own);
@@ -101,19 +108,23 @@ void VellAppBase::Init() {
         }
     }
 
-    randSeed = Now();
+    // The machine's tick count, not the loop's clock (which starts at 0 with
+    // the program): every start deals a new game. A demo seeds from its file.
+    randSeed = platform->GetTickCount();
     SeedRand(randSeed);
     if (playingDemo) {
         std::string error;
         if (!LoadDemoFile(error)) {
             playingDemo = false;
             ShowFatalError(error);
-            ExitApp(0);
+            // A demo that cannot be played is a failed start.
+            ExitApp(1);
         }
     }
     PreSettingsHook();
-    std::srand(Now());
+    std::srand(platform->GetTickCount());
     LoadSettings();
+    LoadWindowScale();
 
     // There are no window classes; the hidden window is a handle number only,
     // messages addressed to it come from the platform's doorbell.
@@ -133,6 +144,8 @@ void VellAppBase::Init() {
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
     if (!soundManager) CreateSoundManager();
+    // Decoded sounds are cached beside their files, which an installation keeps as shipped.
+    if (data.installed) soundManager->SetWriteCache(false);
     SetSfxVolume(sfxVolume);
     musicInterface.reset(CreateMusicPlayer());
     SetMusicVolume(musicVolume);
@@ -178,18 +191,20 @@ void VellAppBase::FinishRunning() {
     running = false;
     WaitForLoadingThread();
 
+    // A developer's figures: only when asked for (-verbose, VELL_VERBOSE=1).
     double seconds = static_cast<double>(Now() - startTime) / 1000.0;
-    std::fprintf(stderr, "Seconds       = %g\n", seconds);
-    std::fprintf(stderr, "Sleep Count   = %d\n", sleepCount);
-    std::fprintf(stderr, "Update Count  = %d\n", updateCount);
-    std::fprintf(stderr, "Draw Count    = %d\n", drawCount);
-    std::fprintf(stderr, "Draw Time     = %d\n", drawTimeMs);
-    std::fprintf(stderr, "Screen Blt    = %d\n", screenBltMs);
+    DeveloperPrintf("Seconds       = %g\n", seconds);
+    DeveloperPrintf("Sleep Count   = %d\n", sleepCount);
+    DeveloperPrintf("Update Count  = %d\n", updateCount);
+    DeveloperPrintf("Draw Count    = %d\n", drawCount);
+    DeveloperPrintf("Draw Time     = %d\n", drawTimeMs);
+    DeveloperPrintf("Screen Blt    = %d\n", screenBltMs);
     if (drawTimeMs + screenBltMs > 0)
-        std::fprintf(stderr, "Avg FPS       = %d\n", drawCount * 1000 / (drawTimeMs + screenBltMs));
+        DeveloperPrintf("Avg FPS       = %d\n", drawCount * 1000 / (drawTimeMs + screenBltMs));
 
     OnMainLoopExit();
     SaveSettings();
+    SaveWindowScale();
 }
 
 // ---------------------------------------------------------------------------
@@ -246,7 +261,8 @@ bool VellAppBase::RunHeadlessTicks(int ticks, long maxPasses) {
 
 bool VellAppBase::RunFrameStep(bool allowSleep) {
     double T, F;
-    if (vsyncPacing) {
+    // A display that reports no refresh rate paces like no vsync at all.
+    if (vsyncPacing && refreshRate > 0) {
         T = static_cast<float>((1000.0f / static_cast<float>(refreshRate)) /
                                static_cast<float>(updateSpeed));
         F = 1000.0f / static_cast<float>(frameTimeMs * refreshRate);
@@ -254,13 +270,19 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         T = frameTimeMs / updateSpeed;
         F = 1.0;
     }
-    bool V = !playingDemo && vsyncPacing && !lastDrawSkipped && !vsyncPacingBroken &&
-             (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
+    bool V = !playingDemo && vsyncPacing && refreshRate > 0 && !lastDrawSkipped &&
+             !vsyncPacingBroken && (!physWindowed || (waitForVSync && !sleepForVSyncInWindow));
 
     if (quitRequested) Shutdown();
+    FlushDemoRecording();
     if (playingDemo && RunDemoFastForward(F)) return true;
     if (paused || updateSpeed <= 0) {
         FlushDeferredDeletes();
+        // Nothing is owed while paused: wait a tick's time for input instead
+        // of spinning a core on an empty loop.
+        if (!allowSleep) return false;
+        ++sleepCount;
+        platform->GetClock().SleepMs(frameTimeMs);
         return true;
     }
 
@@ -284,7 +306,9 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
         if (!playingDemo && updateSpeed == 1.0) {
             ++ticksSinceCheck;
             if (ticksSinceCheck >= (frameTimeMs + 999) / frameTimeMs) {
-                if (now - fastRunCheckTime <= 750) {
+                // Steps that came three quarters faster than their refresh
+                // period: the presents are not waiting for the display.
+                if (now - fastRunCheckTime <= static_cast<uint32_t>(0.75 * ticksSinceCheck * T)) {
                     if (++fastRunCount >= 3) vsyncPacingBroken = true;
                 } else {
                     fastRunCount = 0;
@@ -326,6 +350,23 @@ bool VellAppBase::RunFrameStep(bool allowSleep) {
 }
 
 void VellAppBase::DoTickGroup(double ticksPerStep) {
+    if (ticksPerStep < 1) {
+        // A display faster than the logic (120, 144, 240 Hz) owes less than
+        // one tick per refresh: the fraction is carried, and a group is one
+        // tick with one smooth update whenever a whole tick is owed. Groups
+        // keep the same shape as at 100 Hz, so a replay groups alike.
+        tickFraction += ticksPerStep;
+        if (tickFraction < 1) return;
+        if (!TryUpdate()) {
+            tickFraction -= ticksPerStep; // the same step comes again
+            return;
+        }
+        tickFraction -= 1;
+        FlushDeferredDeletes();
+        PerformSmoothUpdate(1.0f);
+        FlushDeferredDeletes();
+        return;
+    }
     if (!TryUpdate()) return;
     tickFraction += ticksPerStep - 1;
     FlushDeferredDeletes();
@@ -343,14 +384,14 @@ bool VellAppBase::TryUpdate() {
     // Seam: the screensaver suspension stops ticks here (not used on this platform).
     // During playback the hand-over waits for the demo's own, and no tick
     // runs while a record is due, so events land on their recorded ticks.
-    if (loadingThreadDone && !loadingComplete && (!playingDemo || demoLoadingComplete)) {
+    if (loadingThreadDone && !loadingComplete && (!playingDemo || demo.loadingComplete)) {
         // (Thread priorities are left as they are: raising one needs privileges here.)
         loadingComplete = true;
         yieldToLoader = false;
         OnLoadingComplete();
         if (recordingDemo) RecordDemoCommand(DEMO_LOADING_COMPLETE);
     }
-    if (playingDemo && (loadingComplete != demoLoadingComplete || DemoEventDue())) return false;
+    if (playingDemo && (loadingComplete != demo.loadingComplete || DemoEventDue())) return false;
     PerformUpdate();
     return true;
 }
@@ -431,14 +472,14 @@ void VellAppBase::DrawFpsOverlay() {
     g.SetFont(fpsFont.get());
     g.SetColor(Color(255, 255, 255));
     g.DrawString(text, x + 2, y + 1 + fpsFont->GetAscent());
-    if (playingDemo && !demoClockText.empty()) {
+    if (playingDemo && !demo.clockText.empty()) {
         int clockW =
-            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demoClockText)) + 4;
+            std::max(fpsFont->StringWidth("00:00:00"), fpsFont->StringWidth(demo.clockText)) + 4;
         int cx = width - clockW - 10, cy = height - boxH - boxH - 15;
         g.SetColor(Color(0, 0, 0));
         g.FillRect(cx, cy, clockW, boxH);
         g.SetColor(Color(255, 255, 255));
-        g.DrawString(demoClockText, cx + 2, cy + 1 + fpsFont->GetAscent());
+        g.DrawString(demo.clockText, cx + 2, cy + 1 + fpsFont->GetAscent());
     }
 }
 
@@ -515,8 +556,8 @@ void VellAppBase::StartLoadingThread() {
 
 void VellAppBase::RunLoadingWork() {
     LoadContent();
-    std::fprintf(stderr, "Resource Loading Time: %d\n",
-                 static_cast<int>((Now() - startTickCount) / 1000));
+    DeveloperPrintf("Resource Loading Time: %d\n",
+                    static_cast<int>((Now() - startTickCount) / 1000));
     loadingThreadDone = true;
 }
 
@@ -587,7 +628,10 @@ void VellAppBase::Shutdown() {
     if (musicInterface) musicInterface->StopAllMusic();
     platform->ShowMainWindow(false);
     RestoreDesktopMode();
-    if (settingsLoaded) SaveSettings();
+    if (settingsLoaded) {
+        SaveSettings();
+        SaveWindowScale();
+    }
 }
 
 void VellAppBase::HideAndSilence() {
@@ -598,10 +642,9 @@ void VellAppBase::HideAndSilence() {
 
 void VellAppBase::ExitApp(int code) {
     RestoreDesktopMode();
-    std::fflush(stdout);
-    std::fflush(stderr);
     // Straight out: the loading thread may still run, so no static destructors.
-    std::_Exit(code);
+    platform->ExitProcess(code);
+    std::abort(); // a platform that came back has broken its contract
 }
 
 // ---------------------------------------------------------------------------
@@ -625,7 +668,11 @@ int VellAppBase::ShowMessageBox(const std::string& text, const std::string& titl
     EnterSystemPopup();
     int result = platform->ShowMessageBox(title, text, flags);
     LeaveSystemPopup();
-    return result;
+    if (result != 0) return result;
+    // No box could be shown (no display): the text goes to standard error and
+    // the box's default button answers.
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
 void VellAppBase::ShowFatalError(const std::string& text) {
@@ -633,6 +680,10 @@ void VellAppBase::ShowFatalError(const std::string& text) {
         LogScreenSaverError(text);
         return;
     }
+    // Always on standard error as well: whoever started the program from a
+    // terminal or a script sees why it ended, box or no box.
+    std::fprintf(stderr, "FATAL ERROR: %s\n", text.c_str());
+    std::fflush(stderr);
     EnterSystemPopup();
     if (!shuttingDown) platform->ShowMessageBox("FATAL ERROR", text, MB_OK | MB_ICONERROR);
     LeaveSystemPopup();

@@ -21,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/app/Buffer.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoSession.h"
 #include "framework/graphics/Rect.h"
 #include "framework/platform/Platform.h"
 #include "framework/widget/ButtonListener.h"
@@ -85,6 +84,8 @@ class VellAppBase : public ButtonListener {
     virtual void LoadContent() {}
     virtual void SaveSettings();
     virtual void LoadSettings();
+    // A save that failed: stderr, a message box where there is a display, exit status 1.
+    void ReportSettingsNotSaved();
     virtual Dialog* MakeDialog(int id, bool isModal, const std::string& header,
                                const std::string& lines, const std::string& footer, int buttonMode);
     virtual void RunMessageLoop(int modalDialogId);
@@ -114,12 +115,14 @@ class VellAppBase : public ButtonListener {
     virtual bool OpenUrl(const std::string& url, bool quitAfter);
     virtual std::string ReadProductVersion(const std::string& path);
     virtual void HideAndSilence();
-    virtual std::string GetCrashInfoText(); // CrashReporter.cpp
+    virtual std::string GetCrashInfoText(); // AppCrash.cpp
     virtual void GetCrashReportFields(std::map<std::string, std::string>&) {}
     virtual void Shutdown();
     virtual void ReadCommandLine();
     virtual void ParseCommandLine(const std::string& text);
     virtual void HandleCommandLineParam(const std::string& name, const std::string& value);
+    // What --help prints: the program's parameters, one a line.
+    virtual std::string CommandLineUsage();
     virtual void Start();
     virtual void PreWindowHook() {}
     virtual void PreDisplayInitHook() {}
@@ -189,9 +192,13 @@ class VellAppBase : public ButtonListener {
     void AccumulateElapsedTime();
     void StartLoadingThread();
     void WaitForLoadingThread();
+    // Restores the desktop and ends the process with the code, through the
+    // platform (the null platform throws ProcessExit instead).
     [[noreturn]] void ExitApp(int code);
     // Puts back what desktop-mode full screen changed (the window's position).
     void RestoreDesktopMode();
+    // The window's whole-number scale; a window takes it at once.
+    void SetWindowScale(int scale);
     // The image the WidgetManager paints and the display shows; null while the
     // display is down.
     DDImage* GetScreenImage();
@@ -205,9 +212,11 @@ class VellAppBase : public ButtonListener {
     std::string TakeScreenshot();
     void SetString(const std::string& id, const std::string& text) { strings[id] = text; }
     std::string GetString(const std::string& id, const std::string& fallback) const;
-    // The resource manager's error text as a fatal error; then ExitApp(0) when asked.
+    // The resource manager's error text as a fatal error; then ExitApp(1) when asked.
     void ShowResourceError(bool exitAfter);
     ResourceManager* GetResourceManager() { return resourceManager.get(); }
+    // The settings store below registryKey (null without a key).
+    SettingsStore* GetSettingsStore();
 
     // Registry (Registry.cpp): values below registryKey; a backslash in a value
     // name makes the part before the last one a sub-key. Every read and write
@@ -236,9 +245,19 @@ class VellAppBase : public ButtonListener {
     void PlayDemoEvents();
     bool LoadDemoFile(std::string& error);
     void WriteDemoFile();
+    // While recording: the file is started on the first call and gets what
+    // was recorded since at least every second, so a crash or a kill leaves a
+    // demo that replays up to there (RunFrameStep calls it).
+    void FlushDemoRecording();
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
+    // Input a widget reads from its devices on every tick (game controllers):
+    // recorded whenever it differs from the last state recorded; during
+    // playback it becomes the recorded state at the tick it was recorded and
+    // stays so between records. False while a demo plays: the caller then
+    // leaves its devices alone.
+    bool DemoSyncPolledInput(std::vector<uint8_t>& state);
     void RecordScreenMode();
     void RecordHttpResult(int transferId, int result, const std::string& content);
     // Playback: the next record must be an HTTP result; false when it is not.
@@ -253,7 +272,7 @@ class VellAppBase : public ButtonListener {
     // The playback dialogs (modal; return when closed).
     void ShowJumpToTimeDialog();
     void ShowMarkerListDialog();
-    int GetDemoEventCount() const { return eventCount; }
+    int GetDemoEventCount() const { return demo.eventCount; }
 
     Platform& GetPlatform() { return *platform; }
     uint32_t Now() { return platform->GetClock().NowMs(); }
@@ -270,6 +289,10 @@ class VellAppBase : public ButtonListener {
     // empty, or a file that does not load, leaves the desktop's own.
     std::string windowIconPath;
     std::string registryKey;
+    // The data's folder under PREFIX/share/ when the program is installed in
+    // PREFIX/bin: Init makes it current instead of the program's folder, and
+    // nothing is ever written there. Empty: the data is beside the program.
+    std::string dataFolderName;
     std::string productVersion;
     std::string demoFilePrefix = "vellapp";
     std::string demoFileName = "vellapp.dmo";
@@ -279,6 +302,9 @@ class VellAppBase : public ButtonListener {
     bool windowed = true, physWindowed = true, forceFullScreen = false, fullScreenFailed = false,
          desktopModeFullScreen = false;
     int preferredX = -1, preferredY = -1;
+    // The window is the screen times this whole number (the player's choice, kept in the
+    // settings as "WindowScale"; held to what the work area allows).
+    int windowScale = 1;
     int refreshRate = 100;
     uint32_t mainWindow = 0, invisibleWindow = 0;
     bool windowIconSet = false; // windowIconPath handed to the platform (once)
@@ -364,20 +390,19 @@ class VellAppBase : public ButtonListener {
 
     // Settings.
     bool previousRunUnfinished = false;
+    bool settingsSaveReported = false;
 
-    // Demo state.
-    Buffer demoBuffer;
-    uint32_t randSeed = 0; // the seed of this run, written into a recorded demo
-    int lastEventTick = 0, eventCount = 0, nextEventTick = 0;
-    bool needNextRecord = true, demoRecordIsMouse = false;
-    int demoRecordCode = 0;
-    bool demoLoadingComplete = false;
-    int demoEndTick = 0;
-    int demoMouseX = 0, demoMouseY = 0;
-    int lastRecordedMouseX = 0, lastRecordedMouseY = 0;
-    std::vector<DemoMarker> demoMarkers;
-    std::string demoClockText; // the overlay's demo clock, re-rendered at most once a second
-    uint32_t demoClockTime = 0;
+    // What the process should end with: 1 once something the player relies
+    // on failed (settings that could not be saved).
+    int exitStatus = 0;
+
+    // Demo state: the stream being recorded or played, and the seed of this
+    // run (written into a recorded demo).
+    DemoSession demo;
+    uint32_t randSeed = 0;
+    uint32_t lastDemoFlush = 0;
+    bool demoFileFailed = false;
+    std::vector<uint8_t> polledInput; // the last polled-input state recorded or replayed
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -390,7 +415,7 @@ class VellAppBase : public ButtonListener {
     std::unique_ptr<DisplayHost> displayHost; // what the display asks of the application
     std::unique_ptr<DDInterface> ddInterface; // made by the first CreateMainWindow
     std::map<std::string, std::string> strings;
-    std::string screenshotFolder = "_screenshots"; // relative to the current folder
+    std::string screenshotFolder = "_screenshots";   // relative to the current folder
     std::string screenSaverLogFile = "ScrError.txt"; // likewise
 
   protected:
@@ -405,7 +430,6 @@ class VellAppBase : public ButtonListener {
     bool RunDemoFastForward(double ticksPerStep); // true: the frame step is over
     void UpdateDemoClock();
     void RestorePlaybackVolumes();
-    SettingsStore* GetSettingsStore();
     // A value of the store itself, "Sub\\Name" naming a sub-key; no demo sees it.
     bool StoreRead(const std::string& valueName, uint32_t& type, std::vector<uint8_t>& bytes);
     bool StoreWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
@@ -433,6 +457,15 @@ class VellAppBase : public ButtonListener {
     bool loadingOnMainLoop = false; // loading waits for the main loop (no threads)
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
+    // The largest scale up to `scale` at which the window fits the work area.
+    int FittingScale(int scale);
+    // "WindowScale": this machine's screen, so outside demos.
+    void LoadWindowScale();
+    void SaveWindowScale();
+    // Init: a display to show the game on, and a settings folder to keep its
+    // settings in; a fatal start without either.
+    void RequireDisplay();
+    void RequireSettingsFolder();
     // Init of the display with everything around it (hook, 3D auto-enable,
     // refresh rate, demo record, the "Is3D" erase); the display's result.
     int InitDisplay();

@@ -16,6 +16,7 @@
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
@@ -64,7 +65,7 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
 
     switch (message) {
     case WM_DESTROY:
-        std::fprintf(stderr, "DESTROYED HWND: %d\n", static_cast<int>(window));
+        DeveloperPrintf("DESTROYED HWND: %d\n", static_cast<int>(window));
         return defaultProc();
     case WM_PAINT:
         if (initialized && !hidden) {
@@ -99,7 +100,8 @@ int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wPar
 
     if (message == WM_SYSKEYDOWN) {
         if (wParam == VK_RETURN) {
-            if (!forceFullScreen && !fullScreenFailed) SwitchScreenMode(!windowed);
+            // A demo plays in a window, in the mode it recorded.
+            if (!forceFullScreen && !fullScreenFailed && !playingDemo) SwitchScreenMode(!windowed);
             return 0;
         }
         if (wParam == VK_F4) return defaultProc();
@@ -315,6 +317,8 @@ bool VellAppBase::DebugKeyDown(int virtualKey) {
         }
         return false;
     case VK_F8: {
+        // The replayed program sees the 3D mode it recorded (its options show it).
+        if (playingDemo) return true;
         SwitchScreenMode(windowed, !Is3DAccelerated());
         char text[32];
         std::snprintf(text, sizeof text, "3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF");

@@ -18,7 +18,8 @@ ListDataElement::~ListDataElement() {
         pending.pop_back();
         if (e && e->IsList()) {
             auto* list = static_cast<ListDataElement*>(e.get());
-            for (auto& child : list->values) pending.push_back(std::move(child));
+            for (auto& child : list->values)
+                pending.push_back(std::move(child));
             list->values.clear();
         }
     }
@@ -27,19 +28,22 @@ ListDataElement::~ListDataElement() {
 std::unique_ptr<DataElement> ListDataElement::Duplicate() const {
     auto copy = std::make_unique<ListDataElement>();
     copy->values.reserve(values.size());
-    for (const auto& v : values) copy->values.push_back(v->Duplicate());
+    for (const auto& v : values)
+        copy->values.push_back(v->Duplicate());
     return copy;
 }
 
 size_t ListDataElement::CountNodes() const {
     size_t n = 1;
-    for (const auto& v : values) n += v->CountNodes();
+    for (const auto& v : values)
+        n += v->CountNodes();
     return n;
 }
 
 int ListDataElement::Depth() const {
     int d = 0;
-    for (const auto& v : values) d = std::max(d, v->Depth());
+    for (const auto& v : values)
+        d = std::max(d, v->Depth());
     return d + 1;
 }
 

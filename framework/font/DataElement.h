@@ -8,7 +8,7 @@
 namespace Vell {
 
 class DataElement {
-public:
+  public:
     virtual ~DataElement() = default;
     virtual bool IsList() const = 0;
     // A deep copy.
@@ -20,7 +20,7 @@ public:
 };
 
 class SingleDataElement : public DataElement {
-public:
+  public:
     std::string value;
 
     SingleDataElement() = default;
@@ -32,7 +32,7 @@ public:
 };
 
 class ListDataElement : public DataElement {
-public:
+  public:
     std::vector<std::unique_ptr<DataElement>> values;
 
     ListDataElement() = default;

@@ -11,7 +11,7 @@ namespace Vell {
 class Graphics;
 
 class Font {
-public:
+  public:
     int ascent = 0;
     int ascentPadding = 0;
     int height = 0;

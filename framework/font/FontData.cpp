@@ -8,9 +8,11 @@
 
 #include "framework/app/VellAppBase.h"
 #include "framework/font/DescriptorText.h"
+#include "framework/graphics/DDImage.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -20,8 +22,14 @@ namespace {
 // The font library reaches the application only through this virtual call;
 // the sanitizer's dynamic-type check would otherwise tie it to the application
 // library's type information.
-__attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app, const std::string& text) {
+__attribute__((no_sanitize("vptr"))) void ShowThroughApp(VellAppBase* app,
+                                                         const std::string& text) {
     app->ShowFatalError(text);
+}
+
+__attribute__((no_sanitize("vptr"))) Image* LoadThroughApp(VellAppBase* app,
+                                                           const std::string& path) {
+    return app->LoadImageFromFile(path);
 }
 
 FontImageLoader& DefaultImageLoader() {
@@ -37,14 +45,19 @@ FontErrorDisplay& DefaultErrorDisplay() {
 } // namespace
 
 FontData::FontData() : imageLoader(DefaultImageLoader()), errorDisplay(DefaultErrorDisplay()) {
-    for (int i = 0; i < 256; ++i) charMap[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        charMap[i] = static_cast<uint8_t>(i);
 }
 
 FontData::~FontData() = default;
 
-void FontData::SetDefaultImageLoader(FontImageLoader loader) { DefaultImageLoader() = std::move(loader); }
+void FontData::SetDefaultImageLoader(FontImageLoader loader) {
+    DefaultImageLoader() = std::move(loader);
+}
 
-void FontData::SetDefaultErrorDisplay(FontErrorDisplay display) { DefaultErrorDisplay() = std::move(display); }
+void FontData::SetDefaultErrorDisplay(FontErrorDisplay display) {
+    DefaultErrorDisplay() = std::move(display);
+}
 
 void FontData::FontError(const std::string& text) {
     std::string shown = errorPrefix + text;
@@ -54,6 +67,14 @@ void FontData::FontError(const std::string& text) {
         errorDisplay(shown);
     else if (app)
         ShowThroughApp(app, shown);
+}
+
+std::unique_ptr<Image> FontData::LoadLayerImage(const std::string& path) {
+    if (imageLoader) return imageLoader(path);
+    // Like every other image of the application: its search, its alpha companions, its
+    // kind of image (and whatever a derived application does differently).
+    if (app) return std::unique_ptr<Image>(LoadThroughApp(app, path));
+    return DecodeImage(path);
 }
 
 std::unique_ptr<Image> FontData::DecodeImage(const std::string& path) {
@@ -72,7 +93,8 @@ bool FontData::LoadDescriptor(VellAppBase* application, const std::string& path)
     sourcePath = path;
     errorPrefix = "Font Descriptor Error in " + sourcePath + "\r\n";
 
-    std::ifstream in(path, std::ios::binary);
+    // Manifests and descriptors may name files with either separator.
+    std::ifstream in(NormalizePath(path), std::ios::binary);
     if (!in) return false;
     std::string text;
     char buf[65536];
@@ -246,7 +268,8 @@ bool FontData::SplitValues(const std::string& text, ListDataElement& out) {
 bool FontData::IsImmediate(const std::string& text) {
     if (text.empty()) return false;
     char c = text[0];
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '\'' || c == '"';
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '\'' ||
+           c == '"';
 }
 
 std::string FontData::Unquote(const std::string& text) {
@@ -290,7 +313,8 @@ bool FontData::ResolveInto(const ListDataElement& list, ListDataElement& out, si
         }
         if (e->IsList()) {
             auto sub = std::make_unique<ListDataElement>();
-            if (!ResolveInto(*static_cast<const ListDataElement*>(e.get()), *sub, nodes)) return false;
+            if (!ResolveInto(*static_cast<const ListDataElement*>(e.get()), *sub, nodes))
+                return false;
             out.values.push_back(std::move(sub));
             continue;
         }
@@ -366,7 +390,8 @@ bool FontData::GetListValue(const DataElement* e, ListDataElement& out) {
     }
     if (!def->IsList()) return false;
     out.values.clear();
-    for (const auto& v : static_cast<const ListDataElement*>(def)->values) out.values.push_back(v->Duplicate());
+    for (const auto& v : static_cast<const ListDataElement*>(def)->values)
+        out.values.push_back(v->Duplicate());
     return true;
 }
 

@@ -25,7 +25,7 @@ using FontImageLoader = std::function<std::unique_ptr<Image>(const std::string& 
 using FontErrorDisplay = std::function<void(const std::string& text)>;
 
 class FontData {
-public:
+  public:
     // Limits that keep hostile descriptors from exhausting memory or stack.
     static constexpr size_t kMaxDescriptorBytes = 16u << 20;
     static constexpr int kMaxListDepth = 64;
@@ -37,8 +37,9 @@ public:
     int defaultPointSize = 0;
     std::array<uint8_t, 256> charMap{};
     std::map<std::string, std::unique_ptr<Image>> imageCache; // full path -> image
-    std::vector<std::unique_ptr<FontLayer>> layers;          // creation order; addresses stable
-    std::map<std::string, FontLayer*> layerMap;              // upper-cased name
+    std::shared_ptr<Image> keptImage;               // a legacy strip shared with its owner, or none
+    std::vector<std::unique_ptr<FontLayer>> layers; // creation order; addresses stable
+    std::map<std::string, FontLayer*> layerMap;     // upper-cased name
     std::string sourcePath;
     std::string errorPrefix;
     std::string commandContext;
@@ -46,7 +47,7 @@ public:
     bool initialized = false;
 
     // Both start as the process-wide defaults; tests and tools replace them.
-    // Without a loader, image files are decoded into MemoryImages here;
+    // Without a loader, layer images come from the application (LoadLayerImage);
     // without a display, errors go to the application's fatal-error display
     // when an application is set.
     FontImageLoader imageLoader;
@@ -90,11 +91,14 @@ public:
     // LayerSetImage's path rule: relative to the descriptor's folder, "." and
     // ".." applied, either separator accepted; absolute paths stay as they are.
     static std::string ResolvePath(const std::string& descriptorPath, const std::string& file);
-    // The loader used when none is installed: the image file (alpha companion
-    // included) decoded into a MemoryImage.
+    // A layer image: through the installed loader, else the application's
+    // LoadImageFromFile, else DecodeImage.
+    std::unique_ptr<Image> LoadLayerImage(const std::string& path);
+    // The loader used without either: the image file (alpha companion included)
+    // decoded into a MemoryImage.
     static std::unique_ptr<Image> DecodeImage(const std::string& path);
 
-private:
+  private:
     bool ResolveInto(const ListDataElement& list, ListDataElement& out, size_t& nodes);
     bool ExecuteValues(ListDataElement& values);
     bool CheckValueSize(const DataElement& e);

@@ -8,6 +8,7 @@
 #include "framework/font/FontData.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 using namespace FontText;
@@ -31,7 +32,9 @@ bool ReadInts(const DataElement* e, size_t n, int* out) {
     return true;
 }
 
-uint8_t Byte(const std::string& s) { return static_cast<uint8_t>(s[0]); }
+uint8_t Byte(const std::string& s) {
+    return static_cast<uint8_t>(s[0]);
+}
 
 struct CommandSpec {
     const char* name;
@@ -120,7 +123,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         std::unique_ptr<DataElement> value;
         if (p(2)->IsList()) {
             auto resolved = std::make_unique<ListDataElement>();
-            if (!ResolveList(*static_cast<ListDataElement*>(p(2)), *resolved)) return fail(kBadType);
+            if (!ResolveList(*static_cast<ListDataElement*>(p(2)), *resolved))
+                return fail(kBadType);
             value = std::move(resolved);
         } else {
             const std::string& text = TextOf(p(2));
@@ -199,7 +203,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         std::vector<std::string> tags;
         if (!GetStringList(p(2), tags)) return fail(kBadType);
         auto& into = cmd == "LAYERREQUIRETAGS" ? layer->requiredTags : layer->excludedTags;
-        for (auto& t : tags) into.push_back(Upper(t));
+        for (auto& t : tags)
+            into.push_back(Upper(t));
         return true;
     }
     if (cmd == "LAYERPOINTRANGE") {
@@ -218,7 +223,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             layer->image = cached->second.get();
             return true;
         }
-        std::unique_ptr<Image> image = imageLoader ? imageLoader(path) : DecodeImage(path);
+        std::unique_ptr<Image> image = LoadLayerImage(path);
         if (!image) return fail("Failed to Load Image");
         if (auto* mem = dynamic_cast<MemoryImage*>(image.get())) mem->Palettize();
         layer->image = image.get();
@@ -236,8 +241,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
         if (!GetNumberList(p(2), c) || c.size() != 4) return fail(kBadType);
         for (double x : c)
             if (x < 0.0 || x > 1.0) return fail(kBadType);
-        Color color(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255), static_cast<int>(c[2] * 255),
-                    static_cast<int>(c[3] * 255));
+        Color color(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255),
+                    static_cast<int>(c[2] * 255), static_cast<int>(c[3] * 255));
         (cmd == "LAYERSETCOLORMULT" ? layer->colorMult : layer->colorAdd) = color;
         return true;
     }
@@ -262,7 +267,8 @@ bool FontData::ExecuteValues(ListDataElement& list) {
 
     // The per-character commands: a list of characters and a list of values.
     std::vector<std::string> chars;
-    if (cmd == "LAYERSETCHARWIDTHS" || cmd == "LAYERSETCHARORDERS" || cmd == "LAYERSETKERNINGPAIRS") {
+    if (cmd == "LAYERSETCHARWIDTHS" || cmd == "LAYERSETCHARORDERS" ||
+        cmd == "LAYERSETKERNINGPAIRS") {
         std::vector<int> values;
         if (!GetStringList(p(2), chars) || !GetIntList(p(3), values)) return fail(kBadType);
         if (chars.size() != values.size()) return fail("List Size Mismatch");
@@ -307,14 +313,17 @@ bool FontData::ExecuteValues(ListDataElement& list) {
             // Negative sizes are refused too: they would turn into negative
             // stretch targets when the glyphs are scaled.
             if (n[0] < 0 || n[1] < 0 || n[2] < 0 || n[3] < 0 ||
-                int64_t{n[0]} + n[2] > layer->image->GetWidth() || int64_t{n[1]} + n[3] > layer->image->GetHeight())
+                int64_t{n[0]} + n[2] > layer->image->GetWidth() ||
+                int64_t{n[1]} + n[3] > layer->image->GetHeight())
                 return fail("Image rectangle out of bounds");
             cd.imageRect = Rect(n[0], n[1], n[2], n[3]);
         }
         if (imageMap) {
             int64_t height = 0;
-            for (const CharData& cd : layer->chars) height = std::max(height, int64_t{cd.imageRect.height} + cd.offset.y);
-            layer->height = static_cast<int>(std::min<int64_t>(height, std::numeric_limits<int>::max()));
+            for (const CharData& cd : layer->chars)
+                height = std::max(height, int64_t{cd.imageRect.height} + cd.offset.y);
+            layer->height =
+                static_cast<int>(std::min<int64_t>(height, std::numeric_limits<int>::max()));
         }
         return ok || fail(kBadType);
     }
@@ -322,7 +331,7 @@ bool FontData::ExecuteValues(ListDataElement& list) {
 }
 
 bool FontData::LoadLegacyMetrics(Image* image, const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(NormalizePath(path));
     if (!in || !image) return false;
     sourcePath = path;
     layers.clear();
@@ -356,11 +365,13 @@ bool FontData::LoadLegacyMetrics(Image* image, const std::string& path) {
     }
     for (int c = 'A'; c <= 'Z'; ++c) {
         int lower = c - 'A' + 'a';
-        if (layer->chars[c].width == 0 && layer->chars[lower].width != 0) charMap[c] = static_cast<uint8_t>(lower);
+        if (layer->chars[c].width == 0 && layer->chars[lower].width != 0)
+            charMap[c] = static_cast<uint8_t>(lower);
     }
     for (int c = 'a'; c <= 'z'; ++c) {
         int upper = c - 'a' + 'A';
-        if (layer->chars[c].width == 0 && layer->chars[upper].width != 0) charMap[c] = static_cast<uint8_t>(upper);
+        if (layer->chars[c].width == 0 && layer->chars[upper].width != 0)
+            charMap[c] = static_cast<uint8_t>(upper);
     }
     initialized = true;
     return true;

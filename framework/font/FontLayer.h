@@ -15,10 +15,10 @@ namespace Vell {
 class Image;
 
 struct CharData {
-    Rect imageRect;                       // in the layer image
+    Rect imageRect; // in the layer image
     Point offset;
     std::array<int8_t, 256> kerningOffsets{}; // indexed by the following character
-    int width = 0;                        // advance
+    int width = 0;                            // advance
     int order = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "framework/graphics/Graphics.h"
@@ -14,7 +15,8 @@ namespace Vell {
 namespace {
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -86,22 +88,34 @@ ActiveFontLayer::ActiveFontLayer(ActiveFontLayer&&) noexcept = default;
 ActiveFontLayer::~ActiveFontLayer() = default;
 
 ActiveFontLayer::ActiveFontLayer(const ActiveFontLayer& other)
-    : baseLayer(other.baseLayer), image(other.image), ownsImage(other.ownsImage), glyphRects(other.glyphRects) {
+    : baseLayer(other.baseLayer), image(other.image), ownsImage(other.ownsImage),
+      glyphRects(other.glyphRects) {
     if (other.ownedImage) {
         ownedImage = std::make_unique<MemoryImage>(*other.ownedImage);
         image = ownedImage.get();
     }
 }
 
-ImageFont::ImageFont(VellAppBase* app, const std::string& descriptorPath) : fontData(std::make_shared<FontData>()) {
+ImageFont::ImageFont(VellAppBase* app, const std::string& descriptorPath)
+    : fontData(std::make_shared<FontData>()) {
     fontData->LoadDescriptor(app, descriptorPath);
     pointSize = fontData->defaultPointSize;
     BuildActiveLayers();
     activeLayersValid = true;
 }
 
-ImageFont::ImageFont(Image* image, const std::string& metricsPath) : fontData(std::make_shared<FontData>()) {
+ImageFont::ImageFont(Image* image, const std::string& metricsPath)
+    : fontData(std::make_shared<FontData>()) {
     fontData->LoadLegacyMetrics(image, metricsPath);
+    pointSize = fontData->defaultPointSize;
+    BuildActiveLayers();
+    activeLayersValid = true;
+}
+
+ImageFont::ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath)
+    : fontData(std::make_shared<FontData>()) {
+    fontData->keptImage = image;
+    fontData->LoadLegacyMetrics(image.get(), metricsPath);
     pointSize = fontData->defaultPointSize;
     BuildActiveLayers();
     activeLayersValid = true;
@@ -122,7 +136,9 @@ ImageFont::ImageFont(const ImageFont& other)
 
 ImageFont::~ImageFont() = default;
 
-Font* ImageFont::Duplicate() { return new ImageFont(*this); }
+Font* ImageFont::Duplicate() {
+    return new ImageFont(*this);
+}
 
 double ImageFont::LayerRatio(const FontLayer& layer) const {
     return layer.pointSize != 0 ? pointSize * scale / layer.pointSize : scale;
@@ -143,6 +159,7 @@ void ImageFont::BuildActiveLayers() {
     activeLayers.clear();
     ascent = ascentPadding = height = lineSpacingOffset = 0;
     bool first = true;
+    int64_t scaledPixelsLeft = kMaxScaledPixels;
 
     for (const auto& layerPtr : fontData->layers) {
         const FontLayer& layer = *layerPtr;
@@ -154,50 +171,11 @@ void ImageFont::BuildActiveLayers() {
         double ratio = 1.0;
         if (scale != 1.0 || (layer.pointSize != 0 && layer.pointSize != pointSize)) {
             ratio = LayerRatio(layer);
-            int64_t totalWidth = 0, maxHeight = 0;
-            std::array<Rect, 256> cells{};
-            for (int c = 0; c < 256; ++c) {
-                const Rect& src = layer.chars[c].imageRect;
-                int w = std::max(0, TruncInt(ratio * src.width));
-                int h = std::max(0, TruncInt(ratio * src.height));
-                if (totalWidth + w > kMaxScaledPixels) {
-                    totalWidth = kMaxScaledPixels + 1; // too big; nothing is built
-                    break;
-                }
-                cells[c] = Rect(static_cast<int>(totalWidth), 0, w, h);
-                totalWidth += w;
-                maxHeight = std::max<int64_t>(maxHeight, h);
-            }
-            if (totalWidth > 0 && maxHeight > 0 && totalWidth * maxHeight <= kMaxScaledPixels) {
-                auto scaled = std::make_unique<MemoryImage>();
-                scaled->Create(static_cast<int>(totalWidth), static_cast<int>(maxHeight));
-                // Starts fully transparent; without memory for it the layer draws nothing.
-                if (!scaled->GetBits()) scaled.reset();
-                if (scaled && layer.image) {
-                    for (int c = 0; c < 256; ++c) {
-                        const Rect& src = layer.chars[c].imageRect;
-                        if (cells[c].IsEmpty() || src.IsEmpty()) continue;
-                        scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White, DRAWMODE_NORMAL,
-                                           false);
-                    }
-                }
-                if (scaled && forceScaledImagesWhite) {
-                    uint32_t* bits = scaled->GetBits();
-                    const int64_t n = totalWidth * maxHeight;
-                    for (int64_t i = 0; i < n; ++i) bits[i] |= 0x00FFFFFFu;
-                    scaled->BitsChanged();
-                }
-                if (scaled) {
-                    scaled->Palettize();
-                    active.image = scaled.get();
-                    active.ownedImage = std::move(scaled);
-                    active.ownsImage = true;
-                    active.glyphRects = cells;
-                }
-            }
+            BuildScaledImage(layer, ratio, active, scaledPixelsLeft);
         } else {
             active.image = layer.image;
-            for (int c = 0; c < 256; ++c) active.glyphRects[c] = layer.chars[c].imageRect;
+            for (int c = 0; c < 256; ++c)
+                active.glyphRects[c] = layer.chars[c].imageRect;
         }
 
         ascent = std::max(ascent, TruncInt(ratio * layer.ascent));
@@ -208,6 +186,86 @@ void ImageFont::BuildActiveLayers() {
         lineSpacingOffset = first ? spacingOffset : std::max(lineSpacingOffset, spacingOffset);
         first = false;
     }
+}
+
+void ImageFont::BuildScaledImage(const FontLayer& layer, double ratio, ActiveFontLayer& active,
+                                 int64_t& pixelsLeft) {
+    // Cells go left to right by character code, in rows no wider than kScaledRowWidth
+    // (or the widest glyph), so that the image grows with the glyphs' area and not
+    // with their number times the tallest one.
+    int64_t w[256], h[256], widest = 0;
+    for (int c = 0; c < 256; ++c) {
+        const Rect& src = layer.chars[c].imageRect;
+        w[c] = std::max(0, TruncInt(ratio * src.width));
+        h[c] = std::max(0, TruncInt(ratio * src.height));
+        widest = std::max(widest, w[c]);
+    }
+    const int64_t rowLimit = std::max<int64_t>(kScaledRowWidth, widest);
+    int64_t x = 0, y = 0, rowHeight = 0, width = 0;
+    std::array<Rect, 256> cells{};
+    for (int c = 0; c < 256 && y <= kMaxScaledPixels; ++c) {
+        if (x + w[c] > rowLimit) {
+            y += rowHeight;
+            x = rowHeight = 0;
+        }
+        if (w[c] <= kMaxScaledPixels && h[c] <= kMaxScaledPixels && y <= kMaxScaledPixels)
+            cells[c] = Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w[c]),
+                            static_cast<int>(h[c]));
+        x += w[c];
+        rowHeight = std::max(rowHeight, h[c]);
+        width = std::max(width, x);
+    }
+    const int64_t imageHeight = y + rowHeight;
+    if (width == 0 || imageHeight == 0) return; // no glyph has any pixels at this size
+
+    std::unique_ptr<MemoryImage> scaled;
+    if (width <= pixelsLeft && imageHeight <= pixelsLeft && width * imageHeight <= pixelsLeft) {
+        scaled = std::make_unique<MemoryImage>();
+        scaled->Create(static_cast<int>(width), static_cast<int>(imageHeight));
+        if (!scaled->GetBits()) scaled.reset(); // starts fully transparent
+    }
+    if (!scaled) {
+        // Measuring still works, but the glyphs cannot be drawn: that is the descriptor's
+        // error, reported like every other.
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Scaled Layer Too Large: %s at point size %d and scale %g needs %lld x %lld "
+                      "pixels (%lld left of the font's %lld)",
+                      LayerName(layer).c_str(), pointSize, scale, static_cast<long long>(width),
+                      static_cast<long long>(imageHeight), static_cast<long long>(pixelsLeft),
+                      kMaxScaledPixels);
+        const std::string context = fontData->commandContext;
+        fontData->commandContext.clear();
+        fontData->FontError(text);
+        fontData->commandContext = context;
+        return;
+    }
+    if (layer.image) {
+        for (int c = 0; c < 256; ++c) {
+            const Rect& src = layer.chars[c].imageRect;
+            if (cells[c].IsEmpty() || src.IsEmpty()) continue;
+            scaled->StretchBlt(layer.image, cells[c], src, cells[c], Color::White, DRAWMODE_NORMAL,
+                               false);
+        }
+    }
+    if (forceScaledImagesWhite) {
+        uint32_t* bits = scaled->GetBits();
+        for (int64_t i = 0, n = width * imageHeight; i < n; ++i)
+            bits[i] |= 0x00FFFFFFu;
+        scaled->BitsChanged();
+    }
+    pixelsLeft -= width * imageHeight;
+    scaled->Palettize();
+    active.image = scaled.get();
+    active.ownedImage = std::move(scaled);
+    active.ownsImage = true;
+    active.glyphRects = cells;
+}
+
+std::string ImageFont::LayerName(const FontLayer& layer) const {
+    for (const auto& [name, entry] : fontData->layerMap)
+        if (entry == &layer) return name;
+    return std::string();
 }
 
 void ImageFont::EnsureActiveLayers() {
@@ -252,14 +310,18 @@ int ImageFont::CharWidthKern(char c, char prevChar) {
         const FontLayer& layer = *active.baseLayer;
         const double r = LayerRatio(layer);
         int64_t advance = TruncInt(r * layer.chars[mc].width);
-        int64_t kern = hasPrev ? TruncInt(r * (double(layer.chars[mp].kerningOffsets[mc]) + layer.spacing)) : 0;
+        int64_t kern =
+            hasPrev ? TruncInt(r * (double(layer.chars[mp].kerningOffsets[mc]) + layer.spacing))
+                    : 0;
         if (!any || advance + kern > best) best = advance + kern;
         any = true;
     }
     return ClampInt(best);
 }
 
-int ImageFont::CharWidth(char c) { return CharWidthKern(c, 0); }
+int ImageFont::CharWidth(char c) {
+    return CharWidthKern(c, 0);
+}
 
 int ImageFont::StringWidth(const std::string& text) {
     int64_t width = 0;
@@ -324,9 +386,10 @@ void ImageFont::DrawStringEx(Graphics* g, int x, int y, const std::string& text,
             const int bucket = static_cast<int>(std::clamp<int64_t>(order + 128, 0, 255));
             const Rect& glyph = active.glyphRects[c];
             if (active.image)
-                queue.Add(bucket, GlyphCommand{active.image, ClampInt(drawX), ClampInt(drawY), glyph, layer.drawMode,
-                                               glyphColor, -1});
-            if (rects) rects->push_back(Rect(ClampInt(drawX), ClampInt(drawY), glyph.width, glyph.height));
+                queue.Add(bucket, GlyphCommand{active.image, ClampInt(drawX), ClampInt(drawY),
+                                               glyph, layer.drawMode, glyphColor, -1});
+            if (rects)
+                rects->push_back(Rect(ClampInt(drawX), ClampInt(drawY), glyph.width, glyph.height));
             const int64_t candidate = pen + advance + kern;
             if (!any || candidate > nextPen) nextPen = candidate;
             any = true;
@@ -355,14 +418,18 @@ void ImageFont::SetPointSize(int size) {
     activeLayersValid = false;
 }
 
-int ImageFont::GetPointSize() { return pointSize; }
+int ImageFont::GetPointSize() {
+    return pointSize;
+}
 
 void ImageFont::SetScale(double newScale) {
     scale = newScale;
     activeLayersValid = false;
 }
 
-int ImageFont::GetDefaultPointSize() { return fontData->defaultPointSize; }
+int ImageFont::GetDefaultPointSize() {
+    return fontData->defaultPointSize;
+}
 
 bool ImageFont::AddTag(const std::string& tag) {
     std::string t = Upper(tag);
@@ -380,7 +447,9 @@ bool ImageFont::RemoveTag(const std::string& tag) {
     return true;
 }
 
-bool ImageFont::HasTag(const std::string& tag) { return Contains(tags, Upper(tag)); }
+bool ImageFont::HasTag(const std::string& tag) {
+    return Contains(tags, Upper(tag));
+}
 
 std::string ImageFont::FindDefineValue(const std::string& name) {
     DataElement* def = fontData->FindDefine(name);

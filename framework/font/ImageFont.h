@@ -33,10 +33,13 @@ struct ActiveFontLayer {
 };
 
 class ImageFont : public Font {
-public:
-    // Scaled glyph images beyond this many pixels are not built (their glyphs
-    // are measured but not drawn), so an absurd point size cannot exhaust memory.
-    static constexpr long long kMaxScaledPixels = 1LL << 22;
+  public:
+    // Scaled glyph images are laid out in rows of at most this width (or the widest
+    // glyph's). The scaled images of one font hold at most kMaxScaledPixels pixels
+    // together; a layer beyond that is not built (its glyphs are measured but not
+    // drawn) and the font reports a descriptor error.
+    static constexpr long long kScaledRowWidth = 4096;
+    static constexpr long long kMaxScaledPixels = 1LL << 24;
     // Glyphs queued by one DrawStringEx call; later glyphs of the call are dropped.
     static constexpr int kMaxGlyphCommands = 4096;
 
@@ -51,6 +54,9 @@ public:
     ImageFont(VellAppBase* app, const std::string& descriptorPath);
     // The older strip-plus-metrics font; the image stays the caller's.
     ImageFont(Image* image, const std::string& metricsPath);
+    // The same with a strip the font data keeps a share of, so that every copy of the
+    // font (Duplicate) can draw from it whoever else lets it go.
+    ImageFont(std::shared_ptr<Image> image, const std::string& metricsPath);
     // A font over descriptor data that is already loaded (shared).
     explicit ImageFont(std::shared_ptr<FontData> data);
     ImageFont(const ImageFont& other);
@@ -75,8 +81,9 @@ public:
     virtual void BuildActiveLayers();
     // y is the baseline. rects, when given, receives every glyph's rectangle;
     // width, when given, the pen advance. clip is not used.
-    virtual void DrawStringEx(Graphics* g, int x, int y, const std::string& text, const Color& color,
-                              const Rect& clip, std::vector<Rect>* rects, int* width);
+    virtual void DrawStringEx(Graphics* g, int x, int y, const std::string& text,
+                              const Color& color, const Rect& clip, std::vector<Rect>* rects,
+                              int* width);
     virtual void SetPointSize(int size);
     virtual int GetPointSize();
     virtual void SetScale(double newScale);
@@ -87,7 +94,11 @@ public:
     virtual std::string FindDefineValue(const std::string& name);
     virtual void EnsureActiveLayers();
 
-private:
+  private:
+    // The layer's glyphs scaled by ratio into an image the active layer owns.
+    void BuildScaledImage(const FontLayer& layer, double ratio, ActiveFontLayer& active,
+                          int64_t& pixelsLeft);
+    std::string LayerName(const FontLayer& layer) const;
     double LayerRatio(const FontLayer& layer) const;
     bool LayerUsed(const FontLayer& layer) const;
 };

@@ -36,7 +36,8 @@ FT_Library Library() {
 
 std::string MapFaceName(const std::string& name) {
     std::string lower;
-    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : name)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "sansserif" || lower == "tahoma" || lower == "arial") return "DejaVu Sans";
     if (lower == "courier new") return "DejaVu Sans Mono";
     return name;
@@ -57,24 +58,31 @@ struct SysFont::Face {
     int Advance(uint8_t c) {
         if (advances[c] < 0) {
             advances[c] = 0;
-            if (FT_Load_Char(ft, c, FT_LOAD_DEFAULT) == 0) advances[c] = static_cast<int>(ft->glyph->advance.x >> 6);
+            if (FT_Load_Char(ft, c, FT_LOAD_DEFAULT) == 0)
+                advances[c] = static_cast<int>(ft->glyph->advance.x >> 6);
         }
         return advances[c];
     }
 };
 
-void SysFont::SetScreenDpi(int dpi) { gScreenDpi = dpi > 0 ? dpi : 96; }
+void SysFont::SetScreenDpi(int dpi) {
+    gScreenDpi = dpi > 0 ? dpi : 96;
+}
 
-int SysFont::GetScreenDpi() { return gScreenDpi; }
+int SysFont::GetScreenDpi() {
+    return gScreenDpi;
+}
 
-SysFont::SysFont(const std::string& name, int size, int set, bool isBold, bool isItalic, bool isUnderline)
-    : faceName(name), pointSize(size), charSet(set), bold(isBold), italic(isItalic), underline(isUnderline) {
+SysFont::SysFont(const std::string& name, int size, int set, bool isBold, bool isItalic,
+                 bool isUnderline)
+    : faceName(name), pointSize(size), charSet(set), bold(isBold), italic(isItalic),
+      underline(isUnderline) {
     Open();
 }
 
 SysFont::SysFont(const SysFont& other)
-    : Font(other), faceName(other.faceName), pointSize(other.pointSize), charSet(other.charSet), bold(other.bold),
-      italic(other.italic), underline(other.underline) {
+    : Font(other), faceName(other.faceName), pointSize(other.pointSize), charSet(other.charSet),
+      bold(other.bold), italic(other.italic), underline(other.underline) {
     Open();
     ascent = other.ascent;
     height = other.height;
@@ -133,7 +141,9 @@ void SysFont::Open() {
     face = std::move(f);
 }
 
-bool SysFont::IsValid() const { return face != nullptr; }
+bool SysFont::IsValid() const {
+    return face != nullptr;
+}
 
 const std::string& SysFont::GetFilePath() const {
     static const std::string none;
@@ -144,11 +154,13 @@ int SysFont::StringWidth(const std::string& text) {
     if (!face) return 0;
     std::lock_guard<std::mutex> hold(FreeTypeLock());
     long long width = 0;
-    for (char c : text) width += face->Advance(static_cast<uint8_t>(c));
+    for (char c : text)
+        width += face->Advance(static_cast<uint8_t>(c));
     return static_cast<int>(std::min<long long>(width, 0x7FFFFFFF));
 }
 
-void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect& clip) {
+void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color,
+                         const Rect& clip) {
     if (!face || !g) return;
     auto* dest = dynamic_cast<MemoryImage*>(g->destImage);
     if (!dest) return;
@@ -164,7 +176,8 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     uint32_t* bits = dest->GetBits();
     const int stride = dest->GetWidth();
     auto plot = [&](long long px, long long py, int coverage) {
-        if (coverage <= 0 || px < area.x || py < area.y || px >= area.x + area.width || py >= area.y + area.height)
+        if (coverage <= 0 || px < area.x || py < area.y || px >= area.x + area.width ||
+            py >= area.y + area.height)
             return;
         uint32_t& d = bits[py * stride + px];
         const int dA = d >> 24, dR = (d >> 16) & 0xFF, dG = (d >> 8) & 0xFF, dB = d & 0xFF;
@@ -214,11 +227,14 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
         const long long top = baseline + std::max<long long>(0, (centre - thick26 / 2) >> 6);
         const long long rows = std::max<long long>(1, (thick26 + 32) >> 6);
         for (long long row = 0; row < rows; ++row)
-            for (long long px = startX; px < penX; ++px) plot(px, top + row, 255);
+            for (long long px = startX; px < penX; ++px)
+                plot(px, top + row, 255);
     }
     dest->BitsChanged();
 }
 
-Font* SysFont::Duplicate() { return new SysFont(*this); }
+Font* SysFont::Duplicate() {
+    return new SysFont(*this);
+}
 
 } // namespace Vell

@@ -11,14 +11,14 @@
 namespace Vell {
 
 class SysFont : public Font {
-public:
+  public:
     // The screen's vertical dots per inch used for new fonts (96 until the
     // display says otherwise).
     static void SetScreenDpi(int dpi);
     static int GetScreenDpi();
 
-    SysFont(const std::string& faceName, int pointSize, int charSet = 0, bool bold = false, bool italic = false,
-            bool underline = false);
+    SysFont(const std::string& faceName, int pointSize, int charSet = 0, bool bold = false,
+            bool italic = false, bool underline = false);
     SysFont(const SysFont& other);
     SysFont& operator=(const SysFont&) = delete;
     ~SysFont() override;
@@ -42,7 +42,7 @@ public:
     bool italic = false;
     bool underline = false;
 
-private:
+  private:
     struct Face;
     std::unique_ptr<Face> face;
     void Open();

@@ -2,14 +2,13 @@
 // path (ARGB source, kept bits), the alpha path driven by the source's
 // premultiplied native table and alpha runs, the plain copy, and the additive
 // blit that skips the source's black runs.
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "framework/graphics/DisplayFormatDraw.h"
 #include "framework/graphics/DisplayFormatPixels.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelKernels.h"
 
 namespace Vell::DisplayFormat {
 
@@ -75,30 +74,6 @@ template <typename W> inline W BlendPremultiplied(W d, W p, const Layout<W>& L) 
     return p + (((d & L.ch[0].mask) * k) >> 8 & L.ch[0].mask) +
            (((d & L.ch[1].mask) * k) >> 8 & L.ch[1].mask) +
            (((d & L.ch[2].mask) * k) >> 8 & L.ch[2].mask);
-}
-
-// 8-8-8: red and blue scaled together in one word (the blue product stays
-// below bit 16), green on its own; the same bits as BlendPremultiplied.
-inline uint32_t BlendPremultiplied888(uint32_t d, uint32_t p) {
-    const uint32_t k = 256 - (p >> 24);
-    return p + ((((d & 0xFF00FFu) * k) >> 8) & 0xFF00FFu) + ((((d & 0xFF00u) * k) >> 8) & 0xFF00u);
-}
-
-// Four pixels of BlendPremultiplied888 (every alpha 1..255, so each 16-bit
-// product is at most 255 * 255).
-inline __m128i BlendPremultiplied888x4(__m128i d, __m128i p) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k32 = _mm_sub_epi32(_mm_set1_epi32(256), _mm_srli_epi32(p, 24));
-    // k of each pixel into its four 16-bit lanes.
-    const __m128i k16 = _mm_packs_epi32(k32, k32);    // k0 k1 k2 k3 k0 k1 k2 k3
-    const __m128i klo = _mm_unpacklo_epi16(k16, k16); // k0 k0 k1 k1 k2 k2 k3 k3
-    const __m128i kA = _mm_unpacklo_epi32(klo, klo);  // k0 x4, k1 x4
-    const __m128i kB = _mm_unpackhi_epi32(klo, klo);  // k2 x4, k3 x4
-    __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, kA), 8);
-    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, kB), 8);
-    const __m128i scaled = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
-    return _mm_add_epi32(p, scaled);
 }
 
 // Exact path: each channel from the ARGB pixel and its alpha; bits outside the
@@ -185,47 +160,13 @@ void AlphaRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src na
     }
 }
 
-// Opaque runs shorter than this are blended with their translucent neighbours
-// rather than copied on their own.
-constexpr int kMinCopiedRun = 16;
-
-void BlendSpan888(uint32_t* d, const uint32_t* p, int n) {
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), BlendPremultiplied888x4(dv, pv));
-    }
-    for (; k < n; ++k)
-        d[k] = BlendPremultiplied888(d[k], p[k]);
-}
-
-// 8-8-8 alpha path. Blending an opaque pixel gives exactly its native value
-// (the destination keeps (d * 1) >> 8 = 0 of each channel), so short opaque
-// runs join the translucent ones around them in one vector loop; transparent
-// runs are skipped and long opaque runs copied.
-void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha) {
-    const int w = job.sr.width;
-    for (int j = 0; j < job.sr.height; ++j) {
-        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
-        const size_t base = job.Base(j);
-        const uint32_t* p = native + base;
-        const uint8_t* rl = rlAlpha + base;
-        int pending = -1; // start of the span still to be blended
-        for (int i = 0; i < w;) {
-            const int run = RunAt(rl, i, w);
-            const uint32_t a = p[i] >> 24;
-            if (a == 0 || (a == 255 && run >= kMinCopiedRun)) {
-                if (pending >= 0) BlendSpan888(d + pending, p + pending, i - pending);
-                pending = -1;
-                if (a == 255) std::memcpy(d + i, p + i, static_cast<size_t>(run) * 4);
-            } else if (pending < 0) {
-                pending = i;
-            }
-            i += run;
-        }
-        if (pending >= 0) BlendSpan888(d + pending, p + pending, w - pending);
-    }
+// 8-8-8 alpha path from the native table: a whole row per call, transparent
+// stretches skipped and opaque ones copied a register at a time, so the runs
+// are not walked.
+void AlphaRows888(const Job& job, const uint32_t* native) {
+    for (int j = 0; j < job.sr.height; ++j)
+        PixelKernels::BlendNative888(Row<uint32_t>(*job.s, job.dy + j) + job.dx,
+                                     native + job.Base(j), job.sr.width);
 }
 
 // 8-8-8 alpha path straight from the 32-bit pixels: each pixel's native
@@ -233,49 +174,19 @@ void AlphaRows888(const Job& job, const uint32_t* native, const uint8_t* rlAlpha
 // and blended. Transparent pixels leave the destination word untouched and
 // opaque ones give exactly their native form, so the result equals the table
 // path word for word.
-inline uint32_t Premultiplied888(uint32_t s) {
-    const uint32_t a1 = (s >> 24) + 1;
-    const uint32_t rb = (((s & 0xFF00FFu) * a1) >> 8) & 0xFF00FFu;
-    const uint32_t g = (((s & 0xFF00u) * a1) >> 8) & 0xFF00u;
-    return (s & 0xFF000000u) | rb | g;
-}
-
-inline __m128i Premultiplied888x4(__m128i s) {
-    const __m128i zero = _mm_setzero_si128();
-    // a + 1 of each pixel into its four 16-bit lanes (at most 256, so every
-    // product c * (a + 1) stays below 65536).
-    const __m128i a32 = _mm_add_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(1));
-    const __m128i a16 = _mm_packs_epi32(a32, a32);
-    const __m128i alo = _mm_unpacklo_epi16(a16, a16);
-    const __m128i aA = _mm_unpacklo_epi32(alo, alo);
-    const __m128i aB = _mm_unpackhi_epi32(alo, alo);
-    __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
-    lo = _mm_srli_epi16(_mm_mullo_epi16(lo, aA), 8);
-    hi = _mm_srli_epi16(_mm_mullo_epi16(hi, aB), 8);
-    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm_or_si128(_mm_andnot_si128(alphaBytes, _mm_packus_epi16(lo, hi)),
-                        _mm_and_si128(s, alphaBytes));
-}
-
 void AlphaRowsDirect888(const Job& job, const uint32_t* argb) {
-    const int w = job.sr.width;
-    const __m128i zero = _mm_setzero_si128();
-    for (int j = 0; j < job.sr.height; ++j) {
-        uint32_t* d = Row<uint32_t>(*job.s, job.dy + j) + job.dx;
-        const uint32_t* s = argb + job.Base(j);
-        int k = 0;
-        for (; k + 4 <= w; k += 4) {
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-            const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), zero);
-            if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-            const __m128i out = BlendPremultiplied888x4(dv, Premultiplied888x4(sv));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
-                             _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, out)));
-        }
-        for (; k < w; ++k)
-            if ((s[k] >> 24) != 0) d[k] = BlendPremultiplied888(d[k], Premultiplied888(s[k]));
-    }
+    for (int j = 0; j < job.sr.height; ++j)
+        PixelKernels::BlendDirect888(Row<uint32_t>(*job.s, job.dy + j) + job.dx, argb + job.Base(j),
+                                     job.sr.width);
+}
+
+// 8-8-8 tinted alpha path from the 32-bit pixels; transparent stretches are
+// skipped a register at a time, so no run table is needed.
+void ColorizedRows888(const Job& job, const uint32_t* argb, const Color& c) {
+    const PixelKernels::Rgba tint{c.red, c.green, c.blue, c.alpha};
+    for (int j = 0; j < job.sr.height; ++j)
+        PixelKernels::BlendColorized888(Row<uint32_t>(*job.s, job.dy + j) + job.dx,
+                                        argb + job.Base(j), job.sr.width, tint);
 }
 
 template <typename P, typename Src>
@@ -305,6 +216,16 @@ void ColorizedRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Sr
 template <typename P, typename Src>
 void PlainRows(const Job& job, Src native, const uint8_t* rlAlpha) {
     const int w = job.sr.width;
+    if constexpr (sizeof(P) == 4 && Src::kDirect) {
+        // Whole rows of both images, back to back in memory on both sides: one
+        // copy of the block, which the processor does without first reading
+        // the lines it overwrites.
+        if (!rlAlpha && w == job.src->width && job.s->pitch == w * 4) {
+            std::memcpy(Row<P>(*job.s, job.dy) + job.dx, native.table + job.Base(0),
+                        static_cast<size_t>(w) * static_cast<size_t>(job.sr.height) * 4);
+            return;
+        }
+    }
     for (int j = 0; j < job.sr.height; ++j) {
         P* d = Row<P>(*job.s, job.dy + j) + job.dx;
         const size_t base = job.Base(j);
@@ -345,17 +266,8 @@ void AdditiveRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src
                 if constexpr (sizeof(P) == 4 && Src::kDirect) {
                     // 8-8-8 untinted: a saturating byte add of the colour bytes.
                     if (fast && !k) {
-                        const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-                        for (; x + 4 <= i + run; x += 4) {
-                            const __m128i dv =
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-                            const __m128i pv =
-                                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                  native.table + base + x)),
-                                              colour);
-                            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
-                                             _mm_adds_epu8(dv, pv));
-                        }
+                        PixelKernels::AddPlain(d + i, native.table + base + i, run);
+                        x = i + run;
                     }
                 }
                 for (; x < i + run; ++x)
@@ -406,6 +318,9 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
         return;
     }
     if (!white) {
+        if constexpr (sizeof(P) == 4) {
+            if (fast && direct) return ColorizedRows888(job, src->bits.get(), c);
+        }
         const uint8_t* rlAlpha = src->GetRLAlphaData();
         if (!rlAlpha) return;
         argbSource([&](auto s) { ColorizedRows<P>(job, L, s, rlAlpha, c); });
@@ -414,12 +329,16 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
     if constexpr (sizeof(P) == 4) {
         // Pixels seen for the first time since they changed are blended straight
         // from the bits; the tables are built when the same pixels come again.
-        if (fast && direct && src->hasAlpha && !src->forcedMode &&
-            (!src->rlAlphaData || !src->nativeAlphaData)) {
+        if (fast && direct && src->hasAlpha && !src->forcedMode && !src->nativeAlphaData) {
             if (src->directDrawCount != src->bitsChangedCount) {
                 src->directDrawCount = src->bitsChangedCount;
                 return AlphaRowsDirect888(job, src->bits.get());
             }
+        }
+        if (fast && direct && src->hasAlpha) {
+            const uint32_t* native = src->GetNativeAlphaData(format);
+            if (!native) return;
+            return AlphaRows888(job, native);
         }
     }
     // Runs are needed only when some pixel is not opaque.
@@ -439,9 +358,6 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
     const uint32_t* native = src->GetNativeAlphaData(format);
     if (!native) return;
     if (src->hasAlpha) {
-        if constexpr (sizeof(P) == 4) {
-            if (fast && direct) return AlphaRows888(job, native, runs);
-        }
         if (direct)
             AlphaRows<P>(job, L, DirectSource{native}, runs);
         else

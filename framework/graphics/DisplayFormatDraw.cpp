@@ -10,6 +10,7 @@
 
 #include "framework/graphics/DisplayFormatPixels.h"
 #include "framework/graphics/Image.h"
+#include "framework/graphics/PixelKernels.h"
 
 namespace Vell::DisplayFormat {
 
@@ -96,9 +97,8 @@ void FillAddRows(const SurfaceDesc& s, const Layout<typename WideOf<P>::type>& L
     }
 }
 
-// 8-8-8: the same translucent fill four pixels at a time. Channel products
-// stay below 65536 (255 * 255 + 255), so 16-bit lanes are exact, and the
-// saturating byte add is the per-channel hold at 255.
+// 8-8-8: the same translucent fill a register at a time. The saturating
+// byte add is the per-channel hold at 255.
 void FillBlendRows888(const SurfaceDesc& s, const Rect& r, const Color& c) {
     const int a = c.alpha, k = 256 - a;
     uint32_t t = 0;
@@ -106,54 +106,16 @@ void FillBlendRows888(const SurfaceDesc& s, const Rect& r, const Color& c) {
         const int pm = (a * ColorChannel(c, i) + 128) >> 8;
         t |= static_cast<uint32_t>((255 * (pm + 1)) >> 8) << (16 - 8 * i);
     }
-    const __m128i tv = _mm_set1_epi32(static_cast<int>(t));
-    const __m128i kv = _mm_set1_epi16(static_cast<short>(k));
-    const __m128i round = _mm_set1_epi16(255);
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    const __m128i zero = _mm_setzero_si128();
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* d = Row<uint32_t>(s, y) + r.x;
-        int x = 0;
-        for (; x + 4 <= r.width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, kv), round), 8);
-            hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, kv), round), 8);
-            const __m128i out = _mm_and_si128(_mm_adds_epu8(_mm_packus_epi16(lo, hi), tv), colour);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out);
-        }
-        for (; x < r.width; ++x) {
-            const uint32_t v = d[x];
-            uint32_t out = 0;
-            for (int sh = 0; sh <= 16; sh += 8) {
-                const uint32_t ch = (255 + ((v >> sh) & 0xFF) * static_cast<uint32_t>(k)) >> 8;
-                out |= std::min<uint32_t>(ch + ((t >> sh) & 0xFF), 255) << sh;
-            }
-            d[x] = out;
-        }
-    }
+    for (int y = r.y; y < r.y + r.height; ++y)
+        PixelKernels::FillBlend888(Row<uint32_t>(s, y) + r.x, r.width, t, k);
 }
 
 void FillAddRows888(const SurfaceDesc& s, const Rect& r, const Color& c) {
     const uint32_t add = static_cast<uint32_t>(c.alpha * c.red / 255) << 16 |
                          static_cast<uint32_t>(c.alpha * c.green / 255) << 8 |
                          static_cast<uint32_t>(c.alpha * c.blue / 255);
-    const __m128i av = _mm_set1_epi32(static_cast<int>(add));
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        uint32_t* d = Row<uint32_t>(s, y) + r.x;
-        int x = 0;
-        for (; x + 4 <= r.width; x += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_adds_epu8(v, av));
-        }
-        for (; x < r.width; ++x) {
-            const uint32_t v = d[x];
-            uint32_t out = v & 0xFF000000u;
-            for (int sh = 0; sh <= 16; sh += 8)
-                out |= std::min<uint32_t>(((v >> sh) & 0xFF) + ((add >> sh) & 0xFF), 255) << sh;
-            d[x] = out;
-        }
-    }
+    for (int y = r.y; y < r.y + r.height; ++y)
+        PixelKernels::AddConstant(Row<uint32_t>(s, y) + r.x, r.width, add);
 }
 
 // 16 bits, any layout: the same two fills eight pixels at a time, each

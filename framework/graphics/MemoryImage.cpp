@@ -112,8 +112,36 @@ void MemoryImage::FreeDerived() {
     rlAlphaData.reset();
     rlAdditiveData.reset();
     stretchCache.reset();
+    alphaNext.reset();
+    alphaPrevEnd.reset();
     additiveAmounts.reset();
     additiveKey = additiveSeenKey = 0;
+}
+
+bool MemoryImage::MakeAlphaEdges() {
+    if (alphaNext) return true;
+    if (!bits || width <= 0 || width >= 0xFFFF || PixelCount() > kMaxPixels) return false;
+    const size_t n = static_cast<size_t>(PixelCount());
+    std::unique_ptr<uint16_t[]> next(new (std::nothrow) uint16_t[n]);
+    std::unique_ptr<uint16_t[]> prevEnd(new (std::nothrow) uint16_t[n]);
+    if (!next || !prevEnd) return false;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width);
+        const uint32_t* p = bits.get() + row;
+        uint16_t at = static_cast<uint16_t>(width);
+        for (int x = width - 1; x >= 0; --x) {
+            if ((p[x] >> 24) != 0) at = static_cast<uint16_t>(x);
+            next[row + static_cast<size_t>(x)] = at;
+        }
+        at = 0;
+        for (int x = 0; x < width; ++x) {
+            if ((p[x] >> 24) != 0) at = static_cast<uint16_t>(x + 1);
+            prevEnd[row + static_cast<size_t>(x)] = at;
+        }
+    }
+    alphaNext = std::move(next);
+    alphaPrevEnd = std::move(prevEnd);
+    return true;
 }
 
 const uint32_t* MemoryImage::AdditiveAmountsFor(uint32_t key, int variant, int kr, int kg, int kb) {

@@ -110,6 +110,12 @@ class MemoryImage : public Image {
 
     PixelFormat nativeFormat; // the format nativeAlphaData / rlAdditiveData were built for
     std::unique_ptr<StretchCache> stretchCache;
+    // Nearest pixels with alpha above 0 in each row (see AlphaEdges), for
+    // filtered stretches from this image: width*height entries each.
+    std::unique_ptr<uint16_t[]> alphaNext, alphaPrevEnd;
+    int stretchedAt = -1; // bitsChangedCount at the last filtered stretch from this image
+    // False when the image is too wide for the table or has no 32-bit pixels.
+    bool MakeAlphaEdges();
     std::unique_ptr<uint32_t[]> additiveAmounts;
     uint32_t additiveKey = 0;
     uint32_t additiveSeenKey = 0;

@@ -99,7 +99,8 @@ void MemoryImage::NormalBlt(MemoryImage* src, int x, int y, const Rect& sr, cons
     const bool white = color == Color::White;
     const bool general = hasAlpha || hasTrans || !white;
     const Rgba c{color.red, color.green, color.blue, color.alpha};
-    std::vector<uint32_t> scratch(static_cast<size_t>(sr.width));
+    // Only palettized sources are expanded row by row into scratch.
+    std::vector<uint32_t> scratch(src->bits ? 0 : static_cast<size_t>(sr.width));
     for (int j = 0; j < sr.height; ++j) {
         const uint32_t* s = src->SourceRow(sr.y + j, scratch.data(), sr.x, sr.width);
         uint32_t* d = dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x;
@@ -135,7 +136,7 @@ void MemoryImage::AdditiveBlt(MemoryImage* src, int x, int y, const Rect& sr, co
             return;
         }
     }
-    std::vector<uint32_t> scratch(static_cast<size_t>(sr.width));
+    std::vector<uint32_t> scratch(src->bits ? 0 : static_cast<size_t>(sr.width));
     for (int j = 0; j < sr.height; ++j) {
         const uint32_t* s = src->SourceRow(sr.y + j, scratch.data(), sr.x, sr.width);
         uint32_t* d = dst + static_cast<size_t>(y + j) * static_cast<size_t>(width) + x;

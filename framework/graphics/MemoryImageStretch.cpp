@@ -1,5 +1,6 @@
 // Stretched drawing of MemoryImage: the filtered (default) and nearest stretch.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "framework/graphics/MemoryImage.h"
@@ -17,37 +18,14 @@ constexpr int64_t kMaxCachedPixels = 256 * 1024;
 // Runs shorter than this are blended like their neighbours.
 constexpr int kMinCopiedRun = 8;
 
-void FindSpans(StretchResult& r) {
-    const size_t h = static_cast<size_t>(r.height);
-    r.spanStart.assign(h, 0);
-    r.spanEnd.assign(h, 0);
-    for (int k = 0; k < r.height; ++k) {
-        const uint32_t* row =
-            r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
-        int s = 0, e = r.width;
-        // Four at a time: the top byte of the OR is 0 only if all four are transparent.
-        while (s + 4 <= e && ((row[s] | row[s + 1] | row[s + 2] | row[s + 3]) >> 24) == 0)
-            s += 4;
-        while (s < e && (row[s] >> 24) == 0)
-            ++s;
-        while (e - 4 >= s && ((row[e - 1] | row[e - 2] | row[e - 3] | row[e - 4]) >> 24) == 0)
-            e -= 4;
-        while (e > s && (row[e - 1] >> 24) == 0)
-            --e;
-        r.spanStart[static_cast<size_t>(k)] = s;
-        r.spanEnd[static_cast<size_t>(k)] = e;
-    }
-    r.opaqueStart = r.spanStart;
-    r.opaqueEnd = r.spanStart;
-}
-
 // Done once a result is drawn a second time: the longest opaque run of each
 // row is turned into final pixels, to be copied from then on.
 void FindOpaqueRuns(StretchResult& r) {
     r.opaqueRunsFound = true;
     for (int k = 0; k < r.height; ++k) {
-        uint32_t* row = r.pixels.get() + static_cast<size_t>(k) * static_cast<size_t>(r.width);
-        const int s = r.spanStart[static_cast<size_t>(k)], e = r.spanEnd[static_cast<size_t>(k)];
+        uint32_t* row = r.Row(k);
+        int* spans = r.RowSpans(k);
+        const int s = spans[0], e = spans[1];
         int bestStart = s, bestEnd = s;
         for (int x = s; x < e;) {
             if ((row[x] >> 24) != 255) {
@@ -67,8 +45,8 @@ void FindOpaqueRuns(StretchResult& r) {
                 PixelKernels::Pack(255, PixelKernels::R(p) * 255 >> 8,
                                    PixelKernels::G(p) * 255 >> 8, PixelKernels::B(p) * 255 >> 8);
         }
-        r.opaqueStart[static_cast<size_t>(k)] = bestStart;
-        r.opaqueEnd[static_cast<size_t>(k)] = bestEnd;
+        spans[2] = bestStart;
+        spans[3] = bestEnd;
     }
 }
 
@@ -102,49 +80,60 @@ void MemoryImage::FilteredStretch(MemoryImage* src, const Rect& dest, const Rect
     const StretchKey key{srcRect, dest.width, dest.height,
                          Rect(cd.x - dest.x, cd.y - dest.y, cd.width, cd.height)};
 
-    StretchResult* result = src->stretchCache ? src->stretchCache->Find(key) : nullptr;
-    if (result && !result->opaqueRunsFound) FindOpaqueRuns(*result);
-    std::unique_ptr<StretchResult> fresh;
-    if (!result) {
-        fresh = std::make_unique<StretchResult>();
-        fresh->width = cd.width;
-        fresh->height = cd.height;
-        fresh->pixels.reset(
-            new uint32_t[static_cast<size_t>(cd.width) * static_cast<size_t>(cd.height)]);
-        const int nx = g.xb - g.xa, ny = g.yb - g.ya;
-        thread_local std::vector<const uint32_t*> rows;
-        thread_local std::vector<uint32_t> expanded;
-        rows.resize(static_cast<size_t>(ny));
-        if (src->bits) {
-            for (int i = 0; i < ny; ++i)
-                rows[static_cast<size_t>(i)] =
-                    src->bits.get() +
-                    static_cast<size_t>(g.ya + i) * static_cast<size_t>(src->width) + g.xa;
-        } else {
-            expanded.resize(static_cast<size_t>(nx) * static_cast<size_t>(ny));
-            for (int i = 0; i < ny; ++i) {
-                uint32_t* row = expanded.data() + static_cast<size_t>(i) * static_cast<size_t>(nx);
-                src->SourceRow(g.ya + i, row, g.xa, nx);
-                rows[static_cast<size_t>(i)] = row;
-            }
+    uint32_t* corner = dst + static_cast<size_t>(cd.y) * static_cast<size_t>(width) + cd.x;
+    if (StretchResult* kept = src->stretchCache ? src->stretchCache->Find(key) : nullptr) {
+        if (!kept->opaqueRunsFound) FindOpaqueRuns(*kept);
+        for (int k = 0; k < cd.height; ++k) {
+            const int* spans = kept->RowSpans(k);
+            const int s = spans[0], e = spans[1], os = spans[2], oe = spans[3];
+            uint32_t* d = corner + static_cast<size_t>(k) * static_cast<size_t>(width);
+            const uint32_t* from = kept->Row(k);
+            if (os > s) PixelKernels::BlendStretch(d + s, from + s, os - s);
+            if (oe > os) std::copy(from + os, from + oe, d + os);
+            if (e > oe) PixelKernels::BlendStretch(d + oe, from + oe, e - oe);
         }
-        RunStretchFilter(g, rows.data(), fresh->pixels.get());
-        FindSpans(*fresh);
-        result = fresh.get();
-        if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
-            if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();
-            result = src->stretchCache->Insert(key, std::move(fresh));
+        BitsChanged();
+        return;
+    }
+
+    auto fresh = std::make_unique<StretchResult>();
+    if (!fresh->Allocate(cd.width, cd.height)) return;
+    const int nx = g.xb - g.xa, ny = g.yb - g.ya;
+    thread_local std::vector<const uint32_t*> rows;
+    thread_local std::vector<uint32_t> expanded;
+    rows.resize(static_cast<size_t>(ny));
+    if (src->bits) {
+        // One pixel past the window is readable: the next pixel of the image,
+        // or the guard word after the last.
+        for (int i = 0; i < ny; ++i)
+            rows[static_cast<size_t>(i)] =
+                src->bits.get() + static_cast<size_t>(g.ya + i) * static_cast<size_t>(src->width) +
+                g.xa;
+    } else {
+        const size_t stride = static_cast<size_t>(nx) + 1;
+        expanded.assign(stride * static_cast<size_t>(ny), 0);
+        for (int i = 0; i < ny; ++i) {
+            uint32_t* row = expanded.data() + static_cast<size_t>(i) * stride;
+            src->SourceRow(g.ya + i, row, g.xa, nx);
+            rows[static_cast<size_t>(i)] = row;
         }
     }
-    for (int k = 0; k < cd.height; ++k) {
-        const size_t sk = static_cast<size_t>(k);
-        const int s = result->spanStart[sk], e = result->spanEnd[sk];
-        const int os = result->opaqueStart[sk], oe = result->opaqueEnd[sk];
-        uint32_t* d = dst + static_cast<size_t>(cd.y + k) * static_cast<size_t>(width) + cd.x;
-        const uint32_t* from = result->pixels.get() + sk * static_cast<size_t>(cd.width);
-        if (os > s) PixelKernels::BlendStretch(d + s, from + s, os - s);
-        if (oe > os) std::copy(from + os, from + oe, d + os);
-        if (e > oe) PixelKernels::BlendStretch(d + oe, from + oe, e - oe);
+    // Where the source's visible pixels lie is kept once the image is
+    // stretched a second time since it changed; until then each row is read.
+    AlphaEdges edges;
+    if (src->bits && src->stretchedAt == src->bitsChangedCount && src->MakeAlphaEdges())
+        edges = AlphaEdges{src->alphaNext.get(), src->alphaPrevEnd.get(), src->width};
+    src->stretchedAt = src->bitsChangedCount;
+    StretchTarget target;
+    target.dst = corner;
+    target.dstStride = static_cast<size_t>(width);
+    target.keep = fresh->pixels.get();
+    target.keepStride = fresh->stride;
+    target.spans = fresh->spans.get();
+    RunStretchFilter(g, rows.data(), edges.next ? &edges : nullptr, target);
+    if (static_cast<int64_t>(cd.width) * cd.height <= kMaxCachedPixels) {
+        if (!src->stretchCache) src->stretchCache = std::make_unique<StretchCache>();
+        src->stretchCache->Insert(key, std::move(fresh));
     }
     BitsChanged();
 }

@@ -2,9 +2,10 @@
 // Per-row pixel loops of the software blitters. Each function applies one of
 // the MemoryImage blending formulas to n pixels, bit for bit the same as the
 // per-pixel formula written out in the *Pixel helpers, using SSE2 where the
-// arithmetic allows it to stay exact (16-bit products never overflow: every
-// channel product and sum below is at most 255 * 256).
+// arithmetic allows it to stay exact (AVX2 and AVX-512 on processors that have them) (16-bit
+// products never overflow: every channel product and sum below is at most 255 * 256).
 #include <cstdint>
+#include <vector>
 
 namespace Vell::PixelKernels {
 
@@ -124,11 +125,51 @@ void AddColorAlpha(uint32_t* d, const uint32_t* s, int n, const Rgba& k);
 // source drawn again and again can be added with AddPlain.
 void AdditiveAmounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
 // Vertical pass of the filtered stretch (after the horizontal one): out[j] = (sum over the
-// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255).
+// taps of weight[t] * rows[t][j*4 + q]) >> 16 per channel q (at most 255). Works in
+// whole registers: rows are read and out written up to kMaxOverrun pixels past n.
+constexpr int kMaxOverrun = 16;
+// Horizontal pass of the filtered stretch over one source row, for output
+// columns from lo up to at least hi (whole registers: up to 7 more): column j
+// reads the pixel pair at pairSrc[j] with the weights pairWeight[j*8..j*8+7]
+// (the first pixel's four times, then the second's) and gets the four 16-bit
+// channel sums h[j*4..j*4+3]. src must be readable below srcEnd; pairSrc and
+// pairWeight must go on 8 columns past hi (the same source, weights 0).
+void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
+                     const uint16_t* pairWeight, int lo, int hi, uint16_t* h);
+// The vertical pass and the output blend of the filtered stretch in one, for
+// the output columns [lo, hi) of one row; rows, dst and keep all start at
+// column 0. The filtered pixels are blended into dst[lo, hi) as BlendStretch
+// does, and written to keep past the caches in whole registers from the
+// 16-pixel boundary at or below lo (keep must be 64-byte aligned with room up
+// to the 16-pixel boundary at or above hi); kept pixels outside [lo, hi) mean
+// nothing. Rows are read from that lower boundary to kMaxOverrun pixels past hi.
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 
-// The AVX2 loops are used when the processor has them; tests switch them off
-// to check the SSE2 loops too. Returns whether AVX2 is now in use.
-bool UseAvx2(bool on);
+// Row loops of the display-format blitters on the 8-8-8 layout (32-bit
+// native pixels 0x??RRGGBB), the same bits as their per-channel forms.
+// p: premultiplied native pixels, alpha byte on top, every alpha above 0.
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n);
+// p: premultiplied native pixels of any alpha (0 leaves d as it was).
+void BlendNative888(uint32_t* d, const uint32_t* p, int n);
+// s: straight ARGB pixels, premultiplied on the way; alpha 0 leaves d as it was.
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n);
+// Per channel ((255 + d * k) >> 8) + t's channel, held at 255; alpha byte 0.
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k);
+// Saturating add of add's bytes to every pixel.
+void AddConstant(uint32_t* d, int n, uint32_t add);
+// s tinted by c: u = cA * sA / 255, each channel (s * c / 255) * (u + 1) >> 8
+// plus d * (256 - u) >> 8, alpha byte u; u = 0 leaves d as it was.
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
+
+// Register widths of the row loops, chosen at run time: the widest the
+// processor has, unless a test asks for a narrower one to check it too.
+enum class Isa { Sse2, Avx2, Avx512 };
+// Every width this processor can run, narrowest first.
+std::vector<Isa> AvailableIsas();
+// Switches to isa, or to the widest available below it; returns the one now in use.
+Isa UseIsa(Isa isa);
+const char* IsaName(Isa isa);
 
 } // namespace Vell::PixelKernels

@@ -34,11 +34,35 @@ namespace {
 struct Avx2Regs {
     using R = __m256i;
     static constexpr int kPixels = 8;
-    static constexpr int kAllMask = -1;
+    static bool AllOnes(R a) { return _mm256_movemask_epi8(a) == -1; }
     static R Load(const uint32_t* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // Past the caches, to an address aligned to the register.
+    static void Stream(uint32_t* p, R v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v); }
+    // The first n < 8 pixels, the rest pad; the masked lanes are never touched.
+    static R Lanes(int n) {
+        return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static R LoadPartial(const uint32_t* p, int n, uint32_t pad) {
+        const R m = Lanes(n);
+        const R v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m);
+        return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(pad)), v, m);
+    }
+    static void StorePartial(uint32_t* p, R v, int n) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), Lanes(n), v);
+    }
+    // Lanes [a, b) all ones, the rest 0; loads and stores of only those lanes.
+    static R LaneMask(int a, int b) { return _mm256_andnot_si256(Lanes(a), Lanes(b)); }
+    static R LoadLanes(const uint32_t* p, int a, int b, uint32_t pad) {
+        const R m = LaneMask(a, b);
+        const R v = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), m);
+        return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(pad)), v, m);
+    }
+    static void StoreLanes(uint32_t* p, R v, int a, int b) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), LaneMask(a, b), v);
+    }
     static R Zero() { return _mm256_setzero_si256(); }
     static R Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     static R Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
@@ -51,7 +75,6 @@ struct Avx2Regs {
     static R Or(R a, R b) { return _mm256_or_si256(a, b); }
     static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }
     static R CmpEq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
-    static int MoveMask(R a) { return _mm256_movemask_epi8(a); }
     static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
     static R Mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
@@ -70,13 +93,14 @@ struct Avx2Regs {
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
     // (Hi) of each 128-bit half, in one byte shuffle.
     static R AlphaLo16(R s) {
-        const R ctrl = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
-                                        3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        const R ctrl = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3,
+                                        -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
         return _mm256_shuffle_epi8(s, ctrl);
     }
     static R AlphaHi16(R s) {
-        const R ctrl = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1, 11,
-                                        -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+        const R ctrl =
+            _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                             11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
         return _mm256_shuffle_epi8(s, ctrl);
     }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
@@ -97,10 +121,32 @@ struct Avx2Regs {
 } // namespace
 
 #include "framework/graphics/PixelKernelsWide.h"
+// The display loops build on the Wide<> loops above.
+#include "framework/graphics/DisplayKernelsWide.h"
 
 namespace Vell::PixelKernels::Avx2 {
 
 using W = Wide<Avx2Regs>;
+using D = DisplayWide<Avx2Regs>;
+
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendPremultiplied888(d, p, n);
+}
+void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+    D::BlendNative888(d, p, n);
+}
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
+    D::BlendDirect888(d, s, n);
+}
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k) {
+    D::FillBlend888(d, n, t, k);
+}
+void AddConstant(uint32_t* d, int n, uint32_t add) {
+    D::AddConstant(d, n, add);
+}
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
+    D::BlendColorized888(d, s, n, c);
+}
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
     W::FillOpaque(d, n, color);
@@ -134,6 +180,10 @@ void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k
 }
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out) {
     W::VerticalRow(rows, weight, taps, n, out);
+}
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep) {
+    W::VerticalBlendRow(rows, weight, taps, lo, hi, dst, keep);
 }
 
 } // namespace Vell::PixelKernels::Avx2

@@ -19,6 +19,14 @@ void BlendStretch(uint32_t* d, const uint32_t* s, int n);
 void AddPlain(uint32_t* d, const uint32_t* s, int n);
 void AddAmounts(uint32_t* d, const uint32_t* s, int n, int variant, const Rgba& k);
 void Amounts(uint32_t* out, const uint32_t* s, int n, int variant, const Rgba& k);
+void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n);
+void BlendNative888(uint32_t* d, const uint32_t* p, int n);
+void BlendDirect888(uint32_t* d, const uint32_t* s, int n);
+void FillBlend888(uint32_t* d, int n, uint32_t t, int k);
+void AddConstant(uint32_t* d, int n, uint32_t add);
+void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
+void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
+                      uint32_t* dst, uint32_t* keep);
 
 } // namespace Vell::PixelKernels::Avx2

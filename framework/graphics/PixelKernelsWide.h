@@ -1,5 +1,5 @@
 // Row loops of PixelKernels written once over a vector-register trait (SSE2:
-// 4 pixels, AVX2: 8 pixels per register). Included by PixelKernels.cpp and,
+// 4 pixels, AVX2: 8, AVX-512: 16 pixels per register). Included by PixelKernels.cpp and,
 // compiled for AVX2, by PixelKernelsAvx2.cpp; everything here has internal
 // linkage so that the two compilations never stand in for each other.
 // Channel products are at most 255 * 256 and fit 16-bit lanes exactly.
@@ -34,26 +34,21 @@ template <typename V> struct Wide {
         return V::Add16(V::Mulhi16u(d8, V::Sub16(V::Set16(256), a16)), V::Mulhi16u(s8, a16));
     }
     static R AlphaOf(R v) { return V::And(v, V::Set32(0xFF000000u)); }
-    static bool AllOpaque(R d) {
-        return V::MoveMask(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))) == V::kAllMask;
-    }
-    static bool AllClear(R s) {
-        return V::MoveMask(V::CmpEq32(AlphaOf(s), V::Zero())) == V::kAllMask;
-    }
+    static bool AllOpaque(R d) { return V::AllOnes(V::CmpEq32(AlphaOf(d), V::Set32(0xFF000000u))); }
+    static bool AllClear(R s) { return V::AllOnes(V::CmpEq32(AlphaOf(s), V::Zero())); }
 
     // The last n < kPixels pixels: run the wide loop once on a padded copy
     // (opaque black destination, transparent source in the padding; lanes
-    // never affect each other) and copy the real pixels back.
+    // never affect each other) and copy the real pixels back. The copies are
+    // whole registers, so that the loop's loads take them straight from the
+    // stores.
     template <typename Loop>
     static void PaddedTail(uint32_t* d, const uint32_t* s, int n, Loop loop) {
-        alignas(32) uint32_t td[V::kPixels], ts[V::kPixels];
-        for (int k = 0; k < V::kPixels; ++k) {
-            td[k] = k < n ? d[k] : 0xFF000000u;
-            ts[k] = s && k < n ? s[k] : 0u;
-        }
+        alignas(64) uint32_t td[V::kPixels], ts[V::kPixels];
+        V::Store(td, V::LoadPartial(d, n, 0xFF000000u));
+        V::Store(ts, s ? V::LoadPartial(s, n, 0u) : V::Zero());
         loop(td, ts, V::kPixels);
-        for (int k = 0; k < n; ++k)
-            d[k] = td[k];
+        V::StorePartial(d, V::Load(td), n);
     }
 
     static void FillOpaque(uint32_t* d, int n, uint32_t color) {
@@ -61,8 +56,7 @@ template <typename V> struct Wide {
         int i = 0;
         for (; i + V::kPixels <= n; i += V::kPixels)
             V::Store(d + i, c);
-        for (; i < n; ++i)
-            d[i] = color;
+        if (i < n) V::StorePartial(d + i, c, n - i);
     }
 
     // A rectangle of rows stride pixels apart, in one call.
@@ -174,9 +168,9 @@ template <typename V> struct Wide {
             const R sv = V::Load(s + i);
             const R sa = V::And(sv, alphaBytes);
             const R clearMask = V::CmpEq32(sa, V::Zero());
-            if (V::MoveMask(clearMask) == V::kAllMask) continue;
+            if (V::AllOnes(clearMask)) continue;
             const R opaqueMask = V::CmpEq32(sa, alphaBytes);
-            if (V::MoveMask(opaqueMask) == V::kAllMask) {
+            if (V::AllOnes(opaqueMask)) {
                 V::Store(d + i, sv);
                 continue;
             }
@@ -200,8 +194,10 @@ template <typename V> struct Wide {
             if (AllClear(sv)) continue;
             const R dv = V::Load(d + i);
             if (AllOpaque(dv)) {
-                const R lo = StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, sv), V::AlphaLo16(sv));
-                const R hi = StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, sv), V::AlphaHi16(sv));
+                const R lo =
+                    StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, sv), V::AlphaLo16(sv));
+                const R hi =
+                    StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, sv), V::AlphaHi16(sv));
                 V::Store(d + i, V::Or(V::Packus16(lo, hi), V::Set32(0xFF000000u)));
             } else {
                 for (int k = 0; k < V::kPixels; ++k)
@@ -286,38 +282,74 @@ template <typename V> struct Wide {
             });
     }
 
-    // One output row of the filtered stretch: out[j] = (sum over taps of
-    // weight[t] * rows[t][j]) >> 16 per channel, rows holding 16-bit channel
-    // sums (blue first) of the horizontal pass. Products need 32 bits.
+    // One register of output pixels of the filtered stretch, columns j on:
+    // (sum over taps of weight[t] * rows[t][column]) >> 16 per channel, rows
+    // holding 16-bit channel sums (blue first) of the horizontal pass.
+    // Products need 32 bits.
+    static R VerticalPixels(const uint16_t* const* rows, const int* weight, int taps, int j) {
+        R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
+        for (int t = 0; t < taps; ++t) {
+            const R w = V::Set16(weight[t]);
+            const uint32_t* h = reinterpret_cast<const uint32_t*>(rows[t] + j * 4);
+            const R h0 = V::Load(h), h1 = V::Load(h + V::kPixels);
+            const R lo0 = V::Mullo16(h0, w), hi0 = V::Mulhi16u(h0, w);
+            const R lo1 = V::Mullo16(h1, w), hi1 = V::Mulhi16u(h1, w);
+            a0 = V::Add32(a0, V::Unpacklo16(lo0, hi0));
+            b0 = V::Add32(b0, V::Unpackhi16(lo0, hi0));
+            a1 = V::Add32(a1, V::Unpacklo16(lo1, hi1));
+            b1 = V::Add32(b1, V::Unpackhi16(lo1, hi1));
+        }
+        const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
+        const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
+        return V::PackPixels16(p0, p1);
+    }
+
+    // Whole registers: up to kPixels - 1 pixels past n are read and written.
     static void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n,
                             uint32_t* out) {
-        int j = 0;
-        for (; j + V::kPixels <= n; j += V::kPixels) {
-            R a0 = V::Zero(), b0 = V::Zero(), a1 = V::Zero(), b1 = V::Zero();
-            for (int t = 0; t < taps; ++t) {
-                const R w = V::Set16(weight[t]);
-                const uint32_t* h = reinterpret_cast<const uint32_t*>(rows[t] + j * 4);
-                const R h0 = V::Load(h), h1 = V::Load(h + V::kPixels);
-                const R lo0 = V::Mullo16(h0, w), hi0 = V::Mulhi16u(h0, w);
-                const R lo1 = V::Mullo16(h1, w), hi1 = V::Mulhi16u(h1, w);
-                a0 = V::Add32(a0, V::Unpacklo16(lo0, hi0));
-                b0 = V::Add32(b0, V::Unpackhi16(lo0, hi0));
-                a1 = V::Add32(a1, V::Unpacklo16(lo1, hi1));
-                b1 = V::Add32(b1, V::Unpackhi16(lo1, hi1));
+        for (int j = 0; j < n; j += V::kPixels)
+            V::Store(out + j, VerticalPixels(rows, weight, taps, j));
+    }
+
+    // Vertical pass and blend in one: the output pixels of columns [lo, hi)
+    // are blended into dst as BlendStretch does and kept in keep, both indexed
+    // from column 0. Works in whole registers from the register boundary at
+    // or below lo: keep (aligned to the register) gets those whole registers,
+    // with pixels outside [lo, hi) that mean nothing; dst only [lo, hi).
+    static void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo,
+                                 int hi, uint32_t* dst, uint32_t* keep) {
+        const R z = V::Zero();
+        for (int j = lo & ~(V::kPixels - 1); j < hi; j += V::kPixels) {
+            R px = VerticalPixels(rows, weight, taps, j);
+            V::Stream(keep + j, px);
+            // At the row's ends only the lanes inside [lo, hi) touch the
+            // destination; the others become transparent, which blends to
+            // nothing.
+            const int a = j < lo ? lo - j : 0;
+            const int b = j + V::kPixels > hi ? hi - j : V::kPixels;
+            const bool whole = a == 0 && b == V::kPixels;
+            if (!whole) px = V::And(px, V::LaneMask(a, b));
+            if (AllClear(px)) continue;
+            const R dv = whole ? V::Load(dst + j) : V::LoadLanes(dst + j, a, b, 0xFF000000u);
+            R out;
+            if (AllOpaque(dv)) {
+                const R l =
+                    StretchLanes(V::Unpacklo8(z, dv), V::Unpacklo8(z, px), V::AlphaLo16(px));
+                const R h =
+                    StretchLanes(V::Unpackhi8(z, dv), V::Unpackhi8(z, px), V::AlphaHi16(px));
+                out = V::Or(V::Packus16(l, h), V::Set32(0xFF000000u));
+            } else {
+                alignas(64) uint32_t part[V::kPixels], under[V::kPixels];
+                V::Store(part, px);
+                V::Store(under, dv);
+                for (int k = 0; k < V::kPixels; ++k)
+                    under[k] = Vell::PixelKernels::BlendStretchPixel(under[k], part[k]);
+                out = V::Load(under);
             }
-            const R p0 = V::Packs32(V::Srli32(a0, 16), V::Srli32(b0, 16));
-            const R p1 = V::Packs32(V::Srli32(a1, 16), V::Srli32(b1, 16));
-            V::Store(out + j, V::PackPixels16(p0, p1));
-        }
-        for (; j < n; ++j) {
-            uint32_t px = 0;
-            for (int q = 0; q < 4; ++q) {
-                uint32_t acc = 0;
-                for (int t = 0; t < taps; ++t)
-                    acc += static_cast<uint32_t>(weight[t]) * rows[t][j * 4 + q];
-                px |= (acc >> 16 > 255 ? 255u : acc >> 16) << (8 * q);
-            }
-            out[j] = px;
+            if (whole)
+                V::Store(dst + j, out);
+            else
+                V::StoreLanes(dst + j, out, a, b);
         }
     }
 };

@@ -1,8 +1,18 @@
 #include "framework/graphics/StretchCache.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Vell {
+
+bool StretchResult::Allocate(int w, int h) {
+    width = w;
+    height = h;
+    stride = (static_cast<size_t>(w) + 15) & ~static_cast<size_t>(15);
+    pixels.reset(static_cast<uint32_t*>(std::aligned_alloc(64, stride * static_cast<size_t>(h) * 4)));
+    spans.reset(new (std::nothrow) int[static_cast<size_t>(h) * 4]);
+    return pixels && spans;
+}
 
 size_t StretchCache::KeyHash::operator()(const StretchKey& k) const {
     const int v[10] = {k.srcRect.x,     k.srcRect.y,     k.srcRect.width, k.srcRect.height,

@@ -7,6 +7,7 @@
 // and only blends afterwards. The owning image drops the whole cache whenever
 // its pixels change.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,19 +24,28 @@ struct StretchKey {
 };
 
 // The filtered pixels of the clipped destination (straight ARGB, width*height)
-// and, per row, the half-open range of columns whose alpha is not 0. Inside
-// it, the longest run of opaque pixels [opaqueStart, opaqueEnd) holds final
-// pixels instead: an opaque filtered pixel blends to (255, c*255 >> 8 per
-// channel) whatever lies beneath it, so that run is simply copied.
+// and, per row, the half-open range of columns holding every pixel whose alpha
+// is not 0 (pixels outside it are not kept). Inside it, the longest run of
+// opaque pixels [opaqueStart, opaqueEnd) holds final pixels instead: an opaque
+// filtered pixel blends to (255, c*255 >> 8 per channel) whatever lies beneath
+// it, so that run is simply copied.
 struct StretchResult {
+    struct FreeDeleter {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
     int width = 0, height = 0;
-    std::unique_ptr<uint32_t[]> pixels; // every pixel is written by the filter
-    std::vector<int> spanStart, spanEnd, opaqueStart, opaqueEnd;
+    size_t stride = 0; // pixels per row: width rounded up to a 64-byte line
+    std::unique_ptr<uint32_t[], FreeDeleter> pixels; // 64-byte aligned
+    std::unique_ptr<int[]> spans; // per row: start, end, opaqueStart, opaqueEnd
     bool opaqueRunsFound = false; // looked for when the result is first reused
     uint64_t lastUse = 0;
+
+    // False when the memory cannot be had.
+    bool Allocate(int w, int h);
+    int* RowSpans(int k) { return spans.get() + static_cast<size_t>(k) * 4; }
+    uint32_t* Row(int k) { return pixels.get() + static_cast<size_t>(k) * stride; }
     size_t Bytes() const {
-        return static_cast<size_t>(width) * static_cast<size_t>(height) * 4 +
-               spanStart.size() * 16 + 64;
+        return stride * static_cast<size_t>(height) * 4 + static_cast<size_t>(height) * 16 + 64;
     }
 };
 

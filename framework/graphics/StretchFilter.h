@@ -31,11 +31,43 @@ struct FilterTaps {
     std::vector<int> weight;
 };
 
-// One axis: output size outCount, source start/extent, window [a, b), weight scale.
-FilterTaps BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale);
+// One axis: output size outCount, source start/extent, window [a, b), weight
+// scale. Fills t, reusing its storage.
+void BuildFilterTaps(double start, double extent, int outCount, int a, int b, int scale,
+                     FilterTaps& t);
 
-// Filters the source window into out (clipped.width * clipped.height straight
-// ARGB pixels). rows[i] points at pixel xa of source row ya + i.
-void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows, uint32_t* out);
+// For each pixel of a source image, where the pixels with alpha above 0 nearest
+// to it in its row lie: next the column of the first at or after it (the
+// width when none), prevEnd one past the column of the last at or before it
+// (0 when none). Lets a stretch find a window row's span without reading it.
+struct AlphaEdges {
+    const uint16_t* next = nullptr;
+    const uint16_t* prevEnd = nullptr;
+    int stride = 0; // the image's width
+};
+
+// Where a filtered stretch goes: blended into the destination, and kept.
+struct StretchTarget {
+    uint32_t* dst = nullptr; // the clipped region's top-left pixel in the destination
+    size_t dstStride = 0;    // destination pixels per row
+    // The filtered pixels to keep: 64-byte aligned, rows keepStride (a
+    // multiple of 16) apart; only each row's span means anything.
+    uint32_t* keep = nullptr;
+    size_t keepStride = 0;
+    // Per row, four ints: the span [start, end) that holds every kept pixel
+    // whose alpha is not 0, then two more set to start.
+    int* spans = nullptr;
+};
+
+// Filters the source window into clipped.width by clipped.height straight
+// ARGB pixels, blending each row into the destination (as BlendStretch does)
+// while it is still in the processor's cache. rows[i]
+// points at pixel xa of source row ya + i and must be readable one pixel past
+// the window (that pixel only ever gets weight 0). Only the part of each row
+// that pixels with alpha above 0 can reach is filtered: a pixel with alpha 0
+// never shows once blended, whatever its colour.
+// edges, when given, are the source image's (rows are then its rows).
+void RunStretchFilter(const StretchGeometry& g, const uint32_t* const* rows,
+                      const AlphaEdges* edges, const StretchTarget& target);
 
 } // namespace Vell

@@ -235,6 +235,14 @@ std::unique_ptr<Image> DecodeGIF(const std::string& fileName) {
             colors = localColors;
         }
 
+        // One LZW code of at most 12 bits stands for at most 4096 pixels.
+        const long here = std::ftell(file.get());
+        if (here < 0 || std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
+        const long end = std::ftell(file.get());
+        if (end < here || std::fseek(file.get(), here, SEEK_SET) != 0) return nullptr;
+        const std::size_t reachable = static_cast<std::size_t>(end - here) * 4096 * 8 / 12;
+        if (!FileCanHold(static_cast<std::size_t>(width) * height, reachable)) return nullptr;
+
         std::unique_ptr<Image> image = Image::Create(width, height);
         if (!image) return nullptr;
         int minCodeSize = in.Byte();

@@ -21,6 +21,10 @@ std::unique_ptr<Image> Image::Create(int width, int height) {
     return image;
 }
 
+bool FileCanHold(std::size_t declared, std::size_t reachable) {
+    return declared <= kFreePixels || declared / 4 <= reachable;
+}
+
 namespace {
 
 std::string Lower(std::string s) {

@@ -43,6 +43,16 @@ class Image {
     std::unique_ptr<uint32_t[], FreeDeleter> bits;
 };
 
+// Pixels any image may have whatever its file holds (4 MiB of pixels).
+constexpr std::size_t kFreePixels = std::size_t{1} << 20;
+
+// Whether a file whose data can stand for at most `reachable` pixels may declare
+// `declared` of them. A file cut short keeps its missing pixels blank, but a
+// header may not ask for more than a small multiple of what the file could give
+// (beyond kFreePixels), so a few hostile bytes cannot make a decoder allocate a
+// huge image.
+bool FileCanHold(std::size_t declared, std::size_t reachable);
+
 // The path with or without extension; without one, ".tga", ".jpg", ".png" and
 // ".gif" are tried in that order. With lookForAlpha, an alpha companion
 // ("dir/_name" or "path_") supplies the alpha channel from its blue channel.

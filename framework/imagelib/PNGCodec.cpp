@@ -23,7 +23,21 @@ void SilentWarning(png_structp, png_const_charp) {}
 
 // The libpng part of DecodePNG: fills image (created here) or leaves it empty.
 // Kept apart so no C++ object's destructor is skipped by a longjmp.
-bool ReadPNG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<png_bytep>& rows) {
+// Chunks this decoder has no use for. They are skipped unread, so none of them
+// (text, profiles, palettes of suggestions) costs memory whatever its size claims.
+const png_byte kSkippedChunks[] = {
+    'b', 'K', 'G', 'D', '\0', 'c', 'H', 'R', 'M', '\0', 'e', 'X', 'I', 'f', '\0',
+    'g', 'A', 'M', 'A', '\0', 'h', 'I', 'S', 'T', '\0', 'i', 'C', 'C', 'P', '\0',
+    'i', 'T', 'X', 't', '\0', 'o', 'F', 'F', 's', '\0', 'p', 'C', 'A', 'L', '\0',
+    'p', 'H', 'Y', 's', '\0', 's', 'B', 'I', 'T', '\0', 's', 'C', 'A', 'L', '\0',
+    's', 'P', 'L', 'T', '\0', 's', 'R', 'G', 'B', '\0', 't', 'E', 'X', 't', '\0',
+    't', 'I', 'M', 'E', '\0', 'z', 'T', 'X', 't', '\0'};
+
+// zlib gives at most 1032 bytes for one byte of deflate data.
+constexpr std::size_t kMaxInflation = 1032;
+
+bool ReadPNG(std::FILE* file, std::size_t fileSize, std::unique_ptr<Image>& image,
+             std::vector<png_bytep>& rows) {
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
     if (!png) return false;
@@ -37,9 +51,26 @@ bool ReadPNG(std::FILE* file, std::unique_ptr<Image>& image, std::vector<png_byt
         return false;
     }
     png_set_user_limits(png, MaxImageSide, MaxImageSide);
+    // Every chunk's length is checked against this before anything is allocated for it,
+    // and so is what a compressed chunk inflates to.
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    png_set_chunk_cache_max(png, 64);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                static_cast<int>(sizeof kSkippedChunks / 5));
     png_init_io(png, file);
     png_read_info(png, info);
+    // The rows' bytes as stored (a filter byte each) must be within what the file's
+    // deflate data could inflate to.
+    const std::size_t rowBytes = (static_cast<std::size_t>(png_get_image_width(png, info)) *
+                                      png_get_bit_depth(png, info) * png_get_channels(png, info) +
+                                  7) /
+                                     8 +
+                                 1;
+    const std::size_t storedRows = static_cast<std::size_t>(png_get_image_height(png, info));
+    const std::size_t reachableRows = fileSize * kMaxInflation / rowBytes;
+    if (!FileCanHold(storedRows * png_get_image_width(png, info),
+                     reachableRows * png_get_image_width(png, info)))
+        png_longjmp(png, 1);
 
     png_set_expand(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -103,9 +134,12 @@ bool WritePNG(std::FILE* file, const Image& image, std::vector<png_bytep>& rows)
 std::unique_ptr<Image> DecodePNG(const std::string& fileName) {
     std::unique_ptr<std::FILE, Vell::FileCloser> file(Vell::OpenFile(fileName, "rb"));
     if (!file) return nullptr;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
+    const long size = std::ftell(file.get());
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
     std::unique_ptr<Image> image;
     std::vector<png_bytep> rows;
-    if (!ReadPNG(file.get(), image, rows)) return nullptr;
+    if (!ReadPNG(file.get(), static_cast<std::size_t>(size), image, rows)) return nullptr;
     return image;
 }
 

@@ -37,8 +37,13 @@ bool PrepareThreadForFaults();
 // division 0xC000008E ..., SIGILL 0xC000001D, SIGTRAP 0x80000003, SIGABRT
 // 0x40000015 (a program that ended itself) or 0xE06D7363 after an uncaught
 // C++ exception.
+// A fatal signal that another process (or this one) sent with kill, tkill or
+// sigqueue is no fault of the code at the address: 0xE0510000 + the signal
+// number, named after the signal ("SIGBUS sent by kill"). SIGABRT stays
+// 0x40000015 however it came.
 uint32_t ExceptionCodeForSignal(int signal, int signalCode, uint64_t dataAddress,
                                 uint64_t stackPointer, bool uncaughtCxxException);
+constexpr uint32_t kSentSignalCodeBase = 0xE0510000u;
 // Restores the default action and re-raises, so the process ends by the
 // signal once the handler returns.
 void EndProcessAfterFault(const FaultInfo& fault);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Rect.h"
 #include "framework/platform/AudioDevice.h"
 #include "framework/platform/Clock.h"
 #include "framework/platform/Joystick.h"
@@ -58,13 +59,19 @@ class Platform {
     // --- Time
     // The loop's clock.
     virtual Clock& GetClock() = 0;
+    // Milliseconds since the machine started, as a 32-bit tick count (seeds); default: the clock.
+    virtual uint32_t GetTickCount();
 
     // --- Display and main window
     // False when there is no display at all (error says why).
     virtual bool InitVideo(std::string* error) = 0;
-    // Creates the window, or switches the existing one; x, y of -1 centre it.
+    // Creates the window, or switches the existing one; x, y (its client area) of -1 centre it.
     virtual bool CreateMainWindow(const std::string& title, int width, int height, bool windowed,
                                   int x, int y) = 0;
+    // Windows made or switched after are width and height times this whole number (default 1).
+    virtual void SetWindowScale(int scale);
+    // The whole number the player's window size allows now (at least 1).
+    virtual int GetWindowScale();
     // Destroys the window; nothing without one.
     virtual void DestroyMainWindow() = 0;
     virtual bool HasMainWindow() const = 0;
@@ -83,6 +90,10 @@ class Platform {
     // layout; the default converts to 0xAARRGGBB and calls Present.
     virtual bool PresentFrame(const void* pixels, int pitch, int width, int height,
                               FrameFormat format);
+    // As PresentFrame, when only the count rectangles in changed differ from the
+    // frame shown last; the default sends the whole frame.
+    virtual bool PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                   FrameFormat format, const Rect* changed, int count);
     // What the window shows now, read back from the renderer at the frame's size
     // as 0xFFRRGGBB rows; false when the backend cannot.
     virtual bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height);
@@ -105,7 +116,8 @@ class Platform {
     virtual void SetCursor(CursorKind kind) = 0;
 
     // --- Desktop services
-    // A modal box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO.
+    // A modal box with MB_* buttons and icon; returns IDOK, IDCANCEL, IDYES or IDNO, 0 when no
+    // box could be shown (no display).
     virtual int ShowMessageBox(const std::string& title, const std::string& text, int flags) = 0;
     virtual bool SetClipboardText(const std::string& text) = 0;
     virtual std::string GetClipboardText() = 0;
@@ -122,7 +134,8 @@ class Platform {
     virtual std::string GetUserFilesFolder(const std::string& key);
 
     // Single instance: a lock named after the product, and a doorbell to the holder.
-    virtual bool AcquireInstanceLock(const std::string& productName) = 0; // false: another instance runs
+    // False: another instance runs.
+    virtual bool AcquireInstanceLock(const std::string& productName) = 0;
     virtual void NotifyFirstInstance(const std::string& productName) = 0; // it gets WM_APP_NOTIFY
 
     // Game controllers; null when the backend has none.
@@ -140,9 +153,14 @@ class Platform {
     // itself. False when the caller is to run its own loop (the default).
     virtual bool HostMainLoop(std::function<bool()> pass);
 
+    // Ends the process at once with the status, no destructors run (default: _Exit).
+    [[noreturn]] virtual void ExitProcess(int code);
+
     // Settings and command line (defaults in PlatformDefaults.cpp: the file store, /proc).
     virtual std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key); // null: none
-    virtual std::string GetCommandLine();  // as given to SetProcessArguments; "" when never given
+    // The folder the store keeps the key's settings in; empty when they live elsewhere.
+    virtual std::string GetSettingsFolder(const std::string& key);
+    virtual std::string GetCommandLine(); // as given to SetProcessArguments; "" when never given
 };
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).
@@ -151,7 +169,10 @@ std::unique_ptr<Platform> CreateSdlPlatform();
 std::unique_ptr<Platform> CreateDefaultPlatform();
 
 // The entry point hands over its arguments: they become the command line the
-// application parses (program path first, arguments holding spaces quoted).
+// application parses (program path first, each argument as QuoteArgument gives it).
 void SetProcessArguments(int argc, const char* const* argv);
+// One argument for that line: as it is, or in double quotes when it is empty or
+// holds a space or a double quote, a double quote inside doubled ("a""b" is a"b).
+std::string QuoteArgument(const std::string& arg);
 
 } // namespace Vell

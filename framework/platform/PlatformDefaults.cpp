@@ -1,6 +1,8 @@
 // The operations of the platform contract that every POSIX backend shares.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -19,17 +21,21 @@ std::string processCommandLine;
 
 } // namespace
 
+std::string QuoteArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \"") == std::string::npos) return arg;
+    std::string quoted = "\"";
+    for (char c : arg)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
 void SetProcessArguments(int argc, const char* const* argv) {
     // The application parses one line, the way the system once handed it
-    // over, so an argument holding spaces is quoted.
+    // over, so an argument holding spaces or quotes is quoted.
     std::string line;
     for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        std::string arg = argv[i];
         if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos)
-            line += '"' + arg + '"';
-        else
-            line += arg;
+        line += QuoteArgument(argv[i]);
     }
     std::lock_guard<std::mutex> guard(commandLineLock);
     processCommandLine = line;
@@ -39,11 +45,32 @@ std::unique_ptr<SettingsStore> Platform::OpenSettingsStore(const std::string& ke
     return CreateFileSettingsStore(key);
 }
 
+std::string Platform::GetSettingsFolder(const std::string& key) {
+    return KeyFolder(key, {}, "XDG_CONFIG_HOME", ".config");
+}
+
 std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
     return OpenSdlAudioDevice();
 }
 
 void Platform::SetWindowIcon(const uint32_t*, int, int) {}
+
+uint32_t Platform::GetTickCount() {
+    return GetClock().NowMs();
+}
+
+void Platform::SetWindowScale(int) {}
+
+int Platform::GetWindowScale() {
+    return 1;
+}
+
+void Platform::ExitProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Straight out: other threads may still work, so no static destructors.
+    std::_Exit(code);
+}
 
 bool Platform::CanWriteFolder(const std::string& folder) {
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
@@ -104,9 +131,18 @@ bool Platform::PresentFrame(const void* pixels, int pitch, int width, int height
     return Present(argb.data(), width, height);
 }
 
-bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) { return false; }
+bool Platform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                 FrameFormat format, const Rect*, int) {
+    return PresentFrame(pixels, pitch, width, height, format);
+}
 
-bool Platform::GetWindowPosition(int*, int*) { return false; }
+bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) {
+    return false;
+}
+
+bool Platform::GetWindowPosition(int*, int*) {
+    return false;
+}
 
 bool Platform::HostMainLoop(std::function<bool()>) {
     return false;

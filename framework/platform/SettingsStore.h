@@ -25,10 +25,17 @@ class SettingsStore {
                            std::vector<uint8_t>& bytes) = 0;
     // False when there was nothing to erase or the change could not be stored.
     virtual bool EraseValue(const std::string& subKey, const std::string& name) = 0;
+    // Where the settings are kept ("/home/.../settings.reg"), for messages.
+    virtual std::string GetLocation() const { return {}; }
+    // Why the last write failed ("No space left on device"); empty when unknown.
+    virtual std::string GetLastError() const { return {}; }
 };
 
 // The file store: "settings.reg" in rootFolder/<key as folders>/, a readable
-// text file rewritten atomically on every change. With an empty rootFolder the
+// text file rewritten atomically on every change. A bad line loses that value
+// only (said on stderr); the last file that read clean is kept as
+// "settings.reg.bak"; temporary files left by a save that was killed are
+// removed when the store is opened. With an empty rootFolder the
 // folder is $XDG_CONFIG_HOME (default ~/.config); null when the key cannot be
 // a folder name (empty, "..", "/" inside a part) or no root folder is known.
 std::unique_ptr<SettingsStore> CreateFileSettingsStore(const std::string& key,

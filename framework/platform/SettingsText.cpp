@@ -150,10 +150,21 @@ std::string FormatValue(const SettingsValue& v) {
 
 } // namespace
 
-bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string* error) {
+bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string* error,
+                       std::vector<std::string>* skipped) {
     out.clear();
+    if (skipped) skipped->clear();
+    // Strict: the first bad line refuses the text. Forgiving (with `skipped`):
+    // a bad line loses that line only, and values after a bad key line are
+    // skipped with it rather than land in the key above.
+    bool sectionBad = false;
     auto fail = [&](int lineNo, const char* why) {
-        if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+        std::string what = "line " + std::to_string(lineNo) + ": " + why;
+        if (skipped && lineNo > 0) {
+            skipped->push_back(what);
+            return true;
+        }
+        if (error) *error = what;
         out.clear();
         return false;
     };
@@ -170,19 +181,41 @@ bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
-            if (line.back() != ']') return fail(lineNo, "unclosed key");
+            current = nullptr;
+            sectionBad = true;
+            if (line.back() != ']') {
+                if (!fail(lineNo, "unclosed key")) return false;
+                continue;
+            }
             std::string sub = line.substr(1, line.size() - 2);
-            if (sub.find('\0') != std::string::npos) return fail(lineNo, "bad key name");
+            if (sub.find('\0') != std::string::npos) {
+                if (!fail(lineNo, "bad key name")) return false;
+                continue;
+            }
             current = &out[sub];
+            sectionBad = false;
             continue;
         }
-        if (!current) return fail(lineNo, "value outside a key");
+        if (!current) {
+            if (!fail(lineNo, sectionBad ? "value of a bad key" : "value outside a key"))
+                return false;
+            continue;
+        }
         size_t pos = 0;
         std::string name;
-        if (!ReadQuoted(line, pos, name)) return fail(lineNo, "bad value name");
-        if (pos >= line.size() || line[pos] != '=') return fail(lineNo, "missing '='");
+        if (!ReadQuoted(line, pos, name)) {
+            if (!fail(lineNo, "bad value name")) return false;
+            continue;
+        }
+        if (pos >= line.size() || line[pos] != '=') {
+            if (!fail(lineNo, "missing '='")) return false;
+            continue;
+        }
         SettingsValue v;
-        if (!ParseValue(line.substr(pos + 1), v)) return fail(lineNo, "bad value");
+        if (!ParseValue(line.substr(pos + 1), v)) {
+            if (!fail(lineNo, "bad value")) return false;
+            continue;
+        }
         (*current)[name] = std::move(v);
     }
     return true;

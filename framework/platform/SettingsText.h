@@ -34,7 +34,10 @@ using SettingsKeyMap = std::map<std::string, std::map<std::string, SettingsValue
 constexpr size_t kMaxSettingsFileBytes = 1 << 20;
 
 // False with a reason (and line number) when the text is not a settings file.
-bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string* error);
+// With `skipped`, a bad line costs that line only: each is described there
+// ("line N: why") and the rest is read; only a file too large is refused.
+bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string* error,
+                       std::vector<std::string>* skipped = nullptr);
 std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& title);
 
 // A sub-key in the one spelling the stores keep: empty parts dropped

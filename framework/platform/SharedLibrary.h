@@ -11,10 +11,15 @@ class SharedLibrary {
     virtual ~SharedLibrary() = default;
     // The address of an exported symbol, null when there is none.
     virtual void* Find(const char* name) const = 0;
+    // The file it was loaded from.
+    virtual std::string Path() const = 0;
 
-    // Looks beside the running executable first, then on the system's library path.
+    // A path (with a '/') is loaded as it is; a bare file name is looked for
+    // beside the running executable first, then on the system's library path.
     // Null when the file cannot be found or loaded.
     static std::unique_ptr<SharedLibrary> Open(const std::string& fileName);
+    // The running executable's folder, empty when unknown.
+    static std::string ProgramFolder();
 };
 
 } // namespace Vell

@@ -8,6 +8,19 @@
 
 namespace Vell {
 
+// Turns a host into an IPv4 address (network order): the seam that keeps a
+// test's connections on this machine.
+class NameResolver {
+  public:
+    virtual ~NameResolver() = default;
+    // False when the host has no address (or may not be looked up).
+    virtual bool Resolve(const std::string& host, uint32_t& address) = 0;
+};
+// Dotted addresses as they are, names through the system's lookup.
+NameResolver& SystemNameResolver();
+// "localhost" and 127.x.y.z only; every other host fails without a lookup.
+NameResolver& LoopbackNameResolver();
+
 class TcpSocket {
   public:
     enum class WaitResult {

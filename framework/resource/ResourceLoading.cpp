@@ -5,6 +5,7 @@
 // Images are DDImages on the application's display (none before the display
 // exists, or without an application): they draw like memory images and can
 // move to a display surface of the screen's format when the record asks for it.
+#include <bitset>
 #include <cstring>
 
 #include "framework/app/VellAppBase.h"
@@ -15,6 +16,7 @@
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/SoundManager.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 
@@ -92,16 +94,27 @@ bool ResourceManager::LoadNextImage() {
     return LoadImageResource(imageCursor->second.get());
 }
 
+int ResourceManager::FreeSoundId() const {
+    std::bitset<SoundManager::kMaxSounds> used;
+    for (const auto& [id, res] : soundMap)
+        if (res->soundId >= 0 && res->soundId < SoundManager::kMaxSounds) used.set(res->soundId);
+    for (int n = 0; n < SoundManager::kMaxSounds; ++n)
+        if (!used.test(n)) return n;
+    return -1;
+}
+
 bool ResourceManager::LoadNextSound() {
     if (failed) return false;
     if (!SeekNext(soundMap, soundCursor, currentGroup)) return false;
     SoundRes* res = soundCursor->second.get();
-    if (!soundManager || !soundManager->LoadSound(nextSoundId, res->path))
-        return Fail("Failed to load sound: " + res->path);
-    if (res->volume >= 0) soundManager->SetSoundVolume(nextSoundId, res->volume);
-    if (res->pan != 0) soundManager->SetSoundPan(nextSoundId, res->pan);
-    // Numbers are never reused: a sound loaded again gets a new one.
-    res->soundId = nextSoundId++;
+    // The lowest number no loaded sound holds: numbers of unloaded sounds come back, so
+    // a program that loads and unloads groups never runs out of the manager's 256.
+    const int id = FreeSoundId();
+    if (id < 0 || !soundManager || !soundManager->LoadSound(id, res->path))
+        return Fail("Failed to load sound: " + DisplayPath(res->path));
+    if (res->volume >= 0) soundManager->SetSoundVolume(id, res->volume);
+    if (res->pan != 0) soundManager->SetSoundPan(id, res->pan);
+    res->soundId = id;
     return true;
 }
 
@@ -115,7 +128,7 @@ std::unique_ptr<ImageLib::Image> ResourceManager::DecodeOrFail(const std::string
                                                                bool lookForAlpha) {
     std::unique_ptr<ImageLib::Image> decoded = ImageLib::DecodeImageFile(path, lookForAlpha);
     if (!decoded || !decoded->GetBits()) {
-        Fail("Failed to load image: " + path);
+        Fail("Failed to load image: " + DisplayPath(path));
         return nullptr;
     }
     return decoded;
@@ -162,7 +175,7 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
 
     auto image = std::make_unique<DDImage>(app ? app->GetDisplay() : nullptr);
     image->SetBits(bits, w, h);
-    if (!image->HasPixels()) return Fail("Failed to load image: " + res->path);
+    if (!image->HasPixels()) return Fail("Failed to load image: " + DisplayPath(res->path));
 
     bool onSurface = false;
     if (res->ddSurface) {
@@ -195,16 +208,14 @@ bool ResourceManager::LoadImageResource(ImageRes* res) {
 bool ResourceManager::LoadFontResource(FontRes* res) {
     std::unique_ptr<Font> font;
     if (!res->imagePath.empty()) {
-        std::unique_ptr<Image> image;
+        std::shared_ptr<Image> image;
         if (app)
             image.reset(app->LoadImageFromFile(res->imagePath));
         else
             image = FontData::DecodeImage(res->imagePath);
-        if (!image) return Fail("Failed to load image: " + res->imagePath);
-        auto imageFont = std::make_unique<ImageFont>(image.get(), res->path);
-        // The record owns the strip; the font draws from it.
+        if (!image) return Fail("Failed to load image: " + DisplayPath(res->imagePath));
+        font = std::make_unique<ImageFont>(image, res->path);
         res->image = std::move(image);
-        font = std::move(imageFont);
     } else if (res->path.rfind("!ref:", 0) == 0) {
         std::string refId = res->path.substr(5);
         Font* ref = FindFont(refId);
@@ -231,12 +242,21 @@ bool ResourceManager::LoadFontResource(FontRes* res) {
     }
     font.reset();
     res->image.reset();
-    return Fail("Failed to load font: " + res->path);
+    return Fail("Failed to load font: " + DisplayPath(res->path));
 }
 
 void ResourceManager::UnloadGroup(const std::string& group) {
     UnloadIn(imageMap, group);
-    UnloadIn(soundMap, group);
+    // The manager lets go of the sound and its number starts afresh for the next one.
+    for (auto& [id, res] : soundMap) {
+        if (!group.empty() && res->group != group) continue;
+        if (res->soundId != -1 && soundManager) {
+            soundManager->ReleaseSound(res->soundId);
+            soundManager->SetSoundVolume(res->soundId, 1.0);
+            soundManager->SetSoundPan(res->soundId, 0);
+        }
+        res->UnloadResource();
+    }
     UnloadIn(fontMap, group);
 }
 

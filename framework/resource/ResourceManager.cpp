@@ -7,6 +7,7 @@
 #include "framework/font/Font.h"
 #include "framework/graphics/Image.h"
 #include "framework/resource/XMLParser.h"
+#include "framework/util/Path.h"
 
 namespace Vell {
 
@@ -138,7 +139,7 @@ Font* ResourceManager::FindFont(const std::string& id) const {
 
 bool ResourceManager::ParseManifest(const std::string& fileName) {
     parser = std::make_unique<XMLParser>();
-    if (!parser->OpenFile(fileName)) Fail("Resource file not found: " + fileName);
+    if (!parser->OpenFile(fileName)) Fail("Resource file not found: " + DisplayPath(fileName));
 
     XMLElement element;
     bool foundStart = false;

@@ -68,8 +68,9 @@ struct FontRes : BaseRes {
         image.reset();
     }
 
-    // The font may draw from the image, so it is declared after it and goes first.
-    std::unique_ptr<Image> image;
+    // A font with its own image strip; the font's data keeps a share of it, so copies
+    // made through "!ref:" still draw after this record is unloaded.
+    std::shared_ptr<Image> image;
     std::unique_ptr<Font> font;
     std::string imagePath; // used as written: the default path does not apply
     std::string tags;
@@ -155,7 +156,6 @@ class ResourceManager {
     ImageMap::iterator imageCursor;
     SoundMap::iterator soundCursor;
     FontMap::iterator fontCursor;
-    int nextSoundId = 0;
     std::unique_ptr<XMLParser> parser; // only while ParseManifest runs
     std::string errorText;
     bool failed = false;
@@ -165,10 +165,12 @@ class ResourceManager {
     std::string defaultIdPrefix;
     SoundManager* soundManager = nullptr;
 
-private:
+  private:
     bool LoadNextImage();
     bool LoadNextSound();
     bool LoadNextFont();
+    // The lowest sound number no loaded record holds, -1 when all are taken.
+    int FreeSoundId() const;
     // Decodes a file with its alpha companion search as asked; "Failed to load
     // image: " + path when nothing decodes.
     std::unique_ptr<ImageLib::Image> DecodeOrFail(const std::string& path, bool lookForAlpha);

@@ -71,6 +71,7 @@ bool XMLParser::OpenFile(const std::string& name) {
     }
     fileName = name;
     section.clear();
+    depth = 0;
     errorText.clear();
     lineNumber = 1;
     failed = false;
@@ -195,6 +196,13 @@ bool XMLParser::ReadElement(XMLElement* e) {
                         std::string endTag = "</" + e->value + ">";
                         pushBack.insert(pushBack.end(), endTag.rbegin(), endTag.rend());
                     }
+                    // Every element carries the names of the open tags, so deeper nesting
+                    // would cost time and memory with the square of its depth.
+                    if (depth >= kMaxDepth) {
+                        Fail("Nesting Too Deep");
+                        return false;
+                    }
+                    ++depth;
                     if (!section.empty()) section += '/';
                     section += e->value;
                     finished = true;
@@ -211,6 +219,7 @@ bool XMLParser::ReadElement(XMLElement* e) {
                         return false;
                     }
                     section.resize(slash == std::string::npos ? 0 : slash);
+                    --depth;
                     finished = true;
                 } else {
                     Fail("Unexpected '>'");

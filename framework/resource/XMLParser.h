@@ -34,6 +34,9 @@ std::string DecodeEntities(const std::string& text);
 
 class XMLParser {
   public:
+    // Start tags open at once; one more fails with "Nesting Too Deep".
+    static constexpr int kMaxDepth = 1000;
+
     XMLParser() = default;
     XMLParser(const XMLParser&) = delete;
     XMLParser& operator=(const XMLParser&) = delete;
@@ -62,6 +65,7 @@ class XMLParser {
     bool failed = false;
     std::vector<char> pushBack; // read again before the file, last pushed first
     std::string section;
+    int depth = 0; // names in section
 };
 
 // Inserts or replaces key; lists the key in attributeOrder unless it is "/".

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/sound/DSoundManager.h"
+#include "framework/util/DeveloperOutput.h"
 
 namespace Vell {
 
@@ -15,7 +16,7 @@ DSoundInstance::DSoundInstance(DSoundManager* manager, AudioDevice* device,
         voice = device->OpenVoice(sourceBuffer);
         if (voice < 0) {
             // Out of voices is survivable: this instance just stays silent.
-            std::fprintf(stderr, "DSERR_ALLOCATED\n");
+            DeveloperPrintf("DSERR_ALLOCATED\n");
         } else {
             defaultFrequency = device->GetVoiceFrequency(voice);
         }

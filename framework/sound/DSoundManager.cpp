@@ -1,8 +1,7 @@
 #include "framework/sound/DSoundManager.h"
 
 #include <chrono>
-
-#include "framework/sound/FModMusicInterface.h"
+#include <cstdio>
 
 namespace Vell {
 
@@ -43,17 +42,18 @@ bool DSoundManager::Initialized() {
 bool DSoundManager::LoadSound(int id, const std::string& path) {
     if (!ValidId(id)) return false;
     ReleaseSound(id);
-    if (!device) return false;
+    // Without a device the sound is still decoded and kept: a missing or broken file
+    // fails the same on every machine, and a game with sound effects starts and runs
+    // silently where there is no audio output.
     SoundLoader::Options options;
     options.writeCache = writeCache;
-    if (fmod) {
-        FMOD_INSTANCE* library = fmod;
-        options.mp3 = [library](const std::string& file) {
-            return FModMusicInterface::DecodeSampleFile(*library, file);
-        };
+    std::string whyNot;
+    std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options, &whyNot);
+    if (!clip) {
+        // The caller's message names only the sound; this says what was wrong with it.
+        std::fprintf(stderr, "Sound %s not loaded: %s\n", path.c_str(), whyNot.c_str());
+        return false;
     }
-    std::shared_ptr<const AudioClip> clip = SoundLoader::Load(path, options);
-    if (!clip) return false;
     lengths[id] = static_cast<uint32_t>(clip->bytes.size());
     buffers[id] = std::move(clip);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // Sound effects on the platform's audio device: one loaded clip per sound
 // number, at most 32 instances in channels. With no device, or a device that
-// cannot play, the manager is silent: loads fail and instances do nothing.
+// cannot play, the manager is silent: sounds still load (so their files are
+// checked the same everywhere) and instances do nothing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,8 +21,8 @@ class DSoundManager : public SoundManager {
     using TickSource = std::function<uint32_t()>;
 
     // `device` is not owned and may be null. With `useFmod` (and a working device) the
-    // FMOD-style music library is loaded to decode .mp3 files; `report` shows its fatal
-    // messages. Without it .mp3 is skipped. An empty tick source uses the steady clock.
+    // FMOD-style music library is loaded and started; `report` shows its fatal messages.
+    // An empty tick source uses the steady clock.
     DSoundManager(AudioDevice* device, bool useFmod, TickSource ticks = {}, void* window = nullptr,
                   const MusicLibrary::ErrorReporter& report = {});
     ~DSoundManager() override;
@@ -46,6 +47,7 @@ class DSoundManager : public SoundManager {
     uint32_t GetSoundLength(int id) const;
     // Whether decoded sounds are written back as cache files (the default).
     void SetWriteCache(bool write) { writeCache = write; }
+    bool GetWriteCache() const { return writeCache; }
 
   private:
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }

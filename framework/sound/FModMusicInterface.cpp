@@ -100,6 +100,20 @@ void FModMusicInterface::Play(Song& song, int offset, bool noLoop) {
     }
 }
 
+bool FModMusicInterface::Continue(Song& song, bool noLoop) {
+    if (song.module) {
+        fmod->FMUSIC_SetPaused(song.module, 0);
+        if (!fmod->FMUSIC_IsPlaying(song.module)) return false;
+        fmod->FMUSIC_SetLooping(song.module, noLoop ? 0 : 1);
+    } else {
+        if (song.channel < 0) return false;
+        fmod->FSOUND_SetPaused(song.channel, 0);
+        if (!fmod->FSOUND_IsPlaying(song.channel)) return false;
+    }
+    Apply(song);
+    return true;
+}
+
 void FModMusicInterface::Stop(Song& song) {
     song.volume = 0.0;
     if (song.module)
@@ -286,6 +300,9 @@ void FModMusicInterface::FadeIn(int songId, int offset, double speed, bool noLoo
     if (!song) return;
     song->volumeAdd = speed;
     song->stopOnFade = noLoop;
+    // At offset -1 a song still under way (faded out without stopping, or paused) carries on
+    // from where it is. The library cannot resume a stopped song: that one starts over.
+    if (offset == -1 && Continue(*song, noLoop)) return;
     const double from = song->volume;
     Stop(*song);
     song->volume = from; // the fade starts from where the song was

@@ -67,6 +67,8 @@ class FModMusicInterface : public MusicInterface {
     Song* Find(int songId);
     void Apply(const Song& song);
     void Play(Song& song, int offset, bool noLoop);
+    // Unpauses a song that is under way and keeps it going; false when it is not playing.
+    bool Continue(Song& song, bool noLoop);
     void Stop(Song& song);
     void Free(const Song& song);
     void Store(int songId, const Song& song);

@@ -59,7 +59,7 @@ Shared<FMOD_INSTANCE>& Fmod() {
 
 std::unique_ptr<SharedLibrary> OpenOrDie(const std::string& fileName,
                                          const MusicLibrary::ErrorReporter& report) {
-    auto library = SharedLibrary::Open(fileName);
+    auto library = MusicLibrary::Load(fileName);
     if (!library) Fatal(report, "Can't find " + fileName + ".");
     return library;
 }
@@ -143,6 +143,43 @@ template <typename Table> void ReleaseShared(Shared<Table>& shared) {
 
 void MusicLibrary::ReportToStderr(const std::string& text, const std::string& title) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+std::vector<std::string> MusicLibrary::SearchPaths(const std::string& fileName) {
+    if (fileName.find('/') != std::string::npos) return {fileName};
+    std::vector<std::string> paths;
+    const std::string folder = SharedLibrary::ProgramFolder();
+    if (!folder.empty()) {
+        paths.push_back(folder + "/" + fileName);
+        const size_t slash = folder.find_last_of('/');
+        const std::string prefix =
+            slash == std::string::npos ? std::string() : folder.substr(0, slash);
+        paths.push_back(prefix + "/lib/vell/" + fileName);
+        paths.push_back(prefix + "/lib/" + fileName);
+    }
+    paths.push_back(fileName);
+    return paths;
+}
+
+std::unique_ptr<SharedLibrary> MusicLibrary::Load(const std::string& fileName) {
+    for (const std::string& path : SearchPaths(fileName))
+        if (auto library = SharedLibrary::Open(path)) return library;
+    return nullptr;
+}
+
+bool MusicLibrary::IsAvailable(const std::string& fileName, std::string* path) {
+    auto library = Load(fileName);
+    if (library && path) *path = library->Path();
+    return library != nullptr;
+}
+
+void MusicLibrary::ReportMissing(const std::string& fileName) {
+    std::string places;
+    std::vector<std::string> paths = SearchPaths(fileName);
+    for (size_t i = 0; i + 1 < paths.size(); ++i)
+        places += paths[i].substr(0, paths[i].find_last_of('/')) + ", ";
+    std::fprintf(stderr, "Music is off: %s was not found (looked in %sand on the library path).\n",
+                 fileName.c_str(), places.c_str());
 }
 
 BASS_INSTANCE* MusicLibrary::AcquireBass(const ErrorReporter& report, const std::string& fileName) {

@@ -1,10 +1,13 @@
 #pragma once
 // The run-time loaded music libraries: each is loaded once per process, its
-// entry points gathered into a table, and shared by reference count. A missing
-// library or entry point is reported through the given reporter and ends the
-// process (exit code 1).
+// entry points gathered into a table, and shared by reference count. Asked for
+// directly, a missing library or entry point is reported through the given
+// reporter and ends the process (exit code 1); the application asks first
+// whether the library is there and plays without music when it is not.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/platform/AudioDevice.h"
 #include "framework/sound/MusicLibraryApi.h"
@@ -73,6 +76,8 @@ struct FMOD_INSTANCE {
     VellMusic_Render_Fn VellMusic_Render = nullptr; // optional
 };
 
+class SharedLibrary;
+
 class MusicLibrary {
   public:
     // Shows a fatal message (text, title); the library then ends the process.
@@ -91,6 +96,20 @@ class MusicLibrary {
 
     // Writes "Error: text" on standard error, for programs without a message box.
     static void ReportToStderr(const std::string& text, const std::string& title);
+
+    // Where a library file is looked for, in order. This is the one place that
+    // says it: beside the running program; in the library folder of the
+    // installation the program belongs to (<prefix>/lib/vell, then <prefix>/lib,
+    // for a program in <prefix>/bin); then by its bare name, which the system's
+    // loader looks up on the library path (LD_LIBRARY_PATH, its cache, the
+    // system's folders). A name with a '/' is taken as it is.
+    static std::vector<std::string> SearchPaths(const std::string& fileName);
+    // The library from the first place that has it; null when none does.
+    static std::unique_ptr<SharedLibrary> Load(const std::string& fileName);
+    // Whether it can be loaded (and from where); it is let go again at once.
+    static bool IsAvailable(const std::string& fileName, std::string* path = nullptr);
+    // One line on standard error: the music is off, and where the library was looked for.
+    static void ReportMissing(const std::string& fileName);
 };
 
 // Feeds a library's rendered music into the audio device's music input.

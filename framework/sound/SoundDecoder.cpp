@@ -86,10 +86,51 @@ long OggTell(void* source) {
 
 } // namespace
 
+namespace {
+
+// The sub-format GUID of WAVE_FORMAT_EXTENSIBLE PCM after its first two bytes
+// (which carry the plain format tag, 1).
+const uint8_t kPcmSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+bool Refuse(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+// The "fmt " chunk body into `format`; false with the reason when it is not PCM
+// this program can play.
+bool ReadWavFormat(const uint8_t* f, size_t size, AudioFormat& format, std::string* error) {
+    if (size < 16) return Refuse(error, "format chunk too short");
+    uint16_t tag = Le16(f);
+    if (tag == kFormatExtensible) {
+        // cbSize, valid bits, channel mask, then the sub-format GUID.
+        if (size < 40 || Le16(f + 16) < 22)
+            return Refuse(error, "extensible format chunk too short");
+        if (Le16(f + 24) != kFormatPcm || std::memcmp(f + 26, kPcmSubFormatTail, 14) != 0)
+            return Refuse(error, "extensible format whose sub-format is not PCM");
+        tag = kFormatPcm;
+    }
+    if (tag != kFormatPcm)
+        return Refuse(error, "format tag " + std::to_string(tag) + " is not PCM");
+    format.channels = Le16(f + 2);
+    format.samplesPerSecond = static_cast<int>(std::min<uint32_t>(Le32(f + 4), 1000000));
+    format.bitsPerSample = Le16(f + 14);
+    return true;
+}
+
+} // namespace
+
 std::optional<AudioClip> SoundDecoder::DecodeWav(const uint8_t* data, size_t size,
-                                                 const FileTimeLookup& fileTime) {
-    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+                                                 const FileTimeLookup& fileTime,
+                                                 std::string* error) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        Refuse(error, "not a RIFF WAVE file");
         return std::nullopt;
+    }
     AudioClip clip;
     clip.format = AudioFormat{1, 22050, 16};
     size_t pos = 12;
@@ -99,13 +140,8 @@ std::optional<AudioClip> SoundDecoder::DecodeWav(const uint8_t* data, size_t siz
         const size_t chunkSize = Le32(chunk + 4);
         const size_t available = size - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (chunkSize < 16 || available < 16) return std::nullopt;
-            const uint8_t* f = data + body;
-            if (Le16(f) != 1) return std::nullopt;
-            clip.format.channels = Le16(f + 2);
-            clip.format.samplesPerSecond =
-                static_cast<int>(std::min<uint32_t>(Le32(f + 4), 1000000));
-            clip.format.bitsPerSample = Le16(f + 14);
+            if (!ReadWavFormat(data + body, std::min(chunkSize, available), clip.format, error))
+                return std::nullopt;
         } else if (std::memcmp(chunk, "dep ", 4) == 0) {
             const size_t limit = std::min(chunkSize, available);
             if (limit < 2) return std::nullopt;
@@ -117,17 +153,56 @@ std::optional<AudioClip> SoundDecoder::DecodeWav(const uint8_t* data, size_t siz
             const int64_t recorded =
                 static_cast<int64_t>(Le32(t) | (static_cast<uint64_t>(Le32(t + 4)) << 32));
             const std::optional<int64_t> current = fileTime ? fileTime(path) : std::nullopt;
-            if (!current || *current != recorded) return std::nullopt;
+            if (!current || *current != recorded) {
+                Refuse(error, "the file it was made from has changed");
+                return std::nullopt;
+            }
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!clip.format.IsValid()) return std::nullopt;
-            const std::optional<size_t> n = PcmBytes(chunkSize, available, clip.format.BlockSize());
-            if (!n) return std::nullopt;
-            clip.bytes.assign(data + body, data + body + *n);
+            // 24- and 32-bit samples play as 16-bit ones, rounded to the nearest.
+            const int fileBits = clip.format.bitsPerSample;
+            const int bytesPerSample = fileBits == 24 || fileBits == 32 ? fileBits / 8 : 0;
+            if (bytesPerSample) clip.format.bitsPerSample = 16;
+            if (!clip.format.IsValid()) {
+                Refuse(error, std::to_string(clip.format.channels) + " channels of " +
+                                  std::to_string(fileBits) + " bits at " +
+                                  std::to_string(clip.format.samplesPerSecond) +
+                                  " Hz cannot be played (1 or 2 channels of 8, 16, 24 or 32 bits)");
+                return std::nullopt;
+            }
+            const int fileBlock =
+                bytesPerSample ? clip.format.channels * bytesPerSample : clip.format.BlockSize();
+            const std::optional<size_t> n = PcmBytes(chunkSize, available, fileBlock);
+            if (!n) {
+                Refuse(error, "no sample data");
+                return std::nullopt;
+            }
+            const uint8_t* in = data + body;
+            if (!bytesPerSample) {
+                clip.bytes.assign(in, in + *n);
+                return clip;
+            }
+            clip.bytes.resize(*n / bytesPerSample * 2);
+            for (size_t i = 0, o = 0; i < *n; i += bytesPerSample, o += 2) {
+                // The top 24 bits of the sample, as a signed value.
+                const uint8_t* top = in + i + bytesPerSample - 3;
+                const uint32_t bits = (static_cast<uint32_t>(top[2]) << 24) |
+                                      (static_cast<uint32_t>(top[1]) << 16) |
+                                      (static_cast<uint32_t>(top[0]) << 8);
+                int32_t v = static_cast<int32_t>(bits) >> 8;
+                v = std::min((v + 128) >> 8, 32767);
+                clip.bytes[o] = static_cast<uint8_t>(v);
+                clip.bytes[o + 1] = static_cast<uint8_t>(v >> 8);
+            }
             return clip;
         }
-        if (chunkSize >= size - body) break;
-        pos = body + chunkSize;
+        // A chunk of odd size is followed by a pad byte that its size does not count. The
+        // cache's own "dep " chunk is the exception: its layout has the data right after it.
+        const bool ownChunk = std::memcmp(chunk, "dep ", 4) == 0;
+        const size_t padded = chunkSize + (ownChunk ? 0 : chunkSize & 1);
+        if (padded >= size - body) break;
+        pos = body + padded;
     }
+    Refuse(error, "no data chunk");
     return std::nullopt;
 }
 
@@ -153,15 +228,21 @@ int16_t SoundDecoder::MuLawToLinear(uint8_t b) {
     return static_cast<int16_t>((b >= 128 ? m : -m) * 4);
 }
 
-std::optional<AudioClip> SoundDecoder::DecodeAu(const uint8_t* data, size_t size) {
-    if (size < 24 || std::memcmp(data, ".snd", 4) != 0) return std::nullopt;
+std::optional<AudioClip> SoundDecoder::DecodeAu(const uint8_t* data, size_t size,
+                                                std::string* error) {
+    if (size < 24 || std::memcmp(data, ".snd", 4) != 0) {
+        Refuse(error, "not a Sun AU file");
+        return std::nullopt;
+    }
     const uint32_t offset = Be32(data + 4);
     const uint32_t claimed = Be32(data + 8);
     const uint32_t encoding = Be32(data + 12);
     const uint32_t rate = Be32(data + 16);
     const uint32_t channels = Be32(data + 20);
-    if (offset < 24 || offset >= size || channels < 1 || channels > 2 || rate > 1000000)
+    if (offset < 24 || offset >= size || channels < 1 || channels > 2 || rate > 1000000) {
+        Refuse(error, "a header this program cannot play");
         return std::nullopt;
+    }
     AudioClip clip;
     clip.format.channels = static_cast<int>(channels);
     clip.format.samplesPerSecond = static_cast<int>(rate);
@@ -187,16 +268,21 @@ std::optional<AudioClip> SoundDecoder::DecodeAu(const uint8_t* data, size_t size
         for (size_t i = 0; i < *n; ++i)
             clip.bytes[i] = static_cast<uint8_t>(in[i] ^ 0x80);
     } else {
+        Refuse(error, "encoding " + std::to_string(encoding) + " (only 1, mu-law, and 2, 8-bit)");
         return std::nullopt;
     }
     return clip;
 }
 
-std::optional<AudioClip> SoundDecoder::DecodeOgg(const uint8_t* data, size_t size) {
+std::optional<AudioClip> SoundDecoder::DecodeOgg(const uint8_t* data, size_t size,
+                                                 std::string* error) {
     MemoryStream stream{data, size, 0};
     OggVorbis_File vf;
     const ov_callbacks callbacks{OggRead, OggSeek, OggClose, OggTell};
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) return std::nullopt;
+    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0) {
+        Refuse(error, "not an Ogg Vorbis stream");
+        return std::nullopt;
+    }
     std::optional<AudioClip> result;
     const vorbis_info* info = ov_info(&vf, -1);
     const ogg_int64_t frames = ov_pcm_total(&vf, -1);
@@ -210,14 +296,15 @@ std::optional<AudioClip> SoundDecoder::DecodeOgg(const uint8_t* data, size_t siz
         static_cast<uint64_t>(frames) <=
             kMaxPcmBytes / static_cast<uint64_t>(clip.format.BlockSize())) {
         const size_t total = static_cast<size_t>(frames) * clip.format.BlockSize();
-        clip.bytes.resize(total);
+        // The length comes from the stream's last page and may be a lie: the buffer grows
+        // with what really decodes instead of being sized by it.
         size_t filled = 0;
         int firstLink = -1;
+        char chunk[4096];
         while (filled < total) {
             int link = 0;
-            const int want = static_cast<int>(std::min<size_t>(total - filled, 4096));
-            const long got =
-                ov_read(&vf, reinterpret_cast<char*>(clip.bytes.data() + filled), want, &link);
+            const int want = static_cast<int>(std::min<size_t>(total - filled, sizeof chunk));
+            const long got = ov_read(&vf, chunk, want, &link);
             if (got <= 0) break;
             // A chained stream whose links differ in layout cannot go into one buffer.
             if (firstLink != link) {
@@ -225,10 +312,12 @@ std::optional<AudioClip> SoundDecoder::DecodeOgg(const uint8_t* data, size_t siz
                 if (!li || li->channels != info->channels || li->rate != info->rate) break;
                 firstLink = link;
             }
+            clip.bytes.insert(clip.bytes.end(), chunk, chunk + got);
             filled += static_cast<size_t>(got);
         }
         if (filled == total) result = std::move(clip);
     }
+    if (!result) Refuse(error, "the stream does not decode completely");
     ov_clear(&vf);
     return result;
 }

@@ -65,43 +65,50 @@ bool SoundLoader::WriteCache(const std::string& cacheName, const AudioClip& clip
     return ReplaceFileBytes(NativePath(cacheName), bytes.data(), bytes.size());
 }
 
-std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path,
-                                                   const Options& options) {
+std::shared_ptr<const AudioClip> SoundLoader::Load(const std::string& path, const Options& options,
+                                                   std::string* whyNot) {
     const std::string cacheName = CacheName(path);
-    auto readWav = [](const std::string& file) -> std::optional<AudioClip> {
-        const auto bytes = ReadFile(file, kMaxFileBytes);
-        if (!bytes) return std::nullopt;
-        return SoundDecoder::DecodeWav(bytes->data(), bytes->size(), FileWriteTime);
+    std::string reasons;
+    // A file that is there but refused says why; a missing one says nothing.
+    auto refused = [&](const std::string& file, const std::string& why) {
+        if (!reasons.empty()) reasons += "; ";
+        reasons += file + ": " + (why.empty() ? std::string("cannot be decoded") : why);
     };
-    auto decoded = [&](std::optional<AudioClip> clip,
-                       const std::string& source) -> std::shared_ptr<const AudioClip> {
+    auto readWav = [&](const std::string& file, bool quiet) -> std::shared_ptr<const AudioClip> {
+        const auto bytes = ReadFile(file, kMaxFileBytes);
+        if (!bytes) return nullptr;
+        std::string why;
+        auto clip = SoundDecoder::DecodeWav(bytes->data(), bytes->size(), FileWriteTime, &why);
+        if (!clip) {
+            if (!quiet) refused(file, why);
+            return nullptr;
+        }
+        return std::make_shared<const AudioClip>(std::move(*clip));
+    };
+    using Decoder = std::optional<AudioClip> (*)(const uint8_t*, size_t, std::string*);
+    auto decode = [&](const char* extension, Decoder decoder) -> std::shared_ptr<const AudioClip> {
+        const std::string source = path + extension;
+        const auto bytes = ReadFile(source, kMaxFileBytes);
+        if (!bytes) return nullptr;
+        std::string why;
+        auto clip = decoder(bytes->data(), bytes->size(), &why);
+        if (!clip) {
+            refused(source, why);
+            return nullptr;
+        }
         if (options.writeCache) WriteCache(cacheName, *clip, source);
         return std::make_shared<const AudioClip>(std::move(*clip));
     };
 
-    if (auto clip = readWav(cacheName)) return std::make_shared<const AudioClip>(std::move(*clip));
-    if (auto clip = readWav(path + ".wav"))
-        return std::make_shared<const AudioClip>(std::move(*clip));
-    if (options.mp3) {
-        const std::string source = path + ".mp3";
-        auto clip = options.mp3(NativePath(source));
-        if (clip && clip->format.IsValid() && !clip->bytes.empty() &&
-            clip->bytes.size() <= SoundDecoder::kMaxPcmBytes)
-            return decoded(std::move(clip), source);
-    }
-    {
-        const std::string source = path + ".ogg";
-        if (const auto bytes = ReadFile(source, kMaxFileBytes))
-            if (auto clip = SoundDecoder::DecodeOgg(bytes->data(), bytes->size()))
-                return decoded(std::move(clip), source);
-    }
-    {
-        const std::string source = path + ".au";
-        if (const auto bytes = ReadFile(source, kMaxFileBytes))
-            if (auto clip = SoundDecoder::DecodeAu(bytes->data(), bytes->size()))
-                return decoded(std::move(clip), source);
-    }
-    return nullptr;
+    // A stale cache is expected and silently falls through to its source.
+    std::shared_ptr<const AudioClip> clip = readWav(cacheName, true);
+    if (!clip) clip = readWav(path + ".wav", false);
+    if (!clip) clip = decode(".mp3", SoundDecoder::DecodeMp3);
+    if (!clip) clip = decode(".ogg", SoundDecoder::DecodeOgg);
+    if (!clip) clip = decode(".au", SoundDecoder::DecodeAu);
+    if (!clip && whyNot)
+        *whyNot = reasons.empty() ? "no " + path + ".wav, .mp3, .ogg or .au" : reasons;
+    return clip;
 }
 
 } // namespace Vell

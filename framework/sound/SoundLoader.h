@@ -1,7 +1,7 @@
 #pragma once
-// The loader chain for one sound: the decoded-sound cache, then .wav, .mp3
-// (only when an MP3 decoder is supplied), .ogg and .au. Decoded formats are
-// written back as "cached_" + name + ".wav" beside the source.
+// The loader chain for one sound: the decoded-sound cache, then .wav, .mp3,
+// .ogg and .au. Decoded formats are written back as "cached_" + name + ".wav"
+// beside the source.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,15 +15,15 @@ namespace Vell {
 
 class SoundLoader {
   public:
-    using Mp3Decoder = std::function<std::optional<AudioClip>(const std::string& fileName)>;
-
     struct Options {
         bool writeCache = true;
-        Mp3Decoder mp3; // empty: .mp3 files are skipped
     };
 
     // `path` names the sound without an extension; either separator may be used.
-    static std::shared_ptr<const AudioClip> Load(const std::string& path, const Options& options);
+    // `whyNot`, when given, receives the reason when nothing loads: each file that is there
+    // but refused with why, or that there is no file at all.
+    static std::shared_ptr<const AudioClip> Load(const std::string& path, const Options& options,
+                                                 std::string* whyNot = nullptr);
 
     // Folder part (with its separator) + "cached_" + base name + ".wav".
     static std::string CacheName(const std::string& path);

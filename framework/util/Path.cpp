@@ -1,7 +1,9 @@
 #include "framework/util/Path.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace Vell {
 
@@ -10,6 +12,17 @@ std::string NormalizePath(const std::string& path) {
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
+}
+
+std::string DisplayPath(const std::string& path) {
+    std::filesystem::path p(NormalizePath(path));
+    if (p.empty()) return {};
+    std::error_code ec;
+    if (p.is_relative()) {
+        std::filesystem::path here = std::filesystem::current_path(ec);
+        if (!ec) p = here / p;
+    }
+    return p.lexically_normal().string();
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {

@@ -12,6 +12,10 @@ namespace Vell {
 // Every backslash becomes "/".
 std::string NormalizePath(const std::string& path);
 
+// The path as a person would type it to find the file: normalised, and
+// absolute against the current folder (messages name files this way).
+std::string DisplayPath(const std::string& path);
+
 // fopen on the normalised path.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 

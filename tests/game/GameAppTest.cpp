@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "GameAppFixture.h"
+#include "framework/util/DeveloperOutput.h"
 #include "framework/widget/Checkbox.h"
 #include "framework/widget/DialogButton.h"
 #include "framework/widget/HyperlinkWidget.h"
@@ -19,6 +20,7 @@
 #include "game/OptionsDialog.h"
 #include "game/StageRules.h"
 #include "game/TitleScreen.h"
+#include "support/ExpectExit.h"
 
 using namespace Vell;
 using namespace Vell::Test;
@@ -106,9 +108,12 @@ StageResult PlayOneStage(ScriptedGameApp& app) {
         EXPECT_EQ(board->timer, StageTimer(board->level));
         EXPECT_EQ(board->stagesFinished, 1);
     };
+    // The stage reports are developer output.
+    SetDeveloperOutput(true);
     ::testing::internal::CaptureStderr();
     app.Start();
     std::string err = ::testing::internal::GetCapturedStderr();
+    SetDeveloperOutput(false);
     std::smatch m;
     std::regex line("stage [0-9]+ level [0-9]+ score [0-9]+ coverage [0-9]+\\.[0-9][0-9]");
     if (std::regex_search(err, m, line)) r.report = m.str();
@@ -158,23 +163,21 @@ TEST(GameApp, SettingsOfTheGame) {
     EXPECT_TRUE(app->vsyncPacing);
 }
 
-TEST(GameAppDeathTest, MissingDataFolderShowsTheResourceError) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The data folder named as a player would type it to look for it.
+TEST(GameApp, MissingDataFolderShowsTheResourceErrorAndEndsWithStatusOne) {
     std::string dir = std::string(VELL_TEST_OUT_DIR) + "/game/empty";
     fs::remove_all(dir);
     fs::create_directories(dir);
     InFolder in(dir);
-    EXPECT_EXIT(
-        {
-            auto app = MakeApp();
-            app->Init();
-        },
-        ::testing::ExitedWithCode(0),
-        "FATAL ERROR: Resource file not found: properties\\\\resources.xml");
+    auto app = MakeApp();
+    Vell::Test::ExpectExit([&] { app->Init(); }, 1);
+    ASSERT_EQ(app->fatalErrors.size(), 1u);
+    EXPECT_EQ(app->fatalErrors[0],
+              "Resource file not found: " + fs::weakly_canonical(dir).string() +
+                  "/properties/resources.xml");
 }
 
-TEST(GameAppDeathTest, MissingIdOfTheInitGroupShowsTheLookupError) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(GameApp, MissingIdOfTheInitGroupShowsTheLookupErrorAndEndsWithStatusOne) {
     std::string dir = GameData::Make();
     // Without the logo the "Init" binding step fails.
     std::string manifest = dir + "/properties/resources.xml";
@@ -184,12 +187,10 @@ TEST(GameAppDeathTest, MissingIdOfTheInitGroupShowsTheLookupError) {
     text.replace(text.find("IMG_LOGO"), 8, "IMG_LOGX");
     std::ofstream(manifest, std::ios::binary) << text;
     InFolder in(dir);
-    EXPECT_EXIT(
-        {
-            auto app = MakeApp();
-            app->Init();
-        },
-        ::testing::ExitedWithCode(0), "FATAL ERROR: Image resource not found: IMG_LOGO");
+    auto app = MakeApp();
+    Vell::Test::ExpectExit([&] { app->Init(); }, 1);
+    ASSERT_FALSE(app->fatalErrors.empty());
+    EXPECT_EQ(app->fatalErrors.back(), "Image resource not found: IMG_LOGO");
 }
 
 TEST(GameApp, FailedGameGroupEndsTheProgramWithoutContinue) {

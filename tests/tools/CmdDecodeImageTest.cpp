@@ -9,7 +9,8 @@ std::string Fixture(const std::string& name) {
 }
 
 TEST(DecodeImage, PrintsSizeAndWritesRGBA) {
-    for (const char* name : {"rgba8.png", "topleft.tga", "palette-trns.png", "baseline.jpg"}) {
+    for (const char* name : {"rgba8.png", "topleft.tga", "palette-trns.png", "baseline.jpg",
+                             "rle-grey.tga", "rle32.tga", "ycck.jpg"}) {
         std::string out = ScratchDir() + "/pixels.rgba";
         Result r = RunTool({"decode-image", Fixture(name), "--out", out});
         EXPECT_EQ(r.exitCode, 0) << name << r.err;
@@ -34,6 +35,17 @@ TEST(DecodeImage, AlphaCompanion) {
         EXPECT_EQ(m.substr(i, 3), p.substr(i, 3));
         EXPECT_EQ(m[i + 3], g[i + 2]); // the companion's blue channel
     }
+}
+
+TEST(DecodeImage, JpegCutShortWarnsAndStillDecodes) {
+    // ".jpeg" is not among the loader's extensions: the fixture goes in as ".jpg".
+    std::string dir = ScratchDir(), out = dir + "/pixels.rgba";
+    fs::copy_file(Fixture("cut-short.jpeg"), dir + "/cut.jpg");
+    Result r = RunTool({"decode-image", dir + "/cut.jpg", "--out", out});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "64 48\n");
+    EXPECT_NE(r.err.find("the JPEG data ends early"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(out), ReadAll(Fixture("cut-short.jpeg.rgba")));
 }
 
 TEST(DecodeImage, NothingDecodes) {

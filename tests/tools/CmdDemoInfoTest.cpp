@@ -1,5 +1,5 @@
 #include "ToolRunner.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 
 using namespace ToolTest;
 
@@ -36,6 +36,7 @@ TEST(DemoInfo, PrintsTheHeaderAndOneLinePerEvent) {
     b.WriteBytes(reinterpret_cast<const uint8_t*>("a\tb"), 3);
     Command(b, 0, Vell::DEMO_CLOSE);
     Vell::DemoFileContents demo;
+    demo.formatVersion = 2; // no end record
     demo.seed = 4357;
     demo.productVersion = "1.0";
     demo.markers = {{"stage\t2", 17}};

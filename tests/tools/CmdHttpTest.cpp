@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolRunner.h"
-#include "framework/app/LoopbackServer.h"
+#include "framework/net/LoopbackServer.h"
 
 namespace {
 
@@ -40,6 +40,23 @@ TEST(CmdHttp, ARequestFileGoesOutUnchangedAndAFailedResultExitsOne) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "result 3\nlength 0\n");
     EXPECT_EQ(server.Request(), request);
+}
+
+// A server that never answers ends in a time-out the tool names, instead of
+// a tool that waits for ever; a name off this machine is not looked up.
+TEST(CmdHttp, ASilentServerTimesOutAndOtherHostsAreNotLookedUp) {
+    LoopbackServer server(
+        [](LoopbackServer& s, int fd, const std::string&) { s.WaitForClientClose(fd); });
+    ToolTest::Result r = ToolTest::RunTool({"http", server.Url("/"), "--read-timeout", "300"});
+    server.Join();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "result 10\nlength 0\n");
+    EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
+
+    ToolTest::Result away = ToolTest::RunTool({"http", "http://report.example/"});
+    EXPECT_EQ(away.exitCode, 1);
+    EXPECT_EQ(away.out, "result 7\nlength 0\n");
+    EXPECT_EQ(ToolTest::RunTool({"http", "h/", "--read-timeout", "0"}).exitCode, 2);
 }
 
 TEST(CmdHttp, MissingUrlIsAUsageError) {

@@ -2,7 +2,7 @@
 // platform, sending to a server of the test's own on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "framework/app/LoopbackServer.h"
+#include "framework/net/LoopbackServer.h"
 #include "framework/platform/null/NullPlatform.h"
 #include "tools/spattix-crash/CrashWindows.h"
 

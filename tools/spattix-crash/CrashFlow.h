@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/graphics/Rect.h"
 
 namespace SpattixCrash {

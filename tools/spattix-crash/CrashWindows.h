@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "CrashFlow.h"
-#include "framework/app/CrashReporter.h"
-#include "framework/app/HTTPTransfer.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/net/HTTPTransfer.h"
 #include "framework/platform/Platform.h"
 
 namespace SpattixCrash {
@@ -169,7 +169,10 @@ class CrashWindows {
     int RunCrashWindow() {
         if (!Open("Fatal Error!", 400, 300, 64, 64)) return 0;
         std::vector<Button> buttons = CrashWindowButtons(s);
-        std::vector<std::string> header = Wrap(headerFont, "An unexpected error has occured!", 380);
+        std::string headerText = "An unexpected error has occured!";
+        // Where the report is kept, for a player who wants to send it elsewhere.
+        if (!s.reportFile.empty()) headerText += " The report is saved in " + s.reportFile + ".";
+        std::vector<std::string> header = Wrap(headerFont, headerText, 380);
         std::vector<std::string> report = SplitLines(s.errorText);
         int first = 0;
         int visible = 164 / std::max(1, reportFont.GetLineSpacing());

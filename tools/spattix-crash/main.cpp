@@ -11,16 +11,26 @@
 #include <vector>
 
 #include "CrashWindows.h"
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
 #include "framework/platform/Platform.h"
 #include "framework/util/Path.h"
 
 int main(int argc, char** argv) {
-    // A fault in here must not start another crash window.
-    Vell::CrashReporter::Get().showCrashWindow = false;
+    // A fault in here must not start another crash window, nor write over
+    // the report of the program that crashed: its own report goes beside it.
+    Vell::CrashReporter& reporter = Vell::CrashReporter::Get();
+    reporter.showCrashWindow = false;
+    reporter.reportFile = "spattix-crash-window.txt";
     if (argc != 2) {
         std::fprintf(stderr, "usage: spattix-crash SUBMISSION-FILE\n");
         return 2;
+    }
+    {
+        std::string folder = argv[1];
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+        reporter.reportFile = folder + "/spattix-crash-window.txt";
+        reporter.submissionFile = folder + "/spattix-crash-window_submit.txt";
     }
     std::vector<unsigned char> bytes;
     Vell::CrashSubmission s;

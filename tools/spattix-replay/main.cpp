@@ -2,7 +2,8 @@
 // game headless on the null platform, as fast as the machine allows, and
 // prints one line per finished stage ("stage N level L score S coverage C").
 // A demo the loader refuses is reported with the loader's message and exit
-// code 1; a bad command line gives the usage and exit code 2.
+// code 1; a truncated one replays up to where it stops, says so and exits
+// with 1 as well; a bad command line gives the usage and exit code 2.
 //
 // --checksums FILE writes one line per logic tick, "TICK CHECKSUM" (decimal
 // tick, 16 hex digits), to compare with the run that recorded the demo.
@@ -19,6 +20,7 @@
 #include <system_error>
 
 #include "framework/platform/null/NullPlatform.h"
+#include "framework/util/DataFolder.h"
 #include "game/GameApp.h"
 
 namespace {
@@ -46,7 +48,7 @@ class ReplayApp : public GameApp {
         if (modalDialogId != -1) return GameApp::RunMessageLoop(modalDialogId);
         // The demo ends with the window's close; a demo cut short ends a
         // little after its last recorded tick.
-        while (!shuttingDown && IsPlayingDemo() && updateCount <= demoEndTick + 100)
+        while (!shuttingDown && IsPlayingDemo() && updateCount <= demo.endTick + 100)
             RunHeadlessPass();
     }
 };
@@ -95,16 +97,19 @@ int main(int argc, char** argv) {
         }
     }
     // The game's data: the current folder when it has a manifest, otherwise
-    // the folder of the program.
+    // where the game finds it (beside the program, or PREFIX/share/spattix
+    // when installed).
     if (!std::filesystem::exists("properties/resources.xml", ec)) {
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) std::filesystem::current_path(exe.parent_path(), ec);
+        if (!ec)
+            std::filesystem::current_path(
+                FindDataFolder(exe.parent_path().string(), "spattix").path, ec);
     }
 
     auto platform = std::make_unique<NullPlatform>();
     platform->programFolder.clear();
     platform->presentCostMs = frameMs;
-    platform->commandLine = "spattix-replay -play -demofile=\"" + demo + "\"";
+    platform->commandLine = "spattix-replay -play " + QuoteArgument("-demofile=" + demo);
     auto app = std::make_unique<ReplayApp>(std::move(platform));
     if (checksums) {
         std::FILE* out = checksums.get();
@@ -114,9 +119,17 @@ int main(int argc, char** argv) {
     }
     app->Init();
     app->Start();
+    // A demo cut off before its end replays up to there and then fails, so a
+    // damaged file never passes for a whole run.
+    const bool truncated = app->demo.truncated;
+    const int lastTick = app->demo.endTick;
     app.reset();
     if (checksums && (std::fflush(checksums.get()) != 0 || std::ferror(checksums.get()))) {
         std::fprintf(stderr, "Cannot write the checksums to %s\n", checksumPath.c_str());
+        return 1;
+    }
+    if (truncated) {
+        std::fprintf(stderr, "The demo is truncated: replayed up to tick %d only.\n", lastTick);
         return 1;
     }
     return 0;

@@ -21,9 +21,11 @@ int RunDecodeSound(const Args& args) {
     if (path.empty()) return UsageError("decode-sound");
     Vell::SoundLoader::Options options;
     options.writeCache = false;
-    const auto clip = Vell::SoundLoader::Load(path, options);
+    std::string whyNot;
+    const auto clip = Vell::SoundLoader::Load(path, options, &whyNot);
     if (!clip) {
-        std::fprintf(stderr, "no sound loads from %s\n", Escape(path).c_str());
+        std::fprintf(stderr, "no sound loads from %s: %s\n", Escape(path).c_str(),
+                     Escape(whyNot).c_str());
         return 1;
     }
     std::printf("%d %d %d %zu\n", clip->format.channels, clip->format.samplesPerSecond,

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "Tool.h"
-#include "framework/app/DemoFile.h"
+#include "framework/demo/DemoFile.h"
 #include "framework/util/Path.h"
 
 namespace VellTool {
@@ -25,6 +25,13 @@ int RunDemoInfo(const Args& args) {
         std::fprintf(stderr, "Invalid demo file.\n");
         return 1;
     }
+    // Refused as the player refuses it: nothing is printed of a file no
+    // recording can be.
+    const Vell::DemoStreamCheck check = Vell::CheckDemoStream(demo);
+    if (!check.valid) {
+        std::fprintf(stderr, "Invalid demo file. (%s)\n", check.problem.c_str());
+        return 1;
+    }
     std::printf("version\t%u\n", demo.formatVersion);
     std::printf("seed\t%u\n", demo.seed);
     std::printf("product\t%s\n", Escape(demo.productVersion).c_str());
@@ -44,6 +51,10 @@ int RunDemoInfo(const Args& args) {
             return 1;
         }
         std::printf("%d\t%s\n", ev.tick, Vell::DescribeDemoEvent(ev).c_str());
+    }
+    if (check.truncated) {
+        std::fprintf(stderr, "truncated: the recording stops after tick %d\n", check.lastTick);
+        return 1;
     }
     return 0;
 }

@@ -47,6 +47,12 @@ int RunFont(const Args& args) {
     Vell::ImageFont font(data);
     if (hasSize) font.SetPointSize(static_cast<int>(size));
     for (const auto& tag : tags) font.AddTag(tag);
+    font.EnsureActiveLayers();
+    // A layer that cannot be built at this size is the descriptor's error too.
+    if (!data->errors.empty()) {
+        std::fprintf(stderr, "%s\n", data->errors.back().c_str());
+        return 1;
+    }
     std::printf("ascent %d padding %d height %d linespacing %d\n", font.GetAscent(), font.GetAscentPadding(),
                 font.GetHeight(), font.GetLineSpacing());
     for (const auto& text : measures) std::printf("width %s %d\n", Escape(text).c_str(), font.StringWidth(text));

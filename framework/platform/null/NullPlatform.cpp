@@ -24,8 +24,8 @@ bool NullPlatform::CreateMainWindow(const std::string& t, int width, int height,
         windowX = 0;
         windowY = 0;
     } else {
-        windowX = x >= 0 ? x : display.workX + (display.workWidth - width) / 2;
-        windowY = y >= 0 ? y : display.workY + (display.workHeight - height) / 2;
+        windowX = x >= 0 ? x : display.workX + (display.workWidth - width * windowScale) / 2;
+        windowY = y >= 0 ? y : display.workY + (display.workHeight - height * windowScale) / 2;
     }
     ++createWindowCount;
     return true;
@@ -59,6 +59,31 @@ bool NullPlatform::PresentFrame(const void* pixels, int pitch, int width, int he
     return Platform::PresentFrame(pixels, pitch, width, height, format);
 }
 
+bool NullPlatform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                     FrameFormat format, const Rect* changed, int count) {
+    const size_t bytes = format == FrameFormat::XRGB8888 ? 4 : 2;
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    if (!patchChangedRects || !pixels || width <= 0 || height <= 0 ||
+        pitch < static_cast<int>(rowBytes) || nativePresentCount == 0 ||
+        lastFrameFormat != format || lastPresentWidth != width || lastPresentHeight != height ||
+        lastNativeFrame.size() != rowBytes * height)
+        return PresentFrame(pixels, pitch, width, height, format);
+    std::vector<uint8_t> frame = lastNativeFrame;
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    for (int i = 0; i < count; ++i) {
+        const Rect r = changed[i].Intersection(Rect(0, 0, width, height));
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(frame.data() + rowBytes * static_cast<size_t>(y) + r.x * bytes,
+                        src + static_cast<ptrdiff_t>(y) * pitch + r.x * bytes,
+                        static_cast<size_t>(r.width) * bytes);
+    }
+    if (!PresentFrame(frame.data(), static_cast<int>(rowBytes), width, height, format))
+        return false;
+    lastChangedRects.assign(changed, changed + count);
+    ++partialPresentCount;
+    return true;
+}
+
 bool NullPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) {
     if (!pixels || width != lastPresentWidth || height != lastPresentHeight || lastFrame.empty())
         return false;
@@ -70,6 +95,14 @@ bool NullPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int h
 
 bool NullPlatform::Present(const uint32_t* pixels, int width, int height) {
     clock.Advance(presentCostMs);
+    if (vblankHz > 0) {
+        // Refresh k starts at k * 1000 / vblankHz ms (rounded up to the clock's ms).
+        const uint64_t now = clock.NowMs();
+        const uint64_t next = now * static_cast<uint64_t>(vblankHz) / 1000 + 1;
+        const uint64_t at =
+            (next * 1000 + static_cast<uint64_t>(vblankHz) - 1) / static_cast<uint64_t>(vblankHz);
+        clock.Advance(static_cast<int>(at - now));
+    }
     if (failPresents > 0) {
         --failPresents;
         return false;
@@ -101,14 +134,20 @@ void NullPlatform::SetMouseState(const MouseState& m) {
 
 int NullPlatform::ShowMessageBox(const std::string& t, const std::string& text, int flags) {
     boxes.push_back(Box{t, text, flags});
-    // Like the real backend: without a display the text goes to standard error.
-    if (!videoAvailable) std::fprintf(stderr, "%s: %s\n", t.c_str(), text.c_str());
+    // Like the real backend: without a display no box can be shown.
+    if (!videoAvailable) return 0;
     if (onMessageBox) {
         int answer = onMessageBox(boxes.back());
         if (answer != 0) return answer;
     }
     if (messageBoxAnswer != 0) return messageBoxAnswer;
     return (flags & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+void NullPlatform::ExitProcess(int code) {
+    std::string why = "the application ended the process with status " + std::to_string(code);
+    if (!boxes.empty()) why += " after \"" + boxes.back().title + ": " + boxes.back().text + "\"";
+    throw ProcessExit(code, why);
 }
 
 std::unique_ptr<AudioDevice> NullPlatform::OpenAudioDevice() {
@@ -136,6 +175,10 @@ void NullPlatform::NotifyFirstInstance(const std::string& productName) {
 void NullPlatform::PushMessage(uint32_t message, uint32_t wParam, uint32_t lParam,
                                uint32_t window) {
     script.push_back(WindowMessage{window, message, wParam, lParam});
+}
+
+std::string NullPlatform::GetSettingsFolder(const std::string& key) {
+    return settingsRoot.empty() ? std::string() : KeyFolder(key, settingsRoot, "", "");
 }
 
 std::unique_ptr<SettingsStore> NullPlatform::OpenSettingsStore(const std::string& key) {

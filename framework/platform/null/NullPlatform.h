@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/platform/Platform.h"
@@ -22,6 +23,14 @@
 
 namespace Vell {
 
+// What ExitProcess throws on this platform instead of ending the process: a
+// test that meets a fatal error (or any other end of the program) fails with
+// it, unless it expects it and catches it; the test program runs on.
+struct ProcessExit : std::runtime_error {
+    ProcessExit(int exitCode, const std::string& why) : std::runtime_error(why), code(exitCode) {}
+    int code;
+};
+
 class NullPlatform final : public Platform {
   public:
     struct Box {
@@ -30,11 +39,14 @@ class NullPlatform final : public Platform {
     };
 
     Clock& GetClock() override { return clock; }
+    uint32_t GetTickCount() override { return machineTicks != 0 ? machineTicks : clock.NowMs(); }
     bool InitVideo(std::string* error) override;
     bool CreateMainWindow(const std::string& title, int width, int height, bool windowed, int x,
                           int y) override;
     void DestroyMainWindow() override { hasWindow = false; }
     bool HasMainWindow() const override { return hasWindow; }
+    void SetWindowScale(int scale) override { windowScale = scale; }
+    int GetWindowScale() override { return playerScale > 0 ? playerScale : windowScale; }
     void ShowMainWindow(bool show) override { windowShown = show; }
     void RaiseMainWindow() override { ++raiseCount; }
     void SetWindowTitle(const std::string& t) override { title = t; }
@@ -47,6 +59,11 @@ class NullPlatform final : public Platform {
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
+    // Copies only the changed rectangles onto the last native frame, as a
+    // backend that uploads only those does: a change the display failed to
+    // report leaves the shown frame different from the screen.
+    bool PresentFrameRects(const void* pixels, int pitch, int width, int height, FrameFormat format,
+                           const Rect* changed, int count) override;
     // The last frame shown (lastFrame), when its size matches.
     bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
     bool GetWindowPosition(int* x, int* y) override;
@@ -74,6 +91,8 @@ class NullPlatform final : public Platform {
     Joysticks* GetJoysticks() override { return &joysticks; }
     // Settings in settingsHive, or in files below settingsRoot when it is set.
     std::unique_ptr<SettingsStore> OpenSettingsStore(const std::string& key) override;
+    // Below settingsRoot when it is set; none for the memory hive.
+    std::string GetSettingsFolder(const std::string& key) override;
     std::string GetCommandLine() override { return commandLine; }
     bool HasThreads() override { return threadsAvailable; }
     // With hostsLoop the pass is kept in hostedPass for the test to call, frame by frame.
@@ -82,6 +101,8 @@ class NullPlatform final : public Platform {
         hostedPass = std::move(pass);
         return true;
     }
+    // Throws ProcessExit with the code and the last box shown (the reason, as a rule).
+    [[noreturn]] void ExitProcess(int code) override;
     // A NullAudioDevice the test pulls frames from (remembered in audioDevice), or
     // the silent device when audioOutput is off.
     std::unique_ptr<AudioDevice> OpenAudioDevice() override;
@@ -92,6 +113,7 @@ class NullPlatform final : public Platform {
     void SetMouseState(const MouseState& m);
 
     FakeClock clock;
+    uint32_t machineTicks = 0; // the machine's tick count; 0: the clock's
     FakeJoysticks joysticks;
     bool videoAvailable = true;
     DisplayInfo display{.refreshRate = 60,
@@ -112,9 +134,14 @@ class NullPlatform final : public Platform {
     // centre it on the work area), 0, 0 in full screen.
     int windowWidth = 0, windowHeight = 0, windowX = -1, windowY = -1;
     int createWindowCount = 0, raiseCount = 0, timerPeriod = 0;
+    // The scale windows are made at; the one the player's window allows (0: as made).
+    int windowScale = 1, playerScale = 0;
     bool fullScreenFails = false; // CreateMainWindow refuses full screen
 
     int presentCostMs = 0; // the fake clock advances this much per present
+    // A simulated vertical blank: every present then waits for the next
+    // refresh of a display at this rate (0: presents do not wait).
+    int vblankHz = 0;
     bool presentResult = true;
     int failPresents = 0; // this many of the next presents fail (then presentResult rules)
     int presentCount = 0;
@@ -124,6 +151,9 @@ class NullPlatform final : public Platform {
     std::vector<uint8_t> lastNativeFrame;
     FrameFormat lastFrameFormat = FrameFormat::XRGB8888;
     int nativePresentCount = 0;
+    bool patchChangedRects = true;      // false: changed rectangles are ignored, all is shown
+    int partialPresentCount = 0;        // presents that came as changed rectangles
+    std::vector<Rect> lastChangedRects; // the rectangles of the last of them
 
     bool mouseCaptured = false;
     CursorKind cursor = CursorKind::Arrow;

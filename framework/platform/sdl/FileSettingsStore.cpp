@@ -7,10 +7,15 @@
 // folder.
 // Leaves out: locking between processes (the last writer wins, as whole files).
 // Limits: files above kMaxSettingsFileBytes are treated as damaged. A damaged
-// file is moved aside to "settings.reg.bad" with a message on stderr and the
-// settings start empty; a file that exists but cannot be read makes every
-// operation fail rather than be overwritten.
+// line loses that value only (said on stderr once); a file too large is moved
+// aside to "settings.reg.bad" and the settings start empty; a file that exists
+// but cannot be read makes every operation fail rather than be overwritten.
+// The last file that read clean is kept as "settings.reg.bak" when a save
+// replaces it. A save killed half-way leaves the old file whole and a
+// temporary file, which the next store opened on the folder removes.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "framework/platform/SettingsStore.h"
 #include "framework/platform/SettingsText.h"
@@ -71,10 +77,61 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Temporary files are named "settings.reg.tmp" + the writer's process id.
+constexpr const char* kTempPrefix = "settings.reg.tmp";
+
+// Removes the temporary files of saves whose process is gone (killed half-way).
+void RemoveStaleTempFiles(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const size_t prefix = std::strlen(kTempPrefix);
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix, kTempPrefix) != 0) continue;
+        std::string digits = name.substr(prefix);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+        if (pid <= 0 || pid == getpid()) continue;
+        // A save of a process still running (or of another user's) is left alone.
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+        unlink((folder + "/" + name).c_str());
+    }
+    closedir(dir);
+}
+
+// text written whole to path or not at all (temporary file, fsync, rename).
+bool ReplaceFile(const std::string& path, const std::string& temp, const std::string& text,
+                 std::string& error) {
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, text) && fsync(fd) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
 class FileSettingsStore final : public SettingsStore {
   public:
     FileSettingsStore(std::string folderIn, std::string titleIn)
-        : folder(std::move(folderIn)), file(folder + "/settings.reg"), title(std::move(titleIn)) {}
+        : folder(std::move(folderIn)), file(folder + "/settings.reg"), title(std::move(titleIn)) {
+        RemoveStaleTempFiles(folder);
+    }
+
+    std::string GetLocation() const override { return file; }
+    std::string GetLastError() const override { return lastError; }
 
     bool WriteValue(const std::string& subKey, const std::string& name, uint32_t type,
                     const uint8_t* bytes, size_t length) override {
@@ -140,7 +197,14 @@ class FileSettingsStore final : public SettingsStore {
             return false;
         }
         std::string why;
-        if (ParseSettingsText(text, keys, &why)) return true;
+        std::vector<std::string> skipped;
+        if (ParseSettingsText(text, keys, &why, &skipped)) {
+            for (const std::string& line : skipped)
+                Complain(line + " (that value is lost; the last good file is kept as " + file +
+                         ".bak)");
+            cleanText = skipped.empty() ? text : std::string();
+            return true;
+        }
         std::string aside = file + ".bad";
         if (rename(file.c_str(), aside.c_str()) != 0) {
             Complain("is damaged (" + why + ") and could not be moved aside");
@@ -150,20 +214,33 @@ class FileSettingsStore final : public SettingsStore {
             stderr,
             "Settings file %s is damaged (%s); it was kept as %s and the settings start empty.\n",
             file.c_str(), why.c_str(), aside.c_str());
+        cleanText.clear();
         return true;
     }
 
     bool Save(const SettingsKeyMap& keys) {
-        if (!MakeFolders(folder)) return false;
-        std::string temp = file + ".tmp" + std::to_string(getpid());
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        bool ok = WriteAll(fd, FormatSettingsText(keys, title)) && fsync(fd) == 0;
-        ok = close(fd) == 0 && ok;
-        if (!ok || rename(temp.c_str(), file.c_str()) != 0) {
-            unlink(temp.c_str());
+        if (!MakeFolders(folder)) {
+            lastError = errno == EEXIST || errno == 0 || errno == ENOTDIR
+                            ? folder + " is not a folder"
+                            : std::strerror(errno);
             return false;
         }
+        // The file being replaced read clean: it becomes the backup (once per content).
+        if (!cleanText.empty() && cleanText != backupText) {
+            std::string error;
+            if (ReplaceFile(file + ".bak", folder + "/" + kTempPrefix + std::to_string(getpid()),
+                            cleanText, error))
+                backupText = cleanText;
+        }
+        std::string text = FormatSettingsText(keys, title);
+        std::string error;
+        if (!ReplaceFile(file, folder + "/" + kTempPrefix + std::to_string(getpid()), text,
+                         error)) {
+            lastError = error;
+            return false;
+        }
+        cleanText = text;
+        lastError.clear();
         int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
@@ -174,13 +251,15 @@ class FileSettingsStore final : public SettingsStore {
 
     void Complain(const std::string& what) {
         // Once per kind of trouble: every read would otherwise repeat it.
-        if (what == lastComplaint) return;
-        lastComplaint = what;
+        if (!complaints.insert(what).second) return;
         std::fprintf(stderr, "Settings file %s %s.\n", file.c_str(), what.c_str());
     }
 
     std::mutex lock;
-    std::string folder, file, title, lastComplaint;
+    std::string folder, file, title, lastError;
+    std::set<std::string> complaints;
+    std::string cleanText;  // the file as last read, when it read clean
+    std::string backupText; // what settings.reg.bak holds, as written by this store
 };
 
 } // namespace

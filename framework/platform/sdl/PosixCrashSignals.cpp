@@ -242,6 +242,9 @@ bool InstallFaultHandler(FaultHandler handler) {
 
 uint32_t ExceptionCodeForSignal(int sig, int code, uint64_t dataAddress, uint64_t sp,
                                 bool uncaughtCxx) {
+    // Codes at or below 0 are a process's signal (SI_USER, SI_QUEUE, SI_TKILL),
+    // not the kernel's report of a fault.
+    if (code <= 0 && sig != SIGABRT) return kSentSignalCodeBase | static_cast<uint32_t>(sig);
     switch (sig) {
     case SIGSEGV:
         // A touch just beside the stack pointer is the stack running out.

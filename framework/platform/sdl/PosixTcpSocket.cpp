@@ -24,6 +24,42 @@ void TcpSocket::Close() {
     fd = -1;
 }
 
+namespace {
+
+class SystemResolver final : public NameResolver {
+  public:
+    bool Resolve(const std::string& host, uint32_t& address) override {
+        return TcpSocket::ResolveHost(host, address);
+    }
+};
+
+class LoopbackResolver final : public NameResolver {
+  public:
+    bool Resolve(const std::string& host, uint32_t& address) override {
+        in_addr a{};
+        if (host == "localhost") {
+            address = htonl(INADDR_LOOPBACK);
+            return true;
+        }
+        if (inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
+        if ((ntohl(a.s_addr) >> 24) != 127) return false;
+        address = a.s_addr;
+        return true;
+    }
+};
+
+} // namespace
+
+NameResolver& SystemNameResolver() {
+    static SystemResolver resolver;
+    return resolver;
+}
+
+NameResolver& LoopbackNameResolver() {
+    static LoopbackResolver resolver;
+    return resolver;
+}
+
 bool TcpSocket::ResolveHost(const std::string& host, uint32_t& address) {
     if (host.empty()) return false;
     in_addr a{};

@@ -3,11 +3,22 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <pthread.h>
 
 #include "framework/platform/GpuRenderer.h"
 #include "framework/platform/sdl/SdlGpuRenderer.h"
+#include "framework/platform/sdl/X11Desktop.h"
 
 namespace Vell {
 
@@ -63,6 +74,86 @@ SDL_Cursor* MakeOpenHandCursor() {
     return SDL_CreateCursor(data, mask, 32, 32, 15, 10);
 }
 
+// Drivers that open no window anyone can see: a program uses them only when
+// it names them (tests, headless tools), never by falling back to them.
+bool IsHeadlessDriver(const char* driver) {
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                      SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0);
+}
+
+// The driver is named in SDL_VIDEODRIVER (a list separated by commas).
+bool DriverAskedFor(const char* driver) {
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!wanted) wanted = std::getenv("SDL_VIDEODRIVER");
+    if (!wanted || !driver) return false;
+    std::string list = wanted;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Why no window can be opened, in words a player can act on.
+std::string NoDisplayReason() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland))
+        return "no display to open a window on: DISPLAY is not set (start the program from a "
+               "desktop session)";
+    std::string reason = "no display to open a window on:";
+    if (x && *x) reason += " the X display \"" + std::string(x) + "\" named by DISPLAY";
+    if (wayland && *wayland)
+        reason += std::string(x && *x ? " and" : "") + " the Wayland display \"" +
+                  std::string(wayland) + "\" named by WAYLAND_DISPLAY";
+    return reason + " cannot be reached";
+}
+
+// A message box on X is shown by a child process of its own (the toolkit
+// forks one). While a box is up that child must not outlive the program: it
+// gets killed when the thread that showed the box ends (the program is killed
+// or ends), instead of standing on the desktop with nobody behind it.
+std::atomic<bool> boxShowing{false};
+std::atomic<pid_t> boxOwner{0};
+
+void BoxChildDiesWithOwner() {
+    if (!boxShowing.load()) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The owner may have ended between the fork and the line above.
+    if (getppid() != boxOwner.load()) _exit(1);
+}
+
+// Around a box: the process can be ended (the handlers that turn SIGTERM and
+// SIGINT into a quit message wait for a main loop that is blocked on the box).
+class BoxShowing {
+  public:
+    BoxShowing() {
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, BoxChildDiesWithOwner); });
+        boxOwner = getpid();
+        boxShowing = true;
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigemptyset(&plain.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &plain, &saved[i]);
+    }
+    ~BoxShowing() {
+        for (int i = 0; i < 3; ++i)
+            sigaction(kSignals[i], &saved[i], nullptr);
+        boxShowing = false;
+    }
+    BoxShowing(const BoxShowing&) = delete;
+    BoxShowing& operator=(const BoxShowing&) = delete;
+
+  private:
+    static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction saved[3];
+};
+
 } // namespace
 
 std::unique_ptr<Platform> CreateSdlPlatform() {
@@ -85,7 +176,15 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::InitVideo(std::string* error) {
     if (videoReady) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = NoDisplayReason();
+        return false;
+    }
+    // Without a display SDL falls back to a driver that draws nowhere; a
+    // program started that way would run on, unseen, holding its lock.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (IsHeadlessDriver(driver) && !DriverAskedFor(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error) *error = NoDisplayReason();
         return false;
     }
     videoReady = true;
@@ -96,11 +195,37 @@ bool SdlPlatform::InitVideo(std::string* error) {
     return true;
 }
 
-bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int height, bool windowed,
-                                   int x, int y) {
+uint32_t SdlPlatform::GetTickCount() {
+    // Since the machine started, suspended time included: a new value at
+    // every start of a program, where the loop's clock starts at 0.
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void SdlPlatform::SetWindowScale(int scale) {
+    windowScale = scale < 1 ? 1 : scale;
+}
+
+int SdlPlatform::GetWindowScale() {
+    if (!window || fullScreen || logicalWidth <= 0 || logicalHeight <= 0) return windowScale;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    int scale = std::min(w / logicalWidth, h / logicalHeight);
+    return scale < 1 ? 1 : scale;
+}
+
+bool SdlPlatform::CreateMainWindow(const std::string& title, int logicalW, int logicalH,
+                                   bool windowed, int x, int y) {
     if (!videoReady) return false;
-    logicalWidth = width;
-    logicalHeight = height;
+    logicalWidth = logicalW;
+    logicalHeight = logicalH;
+    // The window itself: the screen at the player's whole-number scale.
+    const int width = logicalW * windowScale, height = logicalH * windowScale;
+    wantX = x;
+    wantY = y;
+    fullScreen = !windowed;
     if (window) {
         // Switching modes keeps the window and its renderer; only its state
         // changes. A refused full screen leaves the window as it was.
@@ -108,8 +233,15 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
             return false;
         if (windowed) {
             SDL_SetWindowSize(window, width, height);
-            SDL_SetWindowPosition(window, x < 0 ? SDL_WINDOWPOS_CENTERED : x,
-                                  y < 0 ? SDL_WINDOWPOS_CENTERED : y);
+            if (!X11HasWindowManager(window)) {
+                // Nobody gives the window its old size back.
+                X11PlaceWindow(window, x < 0 ? 0 : x, y < 0 ? 0 : y, width, height);
+            } else {
+                SDL_SetWindowPosition(window, x < 0 ? SDL_WINDOWPOS_CENTERED : x,
+                                      y < 0 ? SDL_WINDOWPOS_CENTERED : y);
+            }
+        } else {
+            CoverScreen();
         }
         return true;
     }
@@ -118,6 +250,7 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
     window = SDL_CreateWindow(title.c_str(), x < 0 ? SDL_WINDOWPOS_CENTERED : x,
                               y < 0 ? SDL_WINDOWPOS_CENTERED : y, width, height, flags);
     if (!window) return false;
+    newWindow = true;
     ApplyIcon();
     // Presents wait for the display refresh where the driver can: vsync-paced
     // steps in full screen count on the present to block.
@@ -129,6 +262,44 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int width, int heig
         return false;
     }
     return true;
+}
+
+void SdlPlatform::PlaceShownWindow() {
+    // Only a new window: one switched between modes has been framed before,
+    // and SDL places it knowing its frame.
+    if (!newWindow) return;
+    newWindow = false;
+    if (fullScreen) {
+        CoverScreen();
+        return;
+    }
+    if (wantX < 0 || wantY < 0) return;
+    // A window manager puts a new window's frame, not its client area, where
+    // the window asked to go, so the picture would stand lower by the title
+    // bar (and the position kept in the settings, the client area's, would
+    // creep down at every start). Once shown the window is framed: asked for
+    // again higher and further left by the difference, its client area goes
+    // where it belongs. The X server is asked where the window stands, since
+    // SDL learns it only from events that may not have come yet.
+    int x = 0, y = 0;
+    if (X11ClientPosition(window, &x, &y)) {
+        if (x != wantX || y != wantY) X11MoveWindow(window, 2 * wantX - x, 2 * wantY - y);
+        return;
+    }
+    SDL_PumpEvents();
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != wantX || y != wantY) SDL_SetWindowPosition(window, wantX, wantY);
+}
+
+void SdlPlatform::CoverScreen() {
+    // A window manager answers SDL's full-screen request by covering the
+    // screen; without one nobody does, and the X window is put over the whole
+    // display here.
+    if (X11HasWindowManager(window)) return;
+    int index = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) == 0)
+        X11PlaceWindow(window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 
 void SdlPlatform::DestroyMainWindow() {
@@ -146,6 +317,7 @@ void SdlPlatform::ShowMainWindow(bool show) {
     if (!window) return;
     if (show) {
         SDL_ShowWindow(window);
+        PlaceShownWindow();
         SDL_RaiseWindow(window);
     } else {
         SDL_HideWindow(window);
@@ -216,21 +388,34 @@ bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
     return ShowFrame(pixels, width * 4, width, height, SDL_PIXELFORMAT_ARGB8888);
 }
 
+namespace {
+
+uint32_t SdlFormatOf(FrameFormat format) {
+    if (format == FrameFormat::RGB565) return SDL_PIXELFORMAT_RGB565;
+    if (format == FrameFormat::RGB555) return SDL_PIXELFORMAT_RGB555;
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+} // namespace
+
 bool SdlPlatform::PresentFrame(const void* pixels, int pitch, int width, int height,
                                FrameFormat format) {
-    uint32_t sdlFormat = SDL_PIXELFORMAT_RGB888;
-    if (format == FrameFormat::RGB565) sdlFormat = SDL_PIXELFORMAT_RGB565;
-    if (format == FrameFormat::RGB555) sdlFormat = SDL_PIXELFORMAT_RGB555;
+    return PresentFrameRects(pixels, pitch, width, height, format, nullptr, -1);
+}
+
+bool SdlPlatform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                    FrameFormat format, const Rect* changed, int count) {
     int minPitch = width * (format == FrameFormat::XRGB8888 ? 4 : 2);
     if (pitch < minPitch) return false;
-    return ShowFrame(pixels, pitch, width, height, sdlFormat);
+    return ShowFrame(pixels, pitch, width, height, SdlFormatOf(format), changed, count);
 }
 
 bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height,
-                            uint32_t sdlFormat) {
+                            uint32_t sdlFormat, const Rect* changed, int count) {
     if (!renderer || !pixels || width <= 0 || height <= 0) return false;
     if (!texture || textureWidth != width || textureHeight != height ||
         textureFormat != sdlFormat) {
+        count = -1; // a new texture holds nothing yet
         if (texture) SDL_DestroyTexture(texture);
         texture =
             SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -245,7 +430,19 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
         textureHeight = height;
         textureFormat = sdlFormat;
     }
-    if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
+    if (count < 0 || !changed) {
+        if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
+    } else {
+        const int bytes = SDL_BYTESPERPIXEL(sdlFormat);
+        for (int i = 0; i < count; ++i) {
+            const Rect r = changed[i].Intersection(Rect(0, 0, width, height));
+            if (r.IsEmpty()) continue;
+            const SDL_Rect area{r.x, r.y, r.width, r.height};
+            const auto* from = static_cast<const uint8_t*>(pixels) +
+                               static_cast<ptrdiff_t>(r.y) * pitch + r.x * bytes;
+            if (SDL_UpdateTexture(texture, &area, from, pitch) != 0) return false;
+        }
+    }
     if (!RenderFrame()) return false;
     SDL_RenderPresent(renderer);
     return true;
@@ -554,23 +751,19 @@ void SdlPlatform::SetCursor(CursorKind kind) {
 int SdlPlatform::ShowMessageBox(const std::string& title, const std::string& text, int flags) {
     SDL_MessageBoxButtonData buttons[2];
     int count;
-    int defaultAnswer;
     if ((flags & 0xF) == MB_YESNO) {
         buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
         buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
         count = 2;
-        defaultAnswer = IDYES;
     } else if ((flags & 0xF) == MB_OKCANCEL) {
         buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
         buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
         count = 2;
-        defaultAnswer = IDOK;
     } else {
         buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
                           SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                       IDOK, "OK"};
         count = 1;
-        defaultAnswer = IDOK;
     }
     Uint32 boxFlags = SDL_MESSAGEBOX_INFORMATION;
     int icon = flags & 0xF0;
@@ -580,10 +773,10 @@ int SdlPlatform::ShowMessageBox(const std::string& title, const std::string& tex
         boxFlags = SDL_MESSAGEBOX_WARNING;
     SDL_MessageBoxData data{boxFlags, window, title.c_str(), text.c_str(), count, buttons, nullptr};
     int answer = 0;
+    BoxShowing showing;
     if (SDL_ShowMessageBox(&data, &answer) == 0 && answer > 0) return answer;
-    // No display (or the box could not be shown): the text must not be lost.
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    return defaultAnswer;
+    // No display, or the box could not be shown: the caller says it elsewhere.
+    return 0;
 }
 
 bool SdlPlatform::SetClipboardText(const std::string& text) {

@@ -1,14 +1,16 @@
 #pragma once
 // SDL2 backend of the platform contract.
-// Implements: one main window (windowed or desktop full screen, resizable, the
-// screen image letterboxed through a streaming texture in the frame's own
-// layout: ARGB8888, RGB888, RGB565 or RGB555; at a whole-number scale with
-// sharp pixels wherever the screen fits at least once), read-back of what the
-// renderer shows, the event
-// pump as window messages with virtual-key codes, system cursors, SDL message
-// boxes (standard error without a display), clipboard, URL opening, display
-// mode queries, the accelerated renderer for 3D mode (SdlGpuRenderer over
-// the window's renderer), and the single-instance lock (POSIX, see InstanceLock.h).
+// Implements: one main window (windowed, its client area where it was asked
+// to go also under a window manager, or desktop full screen covering the
+// screen also without one; resizable, the screen image letterboxed through a
+// streaming texture in the frame's own layout: ARGB8888, RGB888, RGB565 or
+// RGB555; at a whole-number scale with sharp pixels wherever the screen fits
+// at least once), read-back of what the renderer shows, the event pump as
+// window messages with virtual-key codes, system cursors, SDL message boxes
+// (that end with the program), clipboard, URL opening, display mode queries
+// (only a real display: SDL's offscreen and dummy drivers only when asked for
+// by name), the accelerated renderer for 3D mode (SdlGpuRenderer over the
+// window's renderer), and the single-instance lock (POSIX, see InstanceLock.h).
 // Leaves out: the hidden window (no use without Windows broadcasts), thread
 // priorities, mixer and joystick access (other parts of the layer). The hand
 // cursor is the system's pointing hand; the drag cursor an open hand of our own.
@@ -39,11 +41,14 @@ class SdlPlatform final : public Platform {
     ~SdlPlatform() override;
 
     Clock& GetClock() override { return clock; }
+    uint32_t GetTickCount() override;
     bool InitVideo(std::string* error) override;
     bool CreateMainWindow(const std::string& title, int width, int height, bool windowed, int x,
                           int y) override;
     void DestroyMainWindow() override;
     bool HasMainWindow() const override { return window != nullptr; }
+    void SetWindowScale(int scale) override;
+    int GetWindowScale() override;
     void ShowMainWindow(bool show) override;
     void RaiseMainWindow() override;
     void SetWindowTitle(const std::string& title) override;
@@ -52,6 +57,8 @@ class SdlPlatform final : public Platform {
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
+    bool PresentFrameRects(const void* pixels, int pitch, int width, int height, FrameFormat format,
+                           const Rect* changed, int count) override;
     bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
     bool GetWindowPosition(int* x, int* y) override;
     std::unique_ptr<GpuRenderer> OpenGpuRenderer(std::string* error) override;
@@ -71,10 +78,17 @@ class SdlPlatform final : public Platform {
     Joysticks* GetJoysticks() override { return &joysticks; }
 
   private:
-    // Uploads rows of the given SDL pixel format into the frame texture and shows it.
-    bool ShowFrame(const void* pixels, int pitch, int width, int height, uint32_t sdlFormat);
+    // Uploads rows of the given SDL pixel format into the frame texture and shows
+    // it: only the count changed rectangles when the texture already holds the
+    // frame before (count -1: everything).
+    bool ShowFrame(const void* pixels, int pitch, int width, int height, uint32_t sdlFormat,
+                   const Rect* changed = nullptr, int count = -1);
     // Draws the frame texture letterboxed into the renderer's back buffer.
     bool RenderFrame();
+    // Once shown: the client area where it was asked to go, or the whole screen.
+    void PlaceShownWindow();
+    // Full screen really covers the screen, also without a window manager.
+    void CoverScreen();
     void Translate(const SDL_Event& e);
     void Queue(uint32_t message, uint32_t wParam, uint32_t lParam);
     Point ToLogical(int windowX, int windowY);
@@ -91,6 +105,10 @@ class SdlPlatform final : public Platform {
     int textureWidth = 0, textureHeight = 0;
     uint32_t textureFormat = 0;
     int logicalWidth = 640, logicalHeight = 480;
+    int wantX = -1, wantY = -1; // where the client area was asked to go
+    bool fullScreen = false;
+    bool newWindow = false; // made and not shown yet: placed when first shown
+    int windowScale = 1;
     SDL_Cursor* cursors[6] = {};
     int currentCursor = -1;
     int timerPeriod = 0;

@@ -6,10 +6,15 @@
 #include <cstdlib>
 
 #include "AppTestSupport.h"
-#include "framework/app/CrashReporter.h"
+#include "framework/crash/CrashReporter.h"
+#include "framework/util/DeveloperOutput.h"
+#include "framework/util/Rand.h"
+#include "support/ExpectExit.h"
 
 namespace Vell::apptest {
 namespace {
+
+using Test::ExpectExit;
 
 std::unique_ptr<TestApp> MakeApp(NullPlatform** out) {
     auto p = std::make_unique<NullPlatform>();
@@ -65,39 +70,70 @@ TEST(AppLifecycle, PreferredPositionIsPulledBackOntoTheWorkArea) {
 TEST(AppLifecycle, ScreenAsLargeAsTheDesktopGoesFullScreen) {
     NullPlatform* np;
     auto app = MakeApp(&np);
-    np->display = DisplayInfo{.refreshRate = 60, .bitsPerPixel = 32, .desktopWidth = 640,
-                              .desktopHeight = 480, .workWidth = 640, .workHeight = 480};
+    np->display = DisplayInfo{.refreshRate = 60,
+                              .bitsPerPixel = 32,
+                              .desktopWidth = 640,
+                              .desktopHeight = 480,
+                              .workWidth = 640,
+                              .workHeight = 480};
     app->Init();
     EXPECT_FALSE(app->windowed);
     EXPECT_FALSE(np->windowed);
     EXPECT_FALSE(app->physWindowed);
 }
 
-TEST(AppLifecycleDeathTest, SecondInstanceRingsTheFirstAndExitsWithZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            NullPlatform* np;
-            auto app = MakeApp(&np);
-            np->otherInstanceRunning = true;
-            app->Init();
-            std::fprintf(stderr, "still running\n");
-        },
-        ::testing::ExitedWithCode(0), "");
+// The machine's tick count, not the loop's clock (which every start begins
+// at 0): each start deals a new game.
+TEST(AppLifecycle, InitSeedsTheGameFromTheMachinesTickCount) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->machineTicks = 987654321u;
+    app->Init();
+    EXPECT_EQ(app->randSeed, 987654321u);
+    MTRand expected(987654321u);
+    EXPECT_EQ(Rand(), expected.Next());
 }
 
-TEST(AppLifecycleDeathTest, NoDisplayShowsTheFatalErrorAndExitsNonZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            NullPlatform* np;
-            auto app = MakeApp(&np);
-            np->videoAvailable = false;
-            app->Init();
-        },
-        ::testing::ExitedWithCode(1),
-        "FATAL ERROR: Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL No available video "
-        "device");
+TEST(AppLifecycle, SecondInstanceRingsTheFirstAndExitsWithZero) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->otherInstanceRunning = true;
+    ExpectExit([&] { app->Init(); }, 0);
+    EXPECT_EQ(np->notifiedName, "Product");
+    EXPECT_FALSE(np->hasWindow);
+}
+
+TEST(AppLifecycle, NoDisplayShowsTheFatalErrorOnStandardErrorAndExitsNonZeroBeforeTheLock) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    np->videoAvailable = false;
+    ::testing::internal::CaptureStderr();
+    ExpectExit([&] { app->Init(); }, 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "FATAL ERROR: Failed to initialize DirectDraw: RESULT_DD_CREATE_FAIL No available "
+              "video device\n");
+    // Nothing was taken: no lock, no settings, no window.
+    EXPECT_EQ(np->lockedName, "");
+    EXPECT_TRUE(np->settingsHive->keys.empty());
+    EXPECT_FALSE(np->hasWindow);
+}
+
+// A framework user's test that meets a fatal error fails there, with the
+// reason; the test program runs on instead of ending with status 0.
+TEST(AppLifecycle, AFatalErrorOnTheNullPlatformEndsNothingButTheTestThatMetIt) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    try {
+        app->ShowFatalError("The data is gone.");
+        app->ExitApp(1);
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.code, 1);
+        EXPECT_STREQ(e.what(), "the application ended the process with status 1 after \"FATAL "
+                               "ERROR: The data is gone.\"");
+        return;
+    }
+    ADD_FAILURE() << "ExitApp returned";
 }
 
 TEST(AppLifecycleDeathTest, NoDisplayOnTheSdlBackendExitsNonZero) {
@@ -203,9 +239,10 @@ class Quitter : public LogWidget {
     int quitAfter;
 };
 
-TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatistics) {
+TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatisticsWhenADeveloperAsks) {
     NullPlatform* np;
     auto app = MakeApp(&np);
+    np->commandLine = "prog -verbose";
     app->Init();
     np->presentCostMs = 4;
     Quitter q(app.get(), 50);
@@ -213,6 +250,7 @@ TEST(AppLifecycle, StartRunsUntilQuitAndWritesTheExitStatistics) {
     ::testing::internal::CaptureStderr();
     app->Start();
     std::string err = ::testing::internal::GetCapturedStderr();
+    SetDeveloperOutput(false);
     app->widgetManager->RemoveWidget(&q);
     EXPECT_TRUE(np->windowShown == false); // hidden by Shutdown
     // (Whether the hand-over happened before the quit depends on the loader
@@ -234,14 +272,29 @@ TEST(AppLifecycle, CloseMessageEndsStart) {
     app->autoStartLoadingThread = false;
     app->Init();
     np->PushMessage(WM_CLOSE);
+    SetDeveloperOutput(true);
     ::testing::internal::CaptureStderr();
     app->Start();
     std::string err = ::testing::internal::GetCapturedStderr();
+    SetDeveloperOutput(false);
     EXPECT_TRUE(app->closeRequested);
     EXPECT_FALSE(app->running);
     EXPECT_NE(err.find("Update Count  = 0\n"), std::string::npos);
     // No draw time, no present: no average.
     EXPECT_EQ(err.find("Avg FPS"), std::string::npos);
+}
+
+TEST(AppLifecycle, APlayerSeesNoStatistics) {
+    NullPlatform* np;
+    auto app = MakeApp(&np);
+    app->Init();
+    Quitter q(app.get(), 20);
+    app->widgetManager->AddWidget(&q);
+    ::testing::internal::CaptureStderr();
+    app->Start();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    app->widgetManager->RemoveWidget(&q);
+    EXPECT_EQ(err, "");
 }
 
 TEST(AppLifecycle, FatalErrorAndMessageBoxes) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
+#include "framework/sound/DeferredMusicInterface.h"
 #include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 
@@ -285,7 +287,7 @@ TEST_F(AppSoundTest, DisabledSoundOpensNoDeviceAndPlaysNothing) {
     EXPECT_EQ(np->audioDevice, nullptr);
     EXPECT_EQ(app->audioDevice, nullptr);
     ASSERT_NE(app->soundManager, nullptr);
-    EXPECT_FALSE(app->soundManager->LoadSound(3, folder + "/beep"));
+    EXPECT_TRUE(app->soundManager->LoadSound(3, folder + "/beep"));
     app->PlaySample(3);
     ASSERT_NE(app->musicInterface, nullptr);
     EXPECT_EQ(dynamic_cast<BassMusicInterface*>(app->musicInterface.get()), nullptr);
@@ -299,16 +301,32 @@ TEST_F(AppSoundTest, AMachineWithoutOutputGetsTheSilentDevice) {
     app->Init();
     ASSERT_NE(app->audioDevice, nullptr);
     EXPECT_FALSE(app->audioDevice->IsOpen());
-    EXPECT_FALSE(app->soundManager->LoadSound(3, folder + "/beep"));
+    EXPECT_TRUE(app->soundManager->LoadSound(3, folder + "/beep"));
     app->PlaySample(3);
+
+    // A game whose manifest names sound effects still loads its groups there.
+    const std::string manifest = folder + "/resources.xml";
+    {
+        std::ofstream out(manifest);
+        out << "<ResourceManifest><Resources id=\"Game\">\n"
+            << "<Sound id=\"SOUND_BEEP\" path=\"" << folder << "/beep\"/>\n"
+            << "</Resources></ResourceManifest>\n";
+    }
+    ResourceManager* resources = app->GetResourceManager();
+    ASSERT_TRUE(resources->ParseManifest(manifest)) << resources->GetErrorText();
+    ASSERT_TRUE(resources->LoadGroup("Game")) << resources->GetErrorText();
+    app->PlaySample(resources->GetSoundOrThrow("SOUND_BEEP"));
 }
 
 TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {
     app->music = nullptr;
     Start();
-    auto* bass = dynamic_cast<BassMusicInterface*>(app->musicInterface.get());
+    auto* deferred = dynamic_cast<DeferredMusicInterface*>(app->musicInterface.get());
+    ASSERT_NE(deferred, nullptr);
+    // The first song loads the library; the volume set before reaches it.
+    ASSERT_TRUE(app->musicInterface->LoadMusic(1, folder + "/beep.wav"));
+    auto* bass = dynamic_cast<BassMusicInterface*>(deferred->Player());
     ASSERT_NE(bass, nullptr);
-    ASSERT_TRUE(bass->LoadMusic(1, folder + "/beep.wav"));
     bass->PlayMusic(1, 0, false);
     EXPECT_GT(Measure(np->audioDevice, 256).left, 0);
     app->Mute(true);
@@ -320,7 +338,8 @@ TEST_F(AppSoundTest, RealMusicFollowsTheMuteAndStopsAtShutdown) {
     EXPECT_EQ(Measure(np->audioDevice, 256).left, 0);
 }
 
-// The real music libraries, built beside the test program.
+// The real music libraries, built beside the test program, made for the
+// first song only.
 TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
     for (bool preferFmod : {false, true}) {
         SCOPED_TRACE(preferFmod);
@@ -329,15 +348,31 @@ TEST_F(AppSoundTest, StartsAndStopsWithEitherMusicLibrary) {
         SoundApp a(std::move(p));
         a.preferFmod = preferFmod;
         a.Init();
-        ASSERT_NE(a.musicInterface, nullptr);
-        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(a.musicInterface.get()) != nullptr, preferFmod);
-        EXPECT_EQ(dynamic_cast<BassMusicInterface*>(a.musicInterface.get()) != nullptr,
-                  !preferFmod);
-        EXPECT_TRUE(platform->boxes.empty());
+        auto* deferred = dynamic_cast<DeferredMusicInterface*>(a.musicInterface.get());
+        ASSERT_NE(deferred, nullptr);
         a.PerformUpdate();
         a.Mute(false);
+        EXPECT_FALSE(deferred->Started()) << "no song, no library";
+        MusicInterface* player = deferred->Player();
+        EXPECT_EQ(dynamic_cast<FModMusicInterface*>(player) != nullptr, preferFmod);
+        EXPECT_EQ(dynamic_cast<BassMusicInterface*>(player) != nullptr, !preferFmod);
+        EXPECT_TRUE(platform->boxes.empty());
+        a.PerformUpdate();
         a.Shutdown();
     }
+}
+
+// A program that never loads a song (the game) never loads the library.
+TEST_F(AppSoundTest, AProgramWithoutSongsNeverLoadsTheMusicLibrary) {
+    app->music = nullptr;
+    Start();
+    app->SetMusicVolume(0.5);
+    for (int i = 0; i < 10; ++i)
+        app->PerformUpdate();
+    app->Shutdown();
+    auto* deferred = dynamic_cast<DeferredMusicInterface*>(app->musicInterface.get());
+    ASSERT_NE(deferred, nullptr);
+    EXPECT_FALSE(deferred->Started());
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "framework/util/DeveloperOutput.h"
+#include "support/ExpectExit.h"
 
 namespace Vell::apptest {
 namespace {
 
 namespace fs = std::filesystem;
+using Test::ExpectExit;
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 class ParamApp : public TestApp {
@@ -46,6 +49,10 @@ TEST(CommandLine, ParsingCharacterByCharacter) {
         {"-x=a=b", {{"-x", "ab"}}},
         {"-x=\"a=b\"", {{"-x", "ab"}}},
         {"-x=\"unclosed value", {{"-x", "unclosed value"}}},
+        // Inside quotes a doubled quote is one quote of the argument.
+        {"\"-demofile=say \"\"hi\"\".dmo\" -play",
+         {{"-demofile", "say \"hi\".dmo"}, {"-play", ""}}},
+        {"-x=\"\"\"\"", {{"-x", "\""}}},
         {"-play ", {{"-play", ""}}},
         {"\"", {{"", ""}}},
         {"\"\"", {{"", ""}}},
@@ -69,6 +76,7 @@ TEST(CommandLine, ReadingSkipsTheProgramPath) {
         {"\"/opt/my games/spattix\" -record -demofile=x", {{"-record", ""}, {"-demofile", "x"}}},
         {"\"/opt/my games/spattix\"", {}},
         {"\"/opt/unclosed -play", {}},
+        {"\"/opt/my \"\"games\"\"/spattix\" -play", {{"-play", ""}}},
         {"/opt/spattix/spattix", {}},
         {"", {}},
     };
@@ -78,6 +86,28 @@ TEST(CommandLine, ReadingSkipsTheProgramPath) {
         EXPECT_EQ(app->params, c.expect) << c.line;
         EXPECT_TRUE(app->CommandLineWasRead());
     }
+}
+
+// What the entry point hands over reaches the parameters as it was typed:
+// spaces, double quotes and all (once a quote ended the parameter early).
+TEST(CommandLine, ArgumentsReachTheProgramIntact) {
+    const std::vector<std::string> args = {"/opt/my \"games\"/spattix",
+                                           "-demofile=my \"best\" run.dmo",
+                                           "-play",
+                                           "-demofile=\"",
+                                           "-demofile= lead",
+                                           "-x"};
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + QuoteArgument(arg);
+    auto app = MakeParamApp(line);
+    app->ReadCommandLine();
+    EXPECT_EQ(app->params, (Params{{"-demofile", "my \"best\" run.dmo"},
+                                   {"-play", ""},
+                                   {"-demofile", "\""},
+                                   {"-demofile", " lead"},
+                                   {"-x", ""}}))
+        << line;
 }
 
 TEST(CommandLine, InitReadsTheCommandLineOnce) {
@@ -109,19 +139,86 @@ TEST(CommandLine, DemoParametersChooseRecordingOrPlayback) {
     fresh->ParseCommandLine("-play"); // no recording to write when it goes
 }
 
-TEST(CommandLineDeathTest, AnUnknownParameterIsFatalWithExitCodeZero) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto run = [](const char* text) {
+// A mistyped start is a usage error: the design's message, and status 2.
+TEST(CommandLine, AnUnknownParameterIsFatalWithStatusTwo) {
+    for (auto [text, named] : {std::pair{"-demofile my.dmo", "my.dmo"}, std::pair{"-Play", "-Play"},
+                               std::pair{"-play  -record", ""}}) {
+        auto p = std::make_unique<NullPlatform>();
+        p->videoAvailable = false; // the message then shows on stderr only
+        TestApp app(std::move(p));
+        ::testing::internal::CaptureStderr();
+        ExpectExit([&] { app.ParseCommandLine(text); }, 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("FATAL ERROR: Invalid Command Line Param: ") + named + "\n")
+            << text;
+    }
+}
+
+struct InfoCase {
+    const char* line;
+    const char* out; // what standard output begins with
+};
+
+// Answered before anything is started: no display asked for, no lock taken.
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatusZeroAndStartNothing) {
+    for (const InfoCase& c :
+         {InfoCase{"/opt/game/spattix --help", "Usage: spattix [PARAMETER]...\nStarts Product."},
+          InfoCase{"spattix -h", "Usage: spattix [PARAMETER]..."},
+          InfoCase{"\"/my games/spattix\" --version", "Product 2.5\n"},
+          InfoCase{"spattix -v -play", "Product 2.5\n"}}) {
+        auto p = std::make_unique<NullPlatform>();
+        NullPlatform* np = p.get();
+        np->commandLine = c.line;
+        TestApp app(std::move(p));
+        if (std::string(c.line).find("-v") != std::string::npos) app.productVersion = "2.5";
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        ExpectExit([&] { app.Init(); }, 0);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.line;
+        EXPECT_EQ(out.rfind(c.out, 0), 0u) << c.line << ":\n" << out;
+        EXPECT_EQ(np->lockedName, "") << c.line;
+        EXPECT_FALSE(np->hasWindow) << c.line;
+        EXPECT_FALSE(app.IsPlayingDemo()) << "nothing after it is read";
+    }
+}
+
+TEST(CommandLine, TheHelpNamesEveryParameter) {
+    TestApp app(std::make_unique<NullPlatform>());
+    const std::string usage = app.CommandLineUsage();
+    for (const char* p : {"--help", "--version", "-verbose", "-record", "-play", "-demofile=FILE",
+                          "-recnum=N", "-playnum=N", "-colordepth=16|32", "-screensaver", "-crash"})
+        EXPECT_NE(usage.find(p), std::string::npos) << p;
+}
+
+TEST(CommandLine, VerboseAsksForTheDeveloperOutput) {
+    TestApp app(std::make_unique<NullPlatform>());
+    app.ParseCommandLine("-verbose");
+    EXPECT_TRUE(DeveloperOutputOn());
+    SetDeveloperOutput(false);
+}
+
+// A harness that hands over the parameters alone would otherwise lose the
+// first one as the program's name.
+TEST(CommandLineTest, ALineWithoutTheProgramNameIsRefused) {
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"-play -demofile=game.dmo",
+         "FATAL ERROR: Invalid Command Line: \"-play -demofile=game.dmo\" "
+         "starts with a parameter; the program's name must come first"},
+        {"-play", "\"game -play\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         auto p = std::make_unique<NullPlatform>();
         p->videoAvailable = false; // the fatal box then shows on stderr
+        p->commandLine = c.line;
         TestApp app(std::move(p));
-        app.ParseCommandLine(text);
-    };
-    EXPECT_EXIT(run("-demofile my.dmo"), ::testing::ExitedWithCode(0),
-                "FATAL ERROR: Invalid Command Line Param: my.dmo");
-    EXPECT_EXIT(run("-Play"), ::testing::ExitedWithCode(0), "Invalid Command Line Param: -Play");
-    EXPECT_EXIT(run("-play  -record"), ::testing::ExitedWithCode(0),
-                "Invalid Command Line Param: \n");
+        const std::string said = ExpectExit([&] { app.Init(); }, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
 }
 
 class NumberedDemoTest : public ::testing::Test {

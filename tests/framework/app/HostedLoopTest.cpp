@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "framework/util/DeveloperOutput.h"
 
 namespace Vell::apptest {
 namespace {
@@ -90,11 +91,13 @@ TEST_F(HostedLoopTest, CloseEndsTheFramesAfterSavingTheSettings) {
     ASSERT_TRUE(FramesUntil([&] { return app->drawCount > 0; }));
     app->musicVolume = 0.42;
     platform->PushMessage(WM_CLOSE);
+    SetDeveloperOutput(true); // the closing statistics are a developer's
     ::testing::internal::CaptureStderr();
     bool more = true;
     for (int i = 0; i < 10 && more; ++i)
         more = Frame(16);
     std::string err = ::testing::internal::GetCapturedStderr();
+    SetDeveloperOutput(false);
     EXPECT_FALSE(more) << "the host is told to stop calling";
     EXPECT_TRUE(app->shuttingDown);
     EXPECT_FALSE(app->running);

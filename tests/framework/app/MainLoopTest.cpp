@@ -194,16 +194,18 @@ TEST_F(MainLoopTest, PausedLoopNeitherTicksNorDraws) {
     EXPECT_EQ(app->drawCount, 0);
 }
 
-// Headless passes on the fake clock: a step that did nothing sleeps the
-// millisecond it was waiting for, so a paused application still lets time pass
-// and a wait for it ends; waits are bounded by their pass count.
+// Headless passes on the fake clock: a paused step sleeps a tick's time (it
+// once returned at once and spun a core), so a paused application still lets
+// time pass and a wait for it ends; waits are bounded by their pass count.
 TEST_F(MainLoopTest, HeadlessPassesMoveTheFakeClockOnlyWhenAStepDidNothing) {
     app->paused = true;
     const uint32_t start = platform->clock.NowMs();
+    const int sleeps = app->sleepCount;
     EXPECT_FALSE(app->RunHeadlessUntil([] { return false; }, 10));
-    EXPECT_EQ(platform->clock.NowMs() - start, 10u);
-    EXPECT_TRUE(app->RunHeadlessUntil([&] { return platform->clock.NowMs() - start >= 40; }, 100));
-    EXPECT_EQ(platform->clock.NowMs() - start, 40u);
+    EXPECT_EQ(platform->clock.NowMs() - start, 100u);
+    EXPECT_EQ(app->sleepCount - sleeps, 10) << "every paused step waits";
+    EXPECT_TRUE(app->RunHeadlessUntil([&] { return platform->clock.NowMs() - start >= 140; }, 100));
+    EXPECT_EQ(platform->clock.NowMs() - start, 140u);
     EXPECT_EQ(app->updateCount, 0);
 
     // Running, ticks come at 100 a second of the fake clock's time.

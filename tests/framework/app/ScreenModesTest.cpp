@@ -1,6 +1,7 @@
 // Screen modes and 3D switching, with the real display on the null platform
 // and a scripted layer over it: chosen Init results, a 3D mode that can be
 // made to fail, and a capability test's verdict handed in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -17,6 +18,7 @@
 #include "framework/platform/null/NullPlatform.h"
 #include "framework/widget/Widget.h"
 #include "framework/widget/WidgetManager.h"
+#include "support/ExpectExit.h"
 
 namespace Vell {
 namespace {
@@ -335,10 +337,9 @@ void RunWindowFullScreenWindow() {
     app->SwitchScreenMode(false);
 }
 
-TEST(ScreenModesDeathTest, DepthFailureInAWindowAfterFullScreenFailedIsFatal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWindowFullScreenWindow(), ::testing::ExitedWithCode(1),
-                "Please set your desktop color depth to 16 bit\\.");
+TEST(ScreenModes, DepthFailureInAWindowAfterFullScreenFailedIsFatal) {
+    EXPECT_THAT(Vell::Test::ExpectExit(RunWindowFullScreenWindow, 1),
+                ::testing::HasSubstr("Please set your desktop color depth to 16 bit."));
 }
 
 // A window ruled out by the desktop's depth, and full screen refused too:
@@ -351,23 +352,19 @@ void RunWithNoModeLeft() {
     app->Init();
 }
 
-TEST(ScreenModesDeathTest, NoModeLeftIsFatal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunWithNoModeLeft(), ::testing::ExitedWithCode(1),
-                "Failed to initialize DirectDraw: RESULT_EXCLUSIVE_FAIL SetCooperativeLevel: the "
-                "platform refused full screen");
+TEST(ScreenModes, NoModeLeftIsFatal) {
+    EXPECT_THAT(Vell::Test::ExpectExit(RunWithNoModeLeft, 1),
+                ::testing::HasSubstr("Failed to initialize DirectDraw: RESULT_EXCLUSIVE_FAIL "
+                                     "SetCooperativeLevel: the platform refused full screen"));
 }
 
-TEST(ScreenModesDeathTest, A2DDisplayThatCannotStartIsFatalWithItsResultName) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            auto app = std::make_unique<ModesApp>(std::make_unique<NullPlatform>());
-            app->prepare = [](ScriptedDisplay& d) { d.results = {RESULT_SURFACE_FAIL}; };
-            app->Init();
-        },
-        ::testing::ExitedWithCode(1),
-        "Failed to initialize DirectDraw: RESULT_SURFACE_FAIL Scripted: refused");
+TEST(ScreenModes, A2DDisplayThatCannotStartIsFatalWithItsResultName) {
+    auto app = std::make_unique<ModesApp>(std::make_unique<NullPlatform>());
+    app->prepare = [](ScriptedDisplay& d) { d.results = {RESULT_SURFACE_FAIL}; };
+    EXPECT_THAT(
+        Vell::Test::ExpectExit([&] { app->Init(); }, 1),
+        ::testing::HasSubstr("Failed to initialize DirectDraw: RESULT_SURFACE_FAIL Scripted: "
+                             "refused"));
 }
 
 // --- colour depth -------------------------------------------------------------

@@ -262,3 +262,40 @@ TEST(ScreenSaverLogDeathTest, MessagesGoToScrErrorTxtWithTimeAndTickCount) {
 
 } // namespace
 } // namespace Vell::apptest
+
+namespace Vell::apptest {
+namespace {
+
+// A save that fails is never silent: the player hears why on stderr and in a
+// box, and the program ends with status 1. (Once passed without a word.)
+TEST(SettingsSaveFailure, IsToldOnStderrInABoxAndByTheExitStatus) {
+    fs::path root = fs::path(VELL_TEST_OUT_DIR) / "settings-save-failure";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    auto p = std::make_unique<NullPlatform>();
+    p->settingsRoot = root.string();
+    NullPlatform* platform = p.get();
+    auto app = std::make_unique<TestApp>(std::move(p));
+    app->registryKey = "FernwoodWorks\\Spattix";
+    app->Init();
+    EXPECT_EQ(app->exitStatus, 0);
+    // The folder goes while the program runs (one that cannot be written at
+    // the start ends the start instead).
+    fs::remove_all(root / "FernwoodWorks" / "Spattix");
+    std::ofstream(root / "FernwoodWorks" / "Spattix") << "a file where the folder goes";
+    ::testing::internal::CaptureStderr();
+    app->Shutdown();
+    app->SaveSettings(); // the second save of a run is not told again
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string told = "The settings could not be saved to " +
+                             (root / "FernwoodWorks" / "Spattix" / "settings.reg").string() + ": ";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_NE(err.find("is not a folder"), std::string::npos) << err;
+    EXPECT_EQ(err.find(told, err.find(told) + 1), std::string::npos) << "told once";
+    ASSERT_EQ(platform->boxes.size(), 1u);
+    EXPECT_EQ(platform->boxes[0].title, "Settings Not Saved");
+    EXPECT_EQ(app->exitStatus, 1);
+}
+
+} // namespace
+} // namespace Vell::apptest

@@ -303,12 +303,49 @@ TEST(ImageFont, DuplicateSharesDataAndCopiesLayers) {
     EXPECT_EQ(dup->FindDefineValue("nothing"), "");
 }
 
+TEST(ImageFont, LargeScaledLayersAreLaidOutInRows) {
+    // 62 glyphs of 60 x 16 at ten times their size: in one strip they would take 37200 x
+    // 160 pixels (5.9 million); in rows of at most 4096 they take 3600 x 1760.
+    std::string chars, rects;
+    for (const char* range : {"AZ", "az", "09"})
+        for (char c = range[0]; c <= range[1]; ++c) {
+            chars += std::string("'") + c + "' ";
+            rects += "(0 0 60 16) ";
+        }
+    ImageFont font(LoadData("CreateLayer Big; LayerSetImage Big 'g.png'; LayerSetPointSize Big 1;"
+                            "LayerSetImageMap Big (" +
+                            chars + ") (" + rects + "); SetDefaultPointSize 10;"));
+    ASSERT_TRUE(font.fontData->initialized);
+    font.EnsureActiveLayers();
+    EXPECT_TRUE(font.fontData->errors.empty());
+    ASSERT_EQ(font.activeLayers.size(), 1u);
+    const ActiveFontLayer& layer = font.activeLayers[0];
+    ASSERT_NE(layer.image, nullptr);
+    EXPECT_EQ(layer.image->GetWidth(), 3600);
+    EXPECT_EQ(layer.image->GetHeight(), 1760);
+    EXPECT_EQ(layer.glyphRects['0'], Rect(0, 0, 600, 160)); // digits come first by code
+    EXPECT_EQ(layer.glyphRects['6'], Rect(0, 160, 600, 160));
+    EXPECT_EQ(layer.glyphRects['z'], Rect(600, 1600, 600, 160));
+    auto calls = Draw(font, "AZaz09");
+    ASSERT_EQ(calls.size(), 6u);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.src, layer.image);
+}
+
 TEST(ImageFont, AbsurdSizesStayBounded) {
     ImageFont font(LoadData(std::string(kShadowed) + "LayerSetPointSize Face 1;"));
     font.SetPointSize(2000000000);
     EXPECT_GE(font.StringWidth("AV"), 0);
     auto calls = Draw(font, "AV");
     EXPECT_LE(calls.size(), 2u); // the shadow draws; the giant face has no image
+    // ... and says so, as a descriptor error.
+    ASSERT_FALSE(font.fontData->errors.empty());
+    EXPECT_EQ(font.fontData->errors.back().rfind("Font Descriptor Error in fonts/test.txt\r\n"
+                                                 "Scaled Layer Too Large: FACE at point size "
+                                                 "2000000000",
+                                                 0),
+              0u)
+        << font.fontData->errors.back();
     font.SetPointSize(-5);
     font.SetScale(-3.0);
     Draw(font, "AVB");

@@ -115,16 +115,20 @@ TEST(DDInterfaceInit, PixelFormatFollowsTheHostOrTheDesktop) {
     }
 }
 
-TEST(DDInterfaceInit, RefreshRateIsClampedTo60Through100) {
+TEST(DDInterfaceInit, RefreshRateIsTheDisplaysOwnAndZeroWhenUnknown) {
+    // The logic runs 100 ticks a second at any rate, so the display's own rate
+    // is kept; a rate the display cannot have means "unknown" (0), and the
+    // frame period then assumes 60 Hz.
     const struct {
-        int reported, rate;
-    } cases[] = {{30, 60}, {144, 100}, {0, 60}, {-5, 60}, {75, 75}, {60, 60}, {100, 100}};
+        int reported, rate, millisPerFrame;
+    } cases[] = {{30, 30, 33}, {60, 60, 16}, {75, 75, 13}, {100, 100, 10}, {144, 144, 6},
+                 {240, 240, 4}, {0, 0, 16}, {-5, 0, 16}, {1000, 0, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reported);
         DisplayRig rig(32, c.reported);
         ASSERT_EQ(rig.display.Init(false), RESULT_OK);
         EXPECT_EQ(rig.display.refreshRate, c.rate);
-        EXPECT_EQ(rig.display.millisPerFrame, 1000 / c.rate);
+        EXPECT_EQ(rig.display.millisPerFrame, c.millisPerFrame);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/NativeDisplay.h"
+#include "framework/graphics/PixelKernels.h"
 
 namespace Vell {
 namespace {
@@ -108,6 +109,12 @@ struct FastPaths {
     bool old;
     explicit FastPaths(bool on) : old(DisplayFormat::UseFastPaths(on)) {}
     ~FastPaths() { DisplayFormat::UseFastPaths(old); }
+};
+
+// Runs the vector loops at one register width, and back at the widest after.
+struct Width {
+    explicit Width(PixelKernels::Isa isa) { PixelKernels::UseIsa(isa); }
+    ~Width() { PixelKernels::UseIsa(PixelKernels::Isa::Avx512); }
 };
 
 struct FormatCase {
@@ -567,8 +574,19 @@ TEST(DisplayFormatBlt, OtherDrawModesAndMissingSourcesDrawNothing) {
 }
 
 // The 8-8-8 loops against the per-channel ones on random pixels, every path
-// that has a loop of its own.
-TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
+// that has a loop of its own, at every register width the processor has.
+class DisplayFormatWidths : public ::testing::TestWithParam<PixelKernels::Isa> {
+  protected:
+    Width width{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, DisplayFormatWidths,
+                         ::testing::ValuesIn(PixelKernels::AvailableIsas()),
+                         [](const ::testing::TestParamInfo<PixelKernels::Isa>& info) {
+                             return PixelKernels::IsaName(info.param);
+                         });
+
+TEST_P(DisplayFormatWidths, FastLoopsMatchThePerChannelLoopsBitForBit) {
     std::mt19937 rng(20261212);
     auto randomPixel = [&]() {
         const uint32_t v = static_cast<uint32_t>(rng());
@@ -611,6 +629,8 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
                          static_cast<int>(rng() % 256), 1 + static_cast<int>(rng() % 254));
         const Rect fillRect(static_cast<int>(rng() % 20), 0, 3 + static_cast<int>(rng() % 30), 12);
         const float angle = static_cast<float>(rng() % 628) / 100.0f;
+        const Color tint(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                         static_cast<int>(rng() % 256), 1 + static_cast<int>(rng() % 255));
         auto draw = [&](Surface& s) {
             DisplayFormat::BltRotated(s.desc, s.display, src.get(), static_cast<float>(x) + 0.37f,
                                       static_cast<float>(y), Rect(0, 0, w, h), Rect(0, 0, 50, 12),
@@ -621,6 +641,7 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
             BltAt(s, src.get(), x + 11, y + 2, Rect(0, 0, w, h));
             BltAt(s, holes.get(), x + 7, y - 1, Rect(1, 0, w, h));
             BltAt(s, src.get(), x + 3, y + 1, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
+            BltAt(s, src.get(), x - 2, y + 3, Rect(0, 0, w, h), tint);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_NORMAL);
             DisplayFormat::FillRect(s.desc, s.display, fillRect, fill, DRAWMODE_ADDITIVE);
         };
@@ -636,7 +657,26 @@ TEST(DisplayFormatBlt, FastLoopsMatchThePerChannelLoopsBitForBit) {
     }
 }
 
-TEST(DisplayFormatFill, VectorFillsMatchThePerChannelFillsBitForBit) {
+// An opaque image as wide as a surface without row padding is copied as one
+// block: only its rows, and the same words as row by row.
+TEST(DisplayFormatBlt, FullWidthOpaqueImageCopiesItsRowsOnly) {
+    std::mt19937 rng(7);
+    std::vector<uint32_t> px(20 * 6);
+    for (auto& p : px)
+        p = static_cast<uint32_t>(rng()) | 0xFF000000u;
+    auto src = Source(20, 6, px);
+    for (bool fast : {true, false}) {
+        FastPaths paths(fast);
+        Surface s(PixelFormat::RGB888(), 20, 9, 0);
+        s.FillAll(0x123456);
+        BltAt(s, src.get(), 0, 2, Rect(0, 1, 20, 4));
+        ExpectPixels(s, [&](int x, int y) {
+            return y >= 2 && y < 6 ? px[static_cast<size_t>((y - 1) * 20 + x)] : 0x123456u;
+        });
+    }
+}
+
+TEST_P(DisplayFormatWidths, VectorFillsMatchThePerChannelFillsBitForBit) {
     std::mt19937 rng(1212);
     for (const FormatCase& fc : kFormats) {
         SCOPED_TRACE(fc.name);

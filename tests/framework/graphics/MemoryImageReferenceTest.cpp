@@ -118,17 +118,18 @@ void ExpectPixels(const MemoryImage& img, const std::vector<uint32_t>& want, con
     EXPECT_EQ(img.bits[want.size()], MemoryImage::kGuardWord) << what;
 }
 
-// Every case runs with the AVX2 loops (where the processor has them) and with
-// the SSE2 loops.
-class MemoryImageReference : public ::testing::TestWithParam<bool> {
+// Every case runs with each register width the processor has (SSE2, AVX2,
+// AVX-512).
+class MemoryImageReference : public ::testing::TestWithParam<PixelKernels::Isa> {
   protected:
-    void SetUp() override { PixelKernels::UseAvx2(GetParam()); }
-    void TearDown() override { PixelKernels::UseAvx2(true); }
+    void SetUp() override { PixelKernels::UseIsa(GetParam()); }
+    void TearDown() override { PixelKernels::UseIsa(PixelKernels::Isa::Avx512); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Loops, MemoryImageReference, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Avx2" : "Sse2";
+INSTANTIATE_TEST_SUITE_P(Loops, MemoryImageReference,
+                         ::testing::ValuesIn(PixelKernels::AvailableIsas()),
+                         [](const ::testing::TestParamInfo<PixelKernels::Isa>& info) {
+                             return PixelKernels::IsaName(info.param);
                          });
 
 TEST_P(MemoryImageReference, NormalBlitAllPaths) {

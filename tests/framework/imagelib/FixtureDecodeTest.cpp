@@ -33,13 +33,21 @@ const Fixture kFixtures[] = {
     {"palette8.png", ImageLib::DecodePNG, false},
     {"palette-trns.png", ImageLib::DecodePNG, false},
     {"interlaced.png", ImageLib::DecodePNG, false},
+    {"comment.png", ImageLib::DecodePNG, false},
     {"baseline.jpg", ImageLib::DecodeJPEG, false},
     {"progressive.jpg", ImageLib::DecodeJPEG, false},
     {"grey.jpg", ImageLib::DecodeJPEG, false},
+    {"cmyk.jpg", ImageLib::DecodeJPEG, false},
+    {"ycck.jpg", ImageLib::DecodeJPEG, false},
     {"plain.gif", ImageLib::DecodeGIF, true},
     {"interlaced.gif", ImageLib::DecodeGIF, true},
     {"transparent.gif", ImageLib::DecodeGIF, true},
     {"topleft.tga", ImageLib::DecodeTGA, false},
+    {"rgb24.tga", ImageLib::DecodeTGA, false},
+    {"grey.tga", ImageLib::DecodeTGA, false},
+    {"rle32.tga", ImageLib::DecodeTGA, false},
+    {"rle24.tga", ImageLib::DecodeTGA, false},
+    {"rle-grey.tga", ImageLib::DecodeTGA, false},
 };
 
 class FixtureDecode : public ::testing::TestWithParam<Fixture> {};
@@ -96,6 +104,62 @@ TEST(FixtureDecode, FixturesCoverTheirForms) {
     EXPECT_NE(std::search(prog.begin(), prog.end(), sof2, sof2 + 2), prog.end());
     std::vector<uint8_t> gif = png("interlaced.gif");
     EXPECT_TRUE(std::find(gif.begin(), gif.end(), 0x2C) != gif.end());
+    // The Adobe marker's colour transform: 0 plain CMYK, 2 YCCK; four components.
+    for (auto [file, transform] : {std::pair{"cmyk.jpg", 0}, std::pair{"ycck.jpg", 2}}) {
+        std::vector<uint8_t> d = png(file);
+        const char adobe[] = "Adobe";
+        auto at = std::search(d.begin(), d.end(), adobe, adobe + 5);
+        ASSERT_LT(at + 11, d.end()) << file;
+        EXPECT_EQ(at[11], transform) << file;
+        const uint8_t sof0[] = {0xFF, 0xC0};
+        auto sof = std::search(d.begin(), d.end(), sof0, sof0 + 2);
+        ASSERT_LT(sof + 9, d.end()) << file;
+        EXPECT_EQ(sof[9], 4) << file;
+    }
+    // TGA image type, bits per pixel and descriptor; the run-length files hold runs.
+    struct {
+        const char* file;
+        int type, bits, descriptor;
+    } tgas[] = {{"rgb24.tga", 2, 24, 0x20},
+                {"grey.tga", 3, 8, 0x20},
+                {"rle32.tga", 10, 32, 0x28},
+                {"rle24.tga", 10, 24, 0x20},
+                {"rle-grey.tga", 11, 8, 0x20},
+                {"refused-palette.tga.bin", 1, 8, 0x20},
+                {"refused-bottomup.tga.bin", 10, 32, 0x08}};
+    for (const auto& t : tgas) {
+        std::vector<uint8_t> d = png(t.file);
+        ASSERT_GT(d.size(), 18u) << t.file;
+        EXPECT_EQ(d[2], t.type) << t.file;
+        EXPECT_EQ(d[16], t.bits) << t.file;
+        EXPECT_EQ(d[17], t.descriptor) << t.file;
+        if (t.type >= 10) {
+            EXPECT_EQ(d[18] & 0x80, 0x80) << t.file << " starts with a run";
+        }
+    }
+}
+
+TEST(FixtureDecode, JpegCutShortShowsWhatDjpegShowsAndWarns) {
+    std::vector<uint32_t> expected = FromRGBA(ReadBytes(FixturePath("cut-short.jpeg.rgba")));
+    ASSERT_EQ(expected.size(), 64u * 48u);
+    ::testing::internal::CaptureStderr();
+    auto image = ImageLib::DecodeJPEG(FixturePath("cut-short.jpeg"));
+    const std::string warning = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(SamePixels(*image, 64, 48, expected));
+    EXPECT_EQ(image->GetBits()[64 * 48 - 1] >> 24, 0xFFu) << "the missing part is opaque";
+    EXPECT_NE(warning.find("cut-short.jpeg: the JPEG data ends early"), std::string::npos)
+        << warning;
+
+    // A whole file says nothing.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(ImageLib::DecodeJPEG(FixturePath("baseline.jpg")));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(FixtureDecode, UnsupportedTgaFormsAreRefused) {
+    for (const char* name : {"refused-palette.tga.bin", "refused-bottomup.tga.bin"})
+        EXPECT_FALSE(ImageLib::DecodeTGA(FixturePath(name))) << name;
 }
 
 } // namespace

@@ -74,36 +74,46 @@ TEST(DecodeJPEG, DamagedFilesGiveNone) {
     EXPECT_FALSE(ImageLib::DecodeJPEG(dir + "/missing.jpg"));
 }
 
-TEST(DecodeJPEG, CutInTheScanKeepsTheRowsItHolds) {
+TEST(DecodeJPEG, CutInTheScanKeepsTheRowsItHoldsAndTheRestOpaque) {
     std::string dir = ScratchDir();
     std::vector<uint32_t> px = Smooth(64, 64);
     ASSERT_TRUE(ImageLib::SaveJPEG(dir + "/full.jpg", *MakeImage(64, 64, px)));
+    auto whole = ImageLib::DecodeJPEG(dir + "/full.jpg");
+    ASSERT_TRUE(whole);
     std::vector<uint8_t> data = ReadBytes(dir + "/full.jpg");
     data.resize(data.size() * 2 / 3);
     WriteBytes(dir + "/cut.jpg", data);
+    ::testing::internal::CaptureStderr();
     auto image = ImageLib::DecodeJPEG(dir + "/cut.jpg");
+    ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 64);
     EXPECT_EQ(image->height, 64);
-    EXPECT_EQ(image->GetBits()[0] >> 24, 0xFFu);
-    EXPECT_EQ(image->GetBits()[64 * 64 - 1], 0u); // never reached: transparent black
+    EXPECT_EQ(image->GetBits()[0], whole->GetBits()[0]) << "the first rows are all there";
+    for (size_t i = 0; i < image->PixelCount(); ++i)
+        ASSERT_EQ(image->GetBits()[i] >> 24, 0xFFu) << "pixel " << i;
 }
 
-TEST(DecodeJPEG, TinyFileDeclaringAHugeImageStopsAtItsEnd) {
-    // A few hundred bytes that declare 8192 x 8192 pixels: libjpeg would
-    // invent all the missing rows; the decoder stops where the data ends.
+TEST(DecodeJPEG, TinyFileDeclaringAHugeImageIsRefused) {
+    // A few hundred bytes that declare 2048 x 2048 pixels: no JPEG coding makes
+    // that many pixels of so few bytes, and the 16 MiB of pixels are not allocated.
     std::vector<uint8_t> d = ReadBytes(FixturePath("baseline.jpg"));
     const uint8_t sof0[] = {0xFF, 0xC0}, sos[] = {0xFF, 0xDA};
     auto sof = std::search(d.begin(), d.end(), sof0, sof0 + 2) - d.begin();
-    d[sof + 5] = 0x20, d[sof + 6] = 0x00, d[sof + 7] = 0x20, d[sof + 8] = 0x00;
+    d[sof + 5] = 0x08, d[sof + 6] = 0x00, d[sof + 7] = 0x08, d[sof + 8] = 0x00;
     auto scan = std::search(d.begin(), d.end(), sos, sos + 2) - d.begin();
     d.resize(scan + 40);
     std::string path = ScratchDir() + "/huge.jpg";
     WriteBytes(path, d);
+    EXPECT_FALSE(ImageLib::DecodeJPEG(path));
+    // The same header over 8 KiB of data may stand for that many pixels.
+    d.resize(d.size() + 8192, 0);
+    WriteBytes(path, d);
+    ::testing::internal::CaptureStderr();
     auto image = ImageLib::DecodeJPEG(path);
+    ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 8192);
-    EXPECT_EQ(image->GetBits()[image->PixelCount() - 1], 0u);
+    EXPECT_EQ(image->width, 2048);
 }
 
 TEST(DecodeJPEG, CutProgressiveFileStillShowsItsFirstScans) {

@@ -108,4 +108,22 @@ TEST(DecodePNG, OversizedHeaderIsRefused) {
     EXPECT_FALSE(ImageLib::DecodePNG(dir + "/wider.png"));
 }
 
+TEST(DecodePNG, ChunksAndHeadersCannotClaimMoreThanTheFileHolds) {
+    // A 133-byte file whose text chunk claims 1.6 GB, and a 69-byte one declaring
+    // 16384 x 16384 pixels: refused without allocating what they claim (the fuzz
+    // harness replays both under a 256 MB allocation limit).
+    for (const char* name : {"hostile-text-claim.png.bin", "hostile-huge.png.bin"})
+        EXPECT_FALSE(ImageLib::DecodePNG(FixturePath(name))) << name;
+
+    // Whole rows of a real image deflate well, but never beyond zlib's limit: a
+    // 4096 x 4096 black image in a few kilobytes still decodes.
+    std::string dir = ScratchDir();
+    std::vector<uint32_t> px(4096u * 4096u, 0xFF000000);
+    ASSERT_TRUE(ImageLib::SavePNG(dir + "/black.png", *MakeImage(4096, 4096, px)));
+    EXPECT_LT(ReadBytes(dir + "/black.png").size(), 100000u);
+    auto image = ImageLib::DecodePNG(dir + "/black.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetBits()[4096u * 4096u - 1], 0xFF000000u);
+}
+
 } // namespace

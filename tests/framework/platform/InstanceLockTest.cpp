@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "framework/platform/sdl/InstanceLock.h"
@@ -17,21 +19,31 @@ class InstanceLockTest : public ::testing::Test {
               ("vell-lock-test-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        hadOld = old != nullptr;
-        if (old) oldValue = old;
+        std::filesystem::create_directories(dir / "tmp");
+        for (auto& [name, value, had] : saved) {
+            const char* old = std::getenv(name);
+            had = old != nullptr;
+            if (old) value = old;
+        }
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        // The fallback folder is the test's own too, never the shared /tmp.
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     }
     void TearDown() override {
-        if (hadOld)
-            setenv("XDG_RUNTIME_DIR", oldValue.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        for (auto& [name, value, had] : saved) {
+            if (had)
+                setenv(name, value.c_str(), 1);
+            else
+                unsetenv(name);
+        }
         std::filesystem::remove_all(dir);
     }
     std::filesystem::path dir;
-    bool hadOld = false;
-    std::string oldValue;
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    } saved[2] = {{"XDG_RUNTIME_DIR", {}, false}, {"TMPDIR", {}, false}};
 };
 
 TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstGoes) {
@@ -67,10 +79,34 @@ TEST_F(InstanceLockTest, NamesAreReducedToSafeCharacters) {
     EXPECT_EQ(InstanceLock::BasePath(""), dir.string() + "/vellapp");
 }
 
-TEST_F(InstanceLockTest, UnusableRuntimeFolderDoesNotStopTheGame) {
+TEST_F(InstanceLockTest, UnusableRuntimeFolderFallsBackToTheTemporaryFolder) {
+    std::ofstream(dir / "a-file") << "not a folder";
+    const std::string uid = std::to_string(getuid());
+    const std::string unusable[] = {"/nonexistent/vell", (dir / "a-file").string()};
+    for (const std::string& runtime : unusable) {
+        SCOPED_TRACE(runtime);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        auto first = std::make_unique<InstanceLock>();
+        ASSERT_TRUE(first->Acquire("Spattix"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "tmp" / ("Spattix-" + uid + ".lock")));
+        // Two instances must not run on one settings file.
+        InstanceLock second;
+        EXPECT_FALSE(second.Acquire("Spattix"));
+        InstanceLock::Notify("Spattix");
+        EXPECT_TRUE(first->PollNotify()) << "the doorbell rings where the holder listens";
+        first.reset();
+        EXPECT_TRUE(second.Acquire("Spattix"));
+    }
+}
+
+TEST_F(InstanceLockTest, NoFolderForALockDoesNotStopTheGame) {
     setenv("XDG_RUNTIME_DIR", "/nonexistent/vell", 1);
+    setenv("TMPDIR", "/nonexistent/tmp", 1);
     InstanceLock lock;
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(lock.Acquire("Spattix"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("No single-instance lock"),
+              std::string::npos);
 }
 
 } // namespace

@@ -10,99 +10,31 @@
 
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "DesktopSession.h"
 #include "framework/platform/GpuRenderer.h"
 #include "framework/platform/sdl/SdlPlatform.h"
-
-extern char** environ;
 
 namespace Vell {
 namespace {
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
-
-// One Xvfb server for the life of the object. It picks a free display number
-// itself and writes it to a pipe once it accepts connections, so there is
-// nothing to wait for but that line.
-class XvfbServer {
-  public:
-    ~XvfbServer() { Stop(); }
-
-    bool Start(const std::string& screen, std::string* why) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            *why = "pipe failed";
-            return false;
-        }
-        // The write end must survive the exec.
-        fcntl(fds[1], F_SETFD, 0);
-        std::string fd = std::to_string(fds[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                              screen.c_str(), "-nolisten",  "tcp",      nullptr};
-        int rc = posix_spawn(&pid, kXvfb, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid = -1;
-            close(fds[0]);
-            *why = "Xvfb could not be started";
-            return false;
-        }
-        // Bounded: a server that says nothing for 30 s is taken as broken.
-        std::string line;
-        while (line.find('\n') == std::string::npos) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 30000) <= 0) break;
-            char buf[32];
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (line.find('\n') == std::string::npos) {
-            *why = "Xvfb did not report a display";
-            return false;
-        }
-        display = ":" + line.substr(0, line.find('\n'));
-        return true;
-    }
-
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-    }
-
-    std::string display;
-
-  private:
-    pid_t pid = -1;
-};
-
 // Allocations made while one of these lives are not reported as leaks.
 struct LeakCheckPause {
 #if defined(__SANITIZE_ADDRESS__)
-    LeakCheckPause() { __lsan_disable(); }
-    ~LeakCheckPause() { __lsan_enable(); }
+    LeakCheckPause() {
+        __lsan_disable();
+    }
+    ~LeakCheckPause() {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -110,8 +42,10 @@ struct LeakCheckPause {
 // headless driver back for the tests that follow in the same process.
 class SdlOnXvfbTest : public ::testing::Test {
   protected:
-    void StartServer(const std::string& screen) {
-        if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    void StartServer(int width, int height, int depth) {
+        std::string missing;
+        if (!Desktop::DesktopSession::ToolsInstalled(&missing))
+            GTEST_SKIP() << missing << " is not installed";
         // SDL's X11 driver opens a D-Bus connection that libdbus keeps for the
         // process's life, and the GL driver SDL loads for the renderer keeps
         // blocks after it is unloaded; the leak checker looks away while a
@@ -119,11 +53,16 @@ class SdlOnXvfbTest : public ::testing::Test {
         // every other test of it, under the headless driver.
         pause = std::make_unique<LeakCheckPause>();
         std::string why;
-        ASSERT_TRUE(server.Start(screen, &why)) << why;
+        const std::string folder = std::string(VELL_TEST_OUT_DIR) + "/xvfb";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(server.Start(
+            folder, {.width = width, .height = height, .depth = depth, .windowManager = false},
+            &why))
+            << why;
         const char* oldDisplay = getenv("DISPLAY");
         savedDisplay = oldDisplay ? oldDisplay : "";
         hadDisplay = oldDisplay != nullptr;
-        setenv("DISPLAY", server.display.c_str(), 1);
+        setenv("DISPLAY", server.Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         platform = std::make_unique<SdlPlatform>();
         std::string error;
@@ -151,7 +90,7 @@ class SdlOnXvfbTest : public ::testing::Test {
         EXPECT_EQ(wy, y);
     }
 
-    XvfbServer server;
+    Desktop::DesktopSession server;
     std::unique_ptr<SdlPlatform> platform;
     std::unique_ptr<LeakCheckPause> pause;
     std::string savedDisplay;
@@ -217,7 +156,7 @@ void ExpectShown565(SdlPlatform& platform, const std::vector<uint16_t>& frame, i
 }
 
 TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresented) {
-    StartServer("1280x1024x24");
+    StartServer(1280, 1024, 24);
     if (IsSkipped() || HasFatalFailure()) return;
     // A 24-bit X screen keeps 4 bytes per pixel: to the display that is 32 bits.
     DisplayInfo info = platform->GetDisplayInfo();
@@ -296,7 +235,7 @@ TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresen
 }
 
 TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
-    StartServer("1024x768x16");
+    StartServer(1024, 768, 16);
     if (IsSkipped() || HasFatalFailure()) return;
     EXPECT_EQ(platform->GetDisplayInfo().bitsPerPixel, 16);
     ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 10, 20));
@@ -313,6 +252,61 @@ TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
     ExpectShown565(*platform, frame565, w, h);
     EXPECT_FALSE(platform->PresentFrame(padded.data(), w, w, h, FrameFormat::RGB565))
         << "a pitch shorter than a row is refused";
+}
+
+// Frames that change only in a few places are sent as those places: after a
+// long run of random changes, each sent as its rectangles (now and then
+// nothing at all, or a whole frame, or the other layout), the renderer still
+// shows exactly the last frame.
+TEST_F(SdlOnXvfbTest, FramesSentAsTheirChangedRectanglesShowWhole) {
+    StartServer(800, 600, 24);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const int w = 200, h = 150;
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", w, h, true, 10, 10));
+    platform->ShowMainWindow(true);
+    Drain();
+    std::mt19937 rng(77);
+    std::vector<uint32_t> frame32 = TestFrame32(w, h);
+    std::vector<uint16_t> frame565 = TestFrame565(w, h);
+    for (int phase = 0; phase < 4; ++phase) {
+        const bool wide = phase % 2 == 0;
+        // A new layout starts from a whole frame.
+        ASSERT_TRUE(
+            wide ? platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888)
+                 : platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
+        for (int step = 0; step < 60; ++step) {
+            std::vector<Rect> changed(rng() % 5);
+            for (Rect& r : changed) {
+                // Some reach past the frame's edges: only the part inside counts.
+                r = Rect(static_cast<int>(rng() % (w + 20)) - 10,
+                         static_cast<int>(rng() % (h + 20)) - 10, 1 + static_cast<int>(rng() % 60),
+                         1 + static_cast<int>(rng() % 40));
+                const Rect in = r.Intersection(Rect(0, 0, w, h));
+                const uint32_t value = static_cast<uint32_t>(rng());
+                for (int y = in.y; y < in.y + in.height; ++y)
+                    for (int x = in.x; x < in.x + in.width; ++x) {
+                        const size_t i = static_cast<size_t>(y) * w + x;
+                        if (wide)
+                            frame32[i] = (value + static_cast<uint32_t>(x * 7 + y)) & 0xFFFFFFu;
+                        else
+                            frame565[i] = static_cast<uint16_t>(value + x * 3 + y * 5);
+                    }
+            }
+            ASSERT_TRUE(wide ? platform->PresentFrameRects(frame32.data(), w * 4, w, h,
+                                                           FrameFormat::XRGB8888, changed.data(),
+                                                           static_cast<int>(changed.size()))
+                             : platform->PresentFrameRects(frame565.data(), w * 2, w, h,
+                                                           FrameFormat::RGB565, changed.data(),
+                                                           static_cast<int>(changed.size())));
+            if (step % 20 == 19) {
+                SCOPED_TRACE(testing::Message() << "phase " << phase << " step " << step);
+                if (wide)
+                    ExpectShown32(*platform, frame32, w, h);
+                else
+                    ExpectShown565(*platform, frame565, w, h);
+            }
+        }
+    }
 }
 
 } // namespace

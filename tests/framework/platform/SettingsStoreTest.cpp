@@ -1,9 +1,12 @@
 // The settings store: the text file with its atomic rewrite and its handling
 // of damaged files, the text format, and the memory store of the tests.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "framework/platform/Platform.h"
@@ -81,13 +84,12 @@ TEST_F(FileStoreTest, TypedValuesAndSubKeysRoundTripThroughAReadableFile) {
     EXPECT_NE(onDisk.find("\"DemoJumpTime\"=\"1:30\"\n"), std::string::npos) << onDisk;
     EXPECT_NE(onDisk.find("[Sub\\Deeper]\n\"Blob\"=hex:00,ff,22,5c\n"), std::string::npos)
         << onDisk;
-    // Nothing of the atomic rewrite stays behind.
-    int files = 0;
-    for (const auto& e : fs::directory_iterator(file.parent_path())) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+    // Nothing of the atomic rewrite stays behind: the file and the backup of
+    // the one before.
+    std::set<std::string> files;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
 TEST_F(FileStoreTest, EraseRemovesOnlyThatValue) {
@@ -103,25 +105,81 @@ TEST_F(FileStoreTest, EraseRemovesOnlyThatValue) {
     EXPECT_TRUE(store->ReadValue("", "B", type, bytes));
 }
 
-TEST_F(FileStoreTest, ADamagedFileIsKeptAsideAndTheSettingsStartEmpty) {
+// One damaged line (a hand edit, a value no program writes) costs that value
+// only; the rest loads, and stderr names the line. Once used to reset every
+// setting.
+TEST_F(FileStoreTest, ABadLineLosesOnlyThatValueAndSaysSo) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << "[]\n\"MusicVolume\"=dword:85\nthis is not a setting\n";
+    std::ofstream(file) << "[]\n\"MusicVolume\"=dword:85\n\"SfxVolume\"=dword:-1\n"
+                           "this is not a setting\n\"Muted\"=dword:1\n[Unclosed\n\"Lost\"=dword:2\n"
+                           "[Sub]\n\"Kept\"=\"yes\"\n";
     auto store = Open();
     uint32_t type;
     std::vector<uint8_t> bytes;
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(store->ReadValue("", "MusicVolume", type, bytes));
+    EXPECT_TRUE(store->ReadValue("", "MusicVolume", type, bytes));
+    EXPECT_EQ(bytes, Bytes({85, 0, 0, 0}));
+    EXPECT_TRUE(store->ReadValue("", "Muted", type, bytes));
+    EXPECT_TRUE(store->ReadValue("Sub", "Kept", type, bytes));
+    EXPECT_FALSE(store->ReadValue("", "SfxVolume", type, bytes));
+    EXPECT_FALSE(store->ReadValue("Unclosed", "Lost", type, bytes));
+    EXPECT_FALSE(store->ReadValue("", "Lost", type, bytes)) << "not moved into the key above";
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 3"), std::string::npos) << err;
-    fs::path aside = file.string() + ".bad";
-    ASSERT_TRUE(fs::exists(aside));
-    EXPECT_NE(ReadText(aside).find("this is not a setting"), std::string::npos);
+    for (const char* line : {"line 3: bad value", "line 4: ", "line 6: unclosed key", "line 7: "})
+        EXPECT_NE(err.find(line), std::string::npos) << line << " in\n" << err;
+    EXPECT_EQ(err.find("line 3", err.find("line 3") + 1), std::string::npos) << "said once";
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
 
     const uint8_t v[] = {50, 0, 0, 0};
     EXPECT_TRUE(store->WriteValue("", "SfxVolume", REG_DWORD, v, 4));
-    EXPECT_TRUE(store->ReadValue("", "SfxVolume", type, bytes));
-    EXPECT_NE(ReadText(aside).find("this is not a setting"), std::string::npos); // backup untouched
+    EXPECT_EQ(ReadText(file).find("not a setting"), std::string::npos);
+    EXPECT_NE(ReadText(file).find("\"MusicVolume\"=dword:85"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file.string() + ".bak")) << "a damaged file is no good backup";
+}
+
+// Every save keeps the file it replaces, when that one read clean.
+TEST_F(FileStoreTest, TheLastGoodFileIsKeptAsABackup) {
+    auto store = Open();
+    const uint8_t one[] = {1, 0, 0, 0}, two[] = {2, 0, 0, 0};
+    ASSERT_TRUE(store->WriteValue("", "A", REG_DWORD, one, 4));
+    const std::string first = ReadText(file);
+    ASSERT_TRUE(store->WriteValue("", "A", REG_DWORD, two, 4));
+    EXPECT_EQ(ReadText(file.string() + ".bak"), first);
+    const std::string second = ReadText(file);
+    ASSERT_TRUE(Open()->WriteValue("", "B", REG_DWORD, one, 4));
+    EXPECT_EQ(ReadText(file.string() + ".bak"), second);
+}
+
+// A save killed between writing its temporary file and the rename leaves the
+// old file whole (the rename is atomic) and a temporary file, which the next
+// start removes; one of a save still running stays.
+TEST_F(FileStoreTest, TemporaryFilesOfKilledSavesAreRemovedAtTheNextStart) {
+    fs::create_directories(file.parent_path());
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path stale = file.parent_path() / ("settings.reg.tmp" + std::to_string(gone));
+    const fs::path running = file.parent_path() / ("settings.reg.tmp" + std::to_string(getppid()));
+    std::ofstream(stale) << "[]\n";
+    std::ofstream(running) << "[]\n";
+    auto store = Open();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));
+    fs::remove(running);
+}
+
+// A save that fails says why (the application reports it to the player).
+TEST_F(FileStoreTest, AFailedSaveSaysWhy) {
+    fs::create_directories(file.parent_path().parent_path());
+    std::ofstream(file.parent_path()) << "a file where the folder goes";
+    auto store = Open();
+    const uint8_t v[] = {1, 0, 0, 0};
+    EXPECT_FALSE(store->WriteValue("", "A", REG_DWORD, v, 4));
+    EXPECT_EQ(store->GetLocation(), file.string());
+    EXPECT_NE(store->GetLastError().find("is not a folder"), std::string::npos)
+        << store->GetLastError();
+    EXPECT_EQ(ReadText(file.parent_path()), "a file where the folder goes");
 }
 
 TEST_F(FileStoreTest, AnOversizedFileCountsAsDamaged) {
@@ -294,10 +352,12 @@ namespace Vell {
 namespace {
 
 TEST(ProcessArguments, BecomeOneCommandLineWithQuotedSpaces) {
-    const char* argv[] = {"/opt/my games/spattix", "-demofile=a b.dmo", "-play", ""};
-    SetProcessArguments(4, argv);
+    const char* argv[] = {"/opt/my games/spattix", "-demofile=a b.dmo", "-play", "",
+                          "-x=say \"hi\""};
+    SetProcessArguments(5, argv);
     std::unique_ptr<Platform> p = CreateSdlPlatform();
-    EXPECT_EQ(p->GetCommandLine(), "\"/opt/my games/spattix\" \"-demofile=a b.dmo\" -play \"\"");
+    EXPECT_EQ(p->GetCommandLine(),
+              "\"/opt/my games/spattix\" \"-demofile=a b.dmo\" -play \"\" \"-x=say \"\"hi\"\"\"");
     SetProcessArguments(0, nullptr);
     EXPECT_EQ(p->GetCommandLine(), "");
 }

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "../sound/SoundTestFiles.h"
 #include "ResourceTestUtil.h"
 #include "framework/font/ImageFont.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
+#include "framework/platform/null/NullAudioDevice.h"
 #include "framework/resource/ResourceManager.h"
+#include "framework/sound/DSoundManager.h"
+#include "framework/sound/SoundInstance.h"
 #include "framework/sound/SoundManager.h"
 
 using namespace Vell;
@@ -27,7 +32,7 @@ class RecordingSoundManager : public SoundManager {
         log.push_back("load " + std::to_string(id) + " " + fs::path(path).filename().string());
         return path.find("bad") == std::string::npos;
     }
-    void ReleaseSound(int) override {}
+    void ReleaseSound(int id) override { log.push_back("release " + std::to_string(id)); }
     void SetVolume(double) override {}
     bool SetSoundVolume(int id, double v) override {
         char text[64];
@@ -128,7 +133,7 @@ TEST_F(ResourceLoading, WalksImagesThenSoundsThenFontsInIdOrder) {
     EXPECT_NE(rm.GetImageOrThrow("IA"), nullptr);
 }
 
-TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
+TEST_F(ResourceLoading, UnloadReleasesSoundsAndReloadReusesTheirNumbers) {
     WriteSolidPng(dir + "/a.png", 2, 2);
     Parse("<Image id=\"IA\" path=\"a.png\"/>\n"
           "<Sound id=\"S0\" path=\"zero\" volume=\"0\"/>\n"
@@ -139,17 +144,53 @@ TEST_F(ResourceLoading, UnloadKeepsRecordsAndReloadGivesSoundsNewNumbers) {
     EXPECT_EQ(sounds.log, (std::vector<std::string>{"load 0 zero", "volume 0 0.00", "load 1 plain",
                                                     "pan 1 -300"}));
 
+    sounds.log.clear();
     rm.UnloadGroup("G");
+    // The manager lets go of each sound, and its number keeps no volume or pan of it.
+    EXPECT_EQ(sounds.log, (std::vector<std::string>{"release 0", "volume 0 1.00", "pan 0 0",
+                                                    "release 1", "volume 1 1.00", "pan 1 0"}));
     EXPECT_EQ(rm.FindImageRes("IA")->image, nullptr);
     EXPECT_EQ(rm.FindSoundRes("S0")->soundId, -1);
     EXPECT_EQ(rm.FindFontRes("F1")->font, nullptr);
     EXPECT_THROW(rm.GetImageOrThrow("IA"), ResourceManagerException);
 
     ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
-    EXPECT_EQ(rm.FindSoundRes("S0")->soundId, 2);
-    EXPECT_EQ(rm.FindSoundRes("S1")->soundId, 3);
+    EXPECT_EQ(rm.FindSoundRes("S0")->soundId, 0);
+    EXPECT_EQ(rm.FindSoundRes("S1")->soundId, 1);
     EXPECT_NE(rm.FindImageRes("IA")->image, nullptr);
     EXPECT_NE(rm.FindFontRes("F1")->font, nullptr);
+}
+
+TEST_F(ResourceLoading, GroupsLoadedAndUnloadedAThousandTimesStillPlay) {
+    // A real sound manager on the test device: 256 numbers, 10 sounds that stay
+    // and 20 that come and go.
+    NullAudioDevice device;
+    DSoundManager manager(&device, false);
+    manager.SetWriteCache(false);
+    rm.SetSoundManager(&manager);
+    SoundTest::WavSpec wav;
+    wav.data = SoundTest::Pcm16(std::vector<int16_t>(64, 9000));
+    SoundTest::WriteFile(dir + "/beep.wav", SoundTest::MakeWav(wav));
+    std::string body = "</Resources>\n<Resources id=\"Stay\">\n";
+    for (int i = 0; i < 10; ++i)
+        body += "<Sound id=\"STAY" + std::to_string(i) + "\" path=\"beep\"/>\n";
+    body += "</Resources>\n<Resources id=\"Level\">\n";
+    for (int i = 0; i < 20; ++i)
+        body += "<Sound id=\"LEVEL" + std::to_string(i) + "\" path=\"beep\"/>\n";
+    Parse(body);
+    ASSERT_TRUE(rm.LoadGroup("Stay")) << rm.GetErrorText();
+    for (int round = 0; round < 1000; ++round) {
+        ASSERT_TRUE(rm.LoadGroup("Level")) << "round " << round << ": " << rm.GetErrorText();
+        rm.UnloadGroup("Level");
+    }
+    ASSERT_TRUE(rm.LoadGroup("Level")) << rm.GetErrorText();
+    const int id = rm.GetSoundOrThrow("LEVEL19");
+    EXPECT_LT(id, 30);
+    SoundInstance* sound = manager.GetSoundInstance(id);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(sound->Play(false, true));
+    EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{9000, 9000}));
+    rm.SetSoundManager(&sounds);
 }
 
 TEST_F(ResourceLoading, GroupsAndProgramSuppliedRecords) {
@@ -267,6 +308,64 @@ TEST_F(ResourceLoading, FontKinds) {
     EXPECT_NE(rm.FindFontRes("FONT_C")->image, nullptr);
     rm.UnloadGroup("G");
     EXPECT_EQ(rm.FindFontRes("FONT_C")->image, nullptr);
+}
+
+TEST_F(ResourceLoading, EitherSeparatorReachesEveryFile) {
+    // Folders named the Windows way in the manifest and in what it names.
+    fs::create_directories(dir + "/fd");
+    fs::create_directories(dir + "/sd");
+    for (const char* f : {"shadowed.txt", "shadowed_glyphs.png"})
+        fs::copy_file(kFontDir + f, dir + "/fd/" + f);
+    WritePng(dir + "/fd/strip.png", 6, 5, [](int, int) { return 0xFFFFFFFFu; });
+    WriteText(dir + "/fd", "strip.txt", "3 4\nA 3\nB 3\n");
+    WriteSolidPng(dir + "/fd/pic.png", 2, 2);
+    Parse("<Font id=\"DESCRIBED\" path=\"fd\\shadowed.txt\"/>\n"
+          "<Font id=\"LEGACY\" path=\"fd\\strip.txt\" image=\"" +
+          dir +
+          "\\fd\\strip.png\"/>\n"
+          "<Image id=\"PIC\" path=\"fd\\pic\"/>\n"
+          "<Sound id=\"SND\" path=\"sd\\boom\"/>\n");
+    ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
+    EXPECT_EQ(rm.GetFontOrThrow("DESCRIBED")->StringWidth("AB"), 7);
+    EXPECT_EQ(rm.GetFontOrThrow("LEGACY")->StringWidth("AB"), 6);
+    EXPECT_EQ(rm.GetImageOrThrow("PIC")->GetWidth(), 2);
+    EXPECT_EQ(sounds.log.front(), "load 0 sd\\boom");
+
+    // A descriptor named with a backslash is found by the font itself too.
+    ImageFont direct(static_cast<VellAppBase*>(nullptr), dir + "\\fd\\shadowed.txt");
+    EXPECT_TRUE(direct.fontData->initialized);
+}
+
+TEST_F(ResourceLoading, RefCopyOfAFontOutlivesItsSourceGroup) {
+    // A font with its own strip in one group, a "!ref:" copy of it in another: once the
+    // first group is unloaded the copy still draws the same (under AddressSanitizer a
+    // copy drawing from a freed strip fails here).
+    WritePng(dir + "/strip.png", 6, 5,
+             [](int x, int y) { return x < 3 ? 0xFFFFFFFFu : 0xFF000000u | (y * 40u); });
+    WriteText(dir, "strip.txt", "3 4\nA 3\nB 3\n");
+    Parse("<Font id=\"FONT_A\" path=\"strip.txt\" image=\"" + dir +
+          "/strip.png\"/>\n"
+          "<Font id=\"FONT_D\" path=\"shadowed.txt\"/>\n"
+          "</Resources>\n<Resources id=\"Copies\">\n"
+          "<Font id=\"FONT_B\" path=\"!ref:FONT_A\"/>\n"
+          "<Font id=\"FONT_E\" path=\"!ref:FONT_D\"/>\n");
+    ASSERT_TRUE(rm.LoadGroup("G")) << rm.GetErrorText();
+    ASSERT_TRUE(rm.LoadGroup("Copies")) << rm.GetErrorText();
+    auto draw = [](Font* font) {
+        MemoryImage dest;
+        dest.Create(20, 10);
+        Graphics g(&dest);
+        font->DrawString(&g, 1, 6, "ABBA", Color::White, g.clipRect);
+        return std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 200);
+    };
+    const auto before = draw(rm.GetFontOrThrow("FONT_B"));
+    const auto beforeDescribed = draw(rm.GetFontOrThrow("FONT_E"));
+    EXPECT_NE(before, std::vector<uint32_t>(200, 0));
+    rm.UnloadGroup("G");
+    EXPECT_EQ(rm.FindFont("FONT_A"), nullptr);
+    EXPECT_EQ(draw(rm.GetFontOrThrow("FONT_B")), before);
+    EXPECT_EQ(draw(rm.GetFontOrThrow("FONT_E")), beforeDescribed);
+    rm.UnloadGroup("Copies");
 }
 
 struct ErrorCase {

@@ -251,8 +251,10 @@ TEST(ResourceManager, MissingManifest) {
     auto rm = std::make_unique<ResourceManager>(nullptr);
     std::string missing = ScratchDir() + "\\properties\\resources.xml";
     EXPECT_FALSE(rm->ParseManifest(missing));
-    // No line and no file suffix after a failed open.
-    EXPECT_EQ(rm->GetErrorText(), "Resource file not found: " + missing);
+    // No line and no file suffix after a failed open; the file named as a
+    // person types it to look for it.
+    EXPECT_EQ(rm->GetErrorText(),
+              "Resource file not found: " + ScratchDir() + "/properties/resources.xml");
 }
 
 TEST(ResourceManager, BackslashManifestPathOpensAndIsQuoted) {

@@ -171,6 +171,53 @@ TEST(XMLParser, ReopeningClearsTheState) {
     EXPECT_EQ(parser.GetErrorText(), "Unexpected End"); // "a/b" did not carry over
 }
 
+// `depth` nested start tags "<n>" on lines of their own, then their end tags.
+std::string Nested(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<n>\n";
+    for (int i = 0; i < depth; ++i)
+        text += "</n>";
+    return text;
+}
+
+TEST(XMLParser, NestingHasADepthLimitWithItsLine) {
+    // As deep as allowed: every element reads, back out to the top.
+    {
+        XMLParser parser;
+        ASSERT_TRUE(
+            parser.OpenFile(WriteText(ScratchDir(), "ok.xml", Nested(XMLParser::kMaxDepth))));
+        XMLElement e;
+        int elements = 0;
+        while (parser.ReadElement(&e))
+            ++elements;
+        EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+        EXPECT_EQ(elements, 2 * XMLParser::kMaxDepth);
+    }
+    // One deeper fails at that start tag, on its line; 100,000 levels fail as quickly.
+    for (int depth : {XMLParser::kMaxDepth + 1, 100000}) {
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(WriteText(ScratchDir(), "deep.xml", Nested(depth))));
+        XMLElement e;
+        int elements = 0;
+        while (parser.ReadElement(&e))
+            ++elements;
+        EXPECT_TRUE(parser.HasFailed());
+        EXPECT_EQ(parser.GetErrorText(), "Nesting Too Deep");
+        EXPECT_EQ(parser.GetLineNumber(), XMLParser::kMaxDepth + 1);
+        EXPECT_EQ(elements, XMLParser::kMaxDepth);
+    }
+    // Self-closing tags at the deepest level still fit: they close at once.
+    std::string text = Nested(XMLParser::kMaxDepth - 1);
+    text.insert(4 * (XMLParser::kMaxDepth - 1), "<leaf/><leaf a=\"1\"/>");
+    XMLParser parser;
+    ASSERT_TRUE(parser.OpenFile(WriteText(ScratchDir(), "leaf.xml", text)));
+    XMLElement e;
+    while (parser.ReadElement(&e)) {
+    }
+    EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
+}
+
 TEST(DecodeEntities, Table) {
     struct {
         const char* in;

@@ -225,16 +225,23 @@ TEST_F(DSoundManagerTest, ReleasingChannelsAndTheManagerGivesEveryVoiceBack) {
     EXPECT_EQ(device.Pull(1), (std::vector<int16_t>{0, 0}));
 }
 
-TEST(DSoundManagerSilentTest, WithoutADeviceLoadsFailAndInstancesAreSilent) {
+TEST(DSoundManagerSilentTest, WithoutADeviceSoundsLoadAndInstancesAreSilent) {
     const auto dir = ScratchDir();
     WavSpec wav;
     wav.data = Pcm16({1, 2});
     WriteFile(dir / "s.wav", MakeWav(wav));
+    WriteFile(dir / "broken.wav", {'R', 'I', 'F', 'F', 0, 0});
     auto silentDevice = CreateSilentAudioDevice();
     for (AudioDevice* device : {static_cast<AudioDevice*>(nullptr), silentDevice.get()}) {
         DSoundManager manager(device, false);
         EXPECT_FALSE(manager.Initialized());
-        EXPECT_FALSE(manager.LoadSound(0, (dir / "s").string()));
+        // A machine without audio still checks the files: what loads here loads
+        // everywhere, and what fails here fails everywhere.
+        EXPECT_TRUE(manager.LoadSound(0, (dir / "s").string()));
+        EXPECT_EQ(manager.GetSoundLength(0), 4u);
+        EXPECT_FALSE(manager.LoadSound(1, (dir / "missing").string()));
+        EXPECT_FALSE(manager.LoadSound(2, (dir / "broken").string()));
+        EXPECT_FALSE(manager.LoadSound(256, (dir / "s").string()));
         SoundInstance* s = manager.GetSoundInstance(0);
         ASSERT_NE(s, nullptr);
         EXPECT_FALSE(s->Play(false, true));
@@ -244,6 +251,8 @@ TEST(DSoundManagerSilentTest, WithoutADeviceLoadsFailAndInstancesAreSilent) {
         EXPECT_TRUE(s->IsReleased());
         manager.SetMasterVolume(0.25);
         EXPECT_DOUBLE_EQ(manager.GetMasterVolume(), 0.25);
+        manager.ReleaseSound(0);
+        EXPECT_EQ(manager.GetSoundLength(0), 0u);
     }
 }
 

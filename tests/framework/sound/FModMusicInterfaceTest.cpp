@@ -16,6 +16,7 @@ std::string S(long long v) {
     return std::to_string(v);
 }
 
+bool moduleRunning = true;
 FMUSIC_MODULE* const kModule = reinterpret_cast<FMUSIC_MODULE*>(0x10);
 
 FMOD_INSTANCE FakeTable() {
@@ -48,7 +49,7 @@ FMOD_INSTANCE FakeTable() {
         Log("MasterVolume " + S(v));
         return 1;
     };
-    t.FMUSIC_IsPlaying = [](FMUSIC_MODULE*) -> FMOD_BOOL { return 1; };
+    t.FMUSIC_IsPlaying = [](FMUSIC_MODULE*) -> FMOD_BOOL { return moduleRunning ? 1 : 0; };
     return t;
 }
 
@@ -82,6 +83,31 @@ TEST(FModMusicInterfaceTest, ModuleSongsPlayFadeAndFollowThePlayerVolume) {
     music.SetMusicAmplify(1, 2.0); // no such call in this library
     music.PauseMusic(7);
     EXPECT_EQ(calls, (Calls{"SetPaused 1", "SetPaused 0"}));
+}
+
+TEST(FModMusicInterfaceTest, FadeInAtOffsetMinusOneKeepsARunningSongGoing) {
+    calls.clear();
+    moduleRunning = true;
+    FMOD_INSTANCE table = FakeTable();
+    FModMusicInterface music(&table, nullptr);
+    ASSERT_TRUE(music.LoadMusic(1, "tune.xm"));
+    music.PlayMusic(1, 0, false);
+    music.FadeOut(1, false, 1.0);
+    music.Update();
+    calls.clear();
+    music.FadeIn(1, -1, 0.5, true);
+    EXPECT_EQ(calls, (Calls{"SetPaused 0", "SetLooping 0", "MasterVolume 0"}));
+    calls.clear();
+    music.Update();
+    EXPECT_EQ(calls, (Calls{"MasterVolume 50"}));
+
+    // A stopped song cannot be resumed by this library: it starts over.
+    moduleRunning = false;
+    calls.clear();
+    music.FadeIn(1, -1, 0.5, false);
+    EXPECT_EQ(calls, (Calls{"SetPaused 0", "StopSong", "MasterVolume 50", "SetLooping 1",
+                            "PlaySong", "SetOrder -1"}));
+    moduleRunning = true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundTestFiles.h"
+#include "framework/platform/SharedLibrary.h"
 #include "framework/platform/null/NullAudioDevice.h"
 #include "framework/sound/BassMusicInterface.h"
 #include "framework/sound/DSoundManager.h"
@@ -44,6 +45,25 @@ std::vector<uint8_t> MakeModule() {
     mod.insert(mod.end(), pattern.begin(), pattern.end());
     for (int i = 0; i < 64; ++i)
         mod.push_back(i < 32 ? 100 : static_cast<uint8_t>(-100));
+    return mod;
+}
+
+// A module of two parts, 1.28 s each at one tick per row: a loud looping note, then
+// silence (the note's volume set to 0), then the song loops. Where it plays
+// tells a song that resumed from one that started over.
+std::vector<uint8_t> MakeLoudThenQuietModule() {
+    std::vector<uint8_t> mod = MakeModule();
+    const size_t orders = 20 + 31 * 30;
+    mod[orders] = 2; // song length: order 0 then order 1
+    mod[orders + 2] = 0;
+    mod[orders + 3] = 1;
+    const size_t patterns = orders + 2 + 128 + 4;
+    std::vector<uint8_t> quiet(64 * 4 * 4, 0);
+    quiet[2] = 0x0C;                               // set volume 0
+    quiet[4 * 1 + 2] = 0x0F, quiet[4 * 1 + 3] = 1; // speed 1 on the second channel
+    mod[patterns + 2] |= 0x0F;                     // speed 1 beside the loud note
+    mod[patterns + 3] = 1;
+    mod.insert(mod.begin() + static_cast<long>(patterns + 64 * 4 * 4), quiet.begin(), quiet.end());
     return mod;
 }
 
@@ -99,6 +119,41 @@ TEST_F(MusicLibraryTest, BassModulePlaysThroughTheTrackerRenderer) {
     EXPECT_EQ(Peak(device.Pull(4410)), 0);
 }
 
+TEST_F(MusicLibraryTest, FadeInAtTheCurrentPositionResumesTheSong) {
+    WriteFile(dir / "parts.mod", MakeLoudThenQuietModule());
+    const int kQuarterSecond = 11025;
+    // Played into its quiet part (0.5 s there), faded out and in again at offset -1: a
+    // song that resumed stays quiet for the rest of that part, one that restarted is loud.
+    auto resumes = [&](MusicInterface& music, bool stopOnFadeOut) {
+        music.PlayMusic(1, 0, false);
+        EXPECT_GT(Peak(device.Pull(kQuarterSecond)), 1000);
+        device.Pull(6 * kQuarterSecond);
+        EXPECT_LT(Peak(device.Pull(kQuarterSecond / 10)), 100) << "in the quiet part";
+        music.FadeOut(1, stopOnFadeOut, 1.0);
+        music.Update();
+        music.Update();
+        EXPECT_EQ(music.IsPlaying(1), !stopOnFadeOut);
+        music.FadeIn(1, -1, 1.0, false);
+        music.Update();
+        EXPECT_TRUE(music.IsPlaying(1));
+        EXPECT_LT(Peak(device.Pull(kQuarterSecond)), 100) << "started over";
+        device.Pull(3 * kQuarterSecond); // past the end of the quiet part: the loop comes round
+        EXPECT_GT(Peak(device.Pull(kQuarterSecond)), 1000);
+    };
+    {
+        BassMusicInterface bass(nullptr, &device);
+        ASSERT_TRUE(bass.LoadMusic(1, (dir / "parts.mod").string()));
+        resumes(bass, true);
+        resumes(bass, false);
+    }
+    {
+        // This library has no way to resume a stopped song: only a running one carries on.
+        FModMusicInterface fmod(&device);
+        ASSERT_TRUE(fmod.LoadMusic(1, (dir / "parts.mod").string()));
+        resumes(fmod, false);
+    }
+}
+
 TEST_F(MusicLibraryTest, FmodSampleSongsAndIntroWithLoop) {
     fs::copy_file(DataSound("tone_mono.ogg"), dir / "song.ogg");
     FModMusicInterface music(&device);
@@ -122,18 +177,49 @@ TEST_F(MusicLibraryTest, FmodSampleSongsAndIntroWithLoop) {
     EXPECT_FALSE(music.LoadSampleSong(3, (dir / "nothing").string(), true));
 }
 
-TEST_F(MusicLibraryTest, SoundManagerDecodesMp3NamedFilesThroughTheFmodLibrary) {
-    WavSpec desc;
-    desc.data = Pcm16({1, 2, 3});
-    WriteFile(dir / "shot.mp3", MakeWav(desc)); // our library decodes by content
+TEST_F(MusicLibraryTest, SoundManagerDecodesMp3WithOrWithoutTheFmodLibrary) {
+    fs::copy_file(DataSound("tone_mono.mp3"), dir / "shot.mp3");
     DSoundManager withFmod(&device, true);
     ASSERT_TRUE(withFmod.LoadSound(0, (dir / "shot").string()));
-    EXPECT_EQ(withFmod.GetSoundLength(0), 6u);
+    EXPECT_EQ(withFmod.GetSoundLength(0), 4410u);
     EXPECT_TRUE(fs::exists(dir / "cached_shot.wav"));
 
     fs::remove(dir / "cached_shot.wav");
     DSoundManager withoutFmod(&device, false);
-    EXPECT_FALSE(withoutFmod.LoadSound(0, (dir / "shot").string()));
+    ASSERT_TRUE(withoutFmod.LoadSound(0, (dir / "shot").string()));
+    EXPECT_EQ(withoutFmod.GetSoundLength(0), 4410u);
+
+    // A WAV only named .mp3 is not MPEG audio.
+    WavSpec desc;
+    desc.data = Pcm16({1, 2, 3});
+    WriteFile(dir / "fake.mp3", MakeWav(desc));
+    EXPECT_FALSE(withFmod.LoadSound(1, (dir / "fake").string()));
+}
+
+// The one place that says where a music library is looked for.
+TEST(MusicLibrarySearch, BesideTheProgramThenTheInstallsLibraryFolderThenTheLibraryPath) {
+    const std::string folder = SharedLibrary::ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string prefix = folder.substr(0, folder.find_last_of('/'));
+    EXPECT_EQ(MusicLibrary::SearchPaths("libx.so"),
+              (std::vector<std::string>{folder + "/libx.so", prefix + "/lib/vell/libx.so",
+                                        prefix + "/lib/libx.so", "libx.so"}));
+    EXPECT_EQ(MusicLibrary::SearchPaths("/opt/x/libx.so"),
+              std::vector<std::string>{"/opt/x/libx.so"});
+    std::string path;
+    EXPECT_TRUE(MusicLibrary::IsAvailable(MusicLibrary::kBassFileName, &path));
+    EXPECT_EQ(path, folder + "/" + MusicLibrary::kBassFileName);
+    EXPECT_FALSE(MusicLibrary::IsAvailable("libnothere.so"));
+}
+
+TEST(MusicLibrarySearch, AMissingLibraryIsOneLineNamingWhereItWasLookedFor) {
+    ::testing::internal::CaptureStderr();
+    MusicLibrary::ReportMissing("libnothere.so");
+    const std::string folder = SharedLibrary::ProgramFolder();
+    const std::string prefix = folder.substr(0, folder.find_last_of('/'));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Music is off: libnothere.so was not found (looked in " + folder + ", " + prefix +
+                  "/lib/vell, " + prefix + "/lib, and on the library path).\n");
 }
 
 using MusicLibraryDeathTest = MusicLibraryTest;

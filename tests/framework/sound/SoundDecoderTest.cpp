@@ -74,6 +74,82 @@ TEST(SoundDecoderTest, BadWavFilesFail) {
         EXPECT_FALSE(Wav(c.bytes)) << c.what;
 }
 
+TEST(SoundDecoderTest, OddSizedChunkIsFollowedByItsPadByte) {
+    // A 3-byte chunk before the data: its pad byte is not counted in its size.
+    WavSpec desc;
+    desc.data = Pcm16({100, -100, 7});
+    desc.extraChunkBeforeData = {'n', 'o', 't', 'e', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    const auto clip = Wav(MakeWav(desc));
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->bytes, desc.data);
+
+    // The same with an odd "fmt " chunk (an 8-bit sound's format with one stray byte).
+    std::vector<uint8_t> odd = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const std::vector<uint8_t> fmt = {'f',  'm', 't', ' ',  17,   0, 0, 0, 1, 0, 1, 0,    0x40,
+                                      0x1F, 0,   0,   0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0xEE, 0};
+    odd.insert(odd.end(), fmt.begin(), fmt.end());
+    odd.insert(odd.end(), {'d', 'a', 't', 'a', 2, 0, 0, 0, 0x80, 0x90});
+    const auto eight = Wav(odd);
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->format.bitsPerSample, 8);
+    EXPECT_EQ(eight->format.samplesPerSecond, 8000);
+    EXPECT_EQ(eight->bytes, (std::vector<uint8_t>{0x80, 0x90}));
+}
+
+// Raw 16-bit little-endian samples as the tests' byte form.
+std::vector<uint8_t> Raw(const char* name) {
+    return ReadFile(DataSound(name));
+}
+
+TEST(SoundDecoderTest, ExtensiblePcmFromOtherProgramsLoads) {
+    // libsndfile's 16-bit stereo file holds the source samples as they were.
+    const auto ex16 = ReadFile(DataSound("extensible16.wav"));
+    const auto clip16 = Wav(ex16);
+    ASSERT_TRUE(clip16);
+    EXPECT_EQ(clip16->format.channels, 2);
+    EXPECT_EQ(clip16->format.samplesPerSecond, 22050);
+    EXPECT_EQ(clip16->format.bitsPerSample, 16);
+    EXPECT_EQ(clip16->bytes, Raw("tone_stereo.mp3.s16"));
+
+    // sox's 24-bit file plays as the 16-bit samples sox itself makes of it.
+    const auto ex24 = ReadFile(DataSound("extensible24.wav"));
+    const auto clip24 = Wav(ex24);
+    ASSERT_TRUE(clip24);
+    EXPECT_EQ(clip24->format.channels, 2);
+    EXPECT_EQ(clip24->format.bitsPerSample, 16);
+    EXPECT_EQ(clip24->bytes, Raw("extensible24.wav.s16"));
+}
+
+TEST(SoundDecoderTest, NonPcmIsRefusedWithItsReason) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    WavSpec adpcm;
+    adpcm.formatTag = 2;
+    adpcm.data = Pcm16({1, 2});
+    WavSpec wide;
+    wide.channels = 6;
+    wide.data = Pcm16({1, 2, 3, 4, 5, 6});
+    auto shortExtensible = ReadFile(DataSound("extensible16.wav"));
+    shortExtensible[36] = 0; // cbSize 0: no room for the sub-format
+    const Case cases[] = {
+        {"float samples in an extensible file", ReadFile(DataSound("extensible-float.wav")),
+         "extensible format whose sub-format is not PCM"},
+        {"ADPCM", MakeWav(adpcm), "format tag 2 is not PCM"},
+        {"extensible without its extension", shortExtensible, "extensible format chunk too short"},
+        {"six channels", MakeWav(wide),
+         "6 channels of 16 bits at 44100 Hz cannot be played (1 or 2 channels of 8, 16, 24 or 32 "
+         "bits)"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(SoundDecoder::DecodeWav(c.bytes.data(), c.bytes.size(), {}, &why)) << c.what;
+        EXPECT_EQ(why, c.reason) << c.what;
+    }
+}
+
 TEST(SoundDecoderTest, WavDataSizeBeyondTheFileIsCutToWholeFrames) {
     WavSpec desc;
     desc.channels = 2;
@@ -201,6 +277,53 @@ TEST(SoundDecoderTest, DamagedOggFails) {
     std::vector<uint8_t> garbage(whole.size(), 0x5A);
     for (const auto& bytes : {truncated, garbage, std::vector<uint8_t>{}})
         EXPECT_FALSE(SoundDecoder::DecodeOgg(bytes.data(), bytes.size()));
+}
+
+int16_t SampleAt(const std::vector<uint8_t>& bytes, size_t i) {
+    return static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+TEST(SoundDecoderTest, Mp3FromLameDecodesToItsSourceLength) {
+    // lame records its delay and padding; the decoded sound is as long as the source
+    // and follows it closely.
+    for (const char* name : {"tone_mono.mp3", "tone_stereo.mp3"}) {
+        const bool stereo = std::string(name) == "tone_stereo.mp3";
+        const auto bytes = ReadFile(DataSound(name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        const auto clip = SoundDecoder::DecodeMp3(bytes.data(), bytes.size());
+        ASSERT_TRUE(clip) << name;
+        EXPECT_EQ(clip->format.channels, stereo ? 2 : 1);
+        EXPECT_EQ(clip->format.samplesPerSecond, 22050);
+        EXPECT_EQ(clip->format.bitsPerSample, 16);
+        const auto source = Raw((std::string(name) + ".s16").c_str());
+        ASSERT_EQ(clip->bytes.size(), source.size()) << name;
+        // The codec's error stays far below the tone's 16384 amplitude.
+        double error = 0, signal = 0;
+        for (size_t i = 0; i < source.size() / 2; ++i) {
+            const double want = SampleAt(source, i), got = SampleAt(clip->bytes, i);
+            error += (got - want) * (got - want);
+            signal += want * want;
+        }
+        EXPECT_LT(error, signal / 100) << name << ": worse than 20 dB";
+    }
+}
+
+TEST(SoundDecoderTest, DamagedMp3KeepsWhatDecodedAndGarbageIsRefused) {
+    const auto whole = ReadFile(DataSound("tone_mono.mp3"));
+    const std::vector<uint8_t> half(whole.begin(),
+                                    whole.begin() + static_cast<long>(whole.size() / 2));
+    const auto clip = SoundDecoder::DecodeMp3(half.data(), half.size());
+    ASSERT_TRUE(clip);
+    EXPECT_GT(clip->Frames(), 0u);
+    EXPECT_LT(clip->Frames(), 2205u);
+
+    const auto wav = MakeWav(WavSpec{});
+    std::vector<uint8_t> garbage(4000, 0x5A);
+    for (const auto& bytes : {wav, garbage, std::vector<uint8_t>{}}) {
+        std::string why;
+        EXPECT_FALSE(SoundDecoder::DecodeMp3(bytes.data(), bytes.size(), &why));
+        EXPECT_FALSE(why.empty());
+    }
 }
 
 } // namespace

@@ -139,23 +139,29 @@ TEST_F(SoundLoaderFiles, BackslashPathsReachTheFile) {
         Load(dir.string() + "/sounds\\boom")); // through the cache, dep path with a backslash
 }
 
-TEST_F(SoundLoaderFiles, NothingLoadsWithoutAFileAndMp3NeedsADecoder) {
-    EXPECT_FALSE(Load(Path("missing")));
-    WriteFile(dir / "song.mp3", {0xFF, 0xFB, 0x90, 0x00});
-    EXPECT_FALSE(Load(Path("song")));
-    SoundLoader::Options options;
-    std::string asked;
-    options.mp3 = [&](const std::string& file) -> std::optional<AudioClip> {
-        asked = file;
-        AudioClip clip;
-        clip.format = AudioFormat{2, 44100, 16};
-        clip.bytes = Pcm16({1, 2});
-        return clip;
-    };
-    const auto clip = SoundLoader::Load(Path("song"), options);
+TEST_F(SoundLoaderFiles, Mp3IsDecodedAndCachedAndRefusedFilesSayWhy) {
+    std::string why;
+    EXPECT_FALSE(SoundLoader::Load(Path("missing"), {}, &why));
+    EXPECT_EQ(why, "no " + Path("missing") + ".wav, .mp3, .ogg or .au");
+
+    fs::copy_file(DataSound("tone_mono.mp3"), dir / "shot.mp3");
+    const auto clip = Load(Path("shot"));
     ASSERT_TRUE(clip);
-    EXPECT_EQ(asked, Path("song") + ".mp3");
-    EXPECT_TRUE(fs::exists(dir / "cached_song.wav"));
+    EXPECT_EQ(clip->Frames(), 2205u);
+    ASSERT_TRUE(fs::exists(dir / "cached_shot.wav"));
+    const auto cached = ReadFile(dir / "cached_shot.wav");
+    EXPECT_EQ(Le32Of(cached, 58 + (dir / "shot.mp3").string().size()), clip->bytes.size());
+
+    WriteFile(dir / "song.mp3", {0xFF, 0xFB, 0x90, 0x00});
+    WavSpec adpcm;
+    adpcm.formatTag = 17;
+    adpcm.data = Pcm16({7, 7});
+    WriteFile(dir / "song.wav", MakeWav(adpcm));
+    EXPECT_FALSE(SoundLoader::Load(Path("song"), {}, &why));
+    EXPECT_EQ(
+        why.rfind(Path("song") + ".wav: format tag 17 is not PCM; " + Path("song") + ".mp3: ", 0),
+        0u)
+        << why;
 }
 
 } // namespace

@@ -1,0 +1,155 @@
+// Row loops of the display-format blitters written once over the same
+// vector-register trait as PixelKernelsWide.h (and included after it, in the
+// same three compilations). Each loop gives the same bits as the per-channel
+// code of DisplayFormat*.cpp on its layout. Channel products are at most
+// 255 * 256 and fit 16-bit lanes exactly; a channel's two rounded-down terms
+// never pass 255, so adding them needs no saturation.
+
+namespace {
+
+template <typename V> struct DisplayWide {
+    using R = typename V::R;
+    using W = Wide<V>;
+
+    static R AlphaBytes() { return V::Set32(0xFF000000u); }
+    static R AlphaLane16() { return V::Set16x4(0, 0, 0, -1); }
+
+    // 8-8-8 alpha path: the premultiplied native pixel p (alpha byte on top)
+    // plus each colour channel of d times 256 - alpha, shifted down.
+    static R Premultiplied(R d, R p) {
+        const R z = V::Zero();
+        const R k256 = V::Set16(256);
+        const R lo = V::Srli16(V::Mullo16(V::Unpacklo8(d, z), V::Sub16(k256, V::AlphaLo16(p))), 8);
+        const R hi = V::Srli16(V::Mullo16(V::Unpackhi8(d, z), V::Sub16(k256, V::AlphaHi16(p))), 8);
+        return V::Add32(p, V::AndNot(AlphaBytes(), V::Packus16(lo, hi)));
+    }
+
+    // The native premultiplied form of straight pixels: c * (alpha + 1) >> 8,
+    // alpha byte kept.
+    static R PremultipliedOf(R s) {
+        const R z = V::Zero();
+        const R one = V::Set16(1);
+        const R lo = V::Srli16(V::Mullo16(V::Unpacklo8(s, z), V::Add16(V::AlphaLo16(s), one)), 8);
+        const R hi = V::Srli16(V::Mullo16(V::Unpackhi8(s, z), V::Add16(V::AlphaHi16(s), one)), 8);
+        return V::Or(V::AndNot(AlphaBytes(), V::Packus16(lo, hi)), V::And(s, AlphaBytes()));
+    }
+
+    static void BlendPremultiplied888(uint32_t* d, const uint32_t* p, int n) {
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, Premultiplied(V::Load(d + i), V::Load(p + i)));
+        if (i < n)
+            W::PaddedTail(d + i, p + i, n - i, [](uint32_t* dd, const uint32_t* pp, int m) {
+                BlendPremultiplied888(dd, pp, m);
+            });
+    }
+
+    // Premultiplied native pixels of any alpha: 0 leaves the destination
+    // word, 255 replaces it, anything else blends; a whole row in one call.
+    static void BlendNative888(uint32_t* d, const uint32_t* p, int n) {
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R pv = V::Load(p + i);
+            const R alpha = W::AlphaOf(pv);
+            const R clear = V::CmpEq32(alpha, V::Zero());
+            if (V::AllOnes(clear)) continue;
+            if (V::AllOnes(V::CmpEq32(alpha, AlphaBytes()))) {
+                V::Store(d + i, pv);
+                continue;
+            }
+            const R dv = V::Load(d + i);
+            const R out = Premultiplied(dv, pv);
+            V::Store(d + i, V::Or(V::And(clear, dv), V::AndNot(clear, out)));
+        }
+        if (i < n)
+            W::PaddedTail(d + i, p + i, n - i, [](uint32_t* dd, const uint32_t* pp, int m) {
+                BlendNative888(dd, pp, m);
+            });
+    }
+
+    // Straight source pixels premultiplied on the way; alpha 0 leaves the
+    // destination word as it was.
+    static void BlendDirect888(uint32_t* d, const uint32_t* s, int n) {
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R sv = V::Load(s + i);
+            const R clear = V::CmpEq32(W::AlphaOf(sv), V::Zero());
+            if (V::AllOnes(clear)) continue;
+            const R dv = V::Load(d + i);
+            const R out = Premultiplied(dv, PremultipliedOf(sv));
+            V::Store(d + i, V::Or(V::And(clear, dv), V::AndNot(clear, out)));
+        }
+        if (i < n)
+            W::PaddedTail(d + i, s + i, n - i, [](uint32_t* dd, const uint32_t* ss, int m) {
+                BlendDirect888(dd, ss, m);
+            });
+    }
+
+    // Translucent 8-8-8 fill: per channel ((255 + d * k) >> 8) + t, held at
+    // 255; the alpha byte becomes 0.
+    static void FillBlend888(uint32_t* d, int n, uint32_t t, int k) {
+        const R z = V::Zero();
+        const R kv = V::Set16(k);
+        const R round = V::Set16(255);
+        const R tv = V::Set32(t);
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R v = V::Load(d + i);
+            const R lo = V::Srli16(V::Add16(V::Mullo16(V::Unpacklo8(v, z), kv), round), 8);
+            const R hi = V::Srli16(V::Add16(V::Mullo16(V::Unpackhi8(v, z), kv), round), 8);
+            V::Store(d + i, V::AndNot(AlphaBytes(), V::AddsU8(V::Packus16(lo, hi), tv)));
+        }
+        if (i < n)
+            W::PaddedTail(d + i, nullptr, n - i, [t, k](uint32_t* dd, const uint32_t*, int m) {
+                FillBlend888(dd, m, t, k);
+            });
+    }
+
+    // Saturating byte add of one value to every pixel.
+    static void AddConstant(uint32_t* d, int n, uint32_t add) {
+        const R av = V::Set32(add);
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::Store(d + i, V::AddsU8(V::Load(d + i), av));
+        if (i < n)
+            W::PaddedTail(d + i, nullptr, n - i,
+                          [add](uint32_t* dd, const uint32_t*, int m) { AddConstant(dd, m, add); });
+    }
+
+    // Tinted 8-8-8 alpha path in 16-bit lanes (blue, green, red, alpha):
+    // q = s * c / 255 per lane (exact as (x + 1 + (x >> 8)) >> 8 for
+    // x <= 65025), so the alpha lane holds u = cA * sA / 255; each colour
+    // becomes q * (u + 1) >> 8 plus d * (256 - u) >> 8, the alpha byte u.
+    static R TintLanes(R d16, R s16, R c16) {
+        const R one = V::Set16(1);
+        const R x = V::Mullo16(s16, c16);
+        const R q = V::Srli16(V::Add16(V::Add16(x, one), V::Srli16(x, 8)), 8);
+        const R u = V::BroadcastAlpha(q);
+        const R v = V::Srli16(V::Mullo16(q, V::Add16(u, one)), 8);
+        const R keep = V::Srli16(V::Mullo16(d16, V::Sub16(V::Set16(256), u)), 8);
+        const R alpha = AlphaLane16();
+        return V::Add16(V::Or(V::AndNot(alpha, v), V::And(alpha, q)), V::AndNot(alpha, keep));
+    }
+    static void BlendColorized888(uint32_t* d, const uint32_t* s, int n,
+                                  const Vell::PixelKernels::Rgba& c) {
+        const R z = V::Zero();
+        const R c16 = V::Set16x4(c.b, c.g, c.r, c.a);
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels) {
+            const R sv = V::Load(s + i);
+            if (W::AllClear(sv)) continue;
+            const R dv = V::Load(d + i);
+            const R out = V::Packus16(TintLanes(V::Unpacklo8(dv, z), V::Unpacklo8(sv, z), c16),
+                                      TintLanes(V::Unpackhi8(dv, z), V::Unpackhi8(sv, z), c16));
+            // u = 0 draws nothing: the destination word stays as it was.
+            const R none = V::CmpEq32(W::AlphaOf(out), V::Zero());
+            V::Store(d + i, V::Or(V::And(none, dv), V::AndNot(none, out)));
+        }
+        if (i < n)
+            W::PaddedTail(d + i, s + i, n - i, [&c](uint32_t* dd, const uint32_t* ss, int m) {
+                BlendColorized888(dd, ss, m, c);
+            });
+    }
+};
+
+} // namespace

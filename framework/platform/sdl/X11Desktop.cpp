@@ -1,0 +1,142 @@
+// Implements X11Desktop.h through the X library SDL itself has loaded (looked
+// up at run time, so the program links no X library and runs on desktops
+// without X). Leaves out: everything a window manager is there for.
+#include "framework/platform/sdl/X11Desktop.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <type_traits>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
+namespace Vell {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// The few Xlib calls needed, from the library already in the process.
+struct Xlib {
+    decltype(&XInternAtom) InternAtom = nullptr;
+    decltype(&XGetWindowProperty) GetWindowProperty = nullptr;
+    decltype(&XFree) Free = nullptr;
+    decltype(&XMoveResizeWindow) MoveResizeWindow = nullptr;
+    decltype(&XMoveWindow) MoveWindow = nullptr;
+    decltype(&XTranslateCoordinates) TranslateCoordinates = nullptr;
+    decltype(&XRaiseWindow) RaiseWindow = nullptr;
+    decltype(&XSync) Sync = nullptr;
+    bool ok = false;
+};
+
+const Xlib& X() {
+    static const Xlib x = [] {
+        Xlib x;
+        void* lib = SDL_LoadObject("libX11.so.6");
+        if (!lib) return x;
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                SDL_LoadFunction(lib, name));
+            return fn != nullptr;
+        };
+        x.ok = get(x.InternAtom, "XInternAtom") && get(x.GetWindowProperty, "XGetWindowProperty") &&
+               get(x.Free, "XFree") && get(x.MoveResizeWindow, "XMoveResizeWindow") &&
+               get(x.MoveWindow, "XMoveWindow") &&
+               get(x.TranslateCoordinates, "XTranslateCoordinates") &&
+               get(x.RaiseWindow, "XRaiseWindow") && get(x.Sync, "XSync");
+        // The library stays loaded for the life of the process, as SDL keeps it.
+        return x;
+    }();
+    return x;
+}
+
+bool X11Of(SDL_Window* window, Display** display, Window* xwindow) {
+    if (!window || !X().ok) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return *display != nullptr;
+}
+
+// The window named by _NET_SUPPORTING_WM_CHECK on `w`, or 0.
+Window CheckWindow(Display* d, Window w, Atom check) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (X().GetWindowProperty(d, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                              &data) == Success &&
+        data && format == 32 && count == 1)
+        found = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data) X().Free(data);
+    return found;
+}
+
+} // namespace
+
+bool X11HasWindowManager(SDL_Window* window) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w)) return true;
+    // A compliant window manager names a window of its own on the root, and
+    // that window names itself; a stale name left by one that ended does not.
+    Atom check = X().InternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Window onRoot = CheckWindow(d, DefaultRootWindow(d), check);
+    return onRoot != 0 && CheckWindow(d, onRoot, check) == onRoot;
+}
+
+bool X11PlaceWindow(SDL_Window* window, int x, int y, int width, int height) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w) || width <= 0 || height <= 0) return false;
+    X().MoveResizeWindow(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    X().RaiseWindow(d, w);
+    X().Sync(d, False);
+    return true;
+}
+
+bool X11ClientPosition(SDL_Window* window, int* x, int* y) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w)) return false;
+    // What the server has now, not what the last event said.
+    X().Sync(d, False);
+    Window child = 0;
+    return X().TranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, x, y, &child) != 0;
+}
+
+bool X11MoveWindow(SDL_Window* window, int x, int y) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w)) return false;
+    X().MoveWindow(d, w, x, y);
+    X().Sync(d, False);
+    return true;
+}
+
+#else
+
+bool X11ClientPosition(SDL_Window*, int*, int*) {
+    return false;
+}
+
+bool X11MoveWindow(SDL_Window*, int, int) {
+    return false;
+}
+
+bool X11HasWindowManager(SDL_Window*) {
+    return true;
+}
+
+bool X11PlaceWindow(SDL_Window*, int, int, int, int) {
+    return false;
+}
+
+#endif
+
+} // namespace Vell
