@@ -1,7 +1,8 @@
 // The AVX2 row loops on processors that have no AVX2 at all (WebAssembly's,
 // for the browser build): Available() says no, so PixelKernels never enters
 // them; each entry point exists only for the link and stops the program if it
-// is ever reached.
+// is ever reached. A kernel added to PixelKernelsAvx2.h needs its line here
+// (the browser build's link names the missing one).
 #include "framework/graphics/PixelKernelsAvx2.h"
 
 #if !(defined(__x86_64__) || defined(__i386__))
@@ -44,6 +45,27 @@ void Amounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
     std::abort();
 }
 void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
+    std::abort();
+}
+void BlendPremultiplied888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
+void BlendNative888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
+void BlendDirect888(uint32_t*, const uint32_t*, int) {
+    std::abort();
+}
+void FillBlend888(uint32_t*, int, uint32_t, int) {
+    std::abort();
+}
+void AddConstant(uint32_t*, int, uint32_t) {
+    std::abort();
+}
+void BlendColorized888(uint32_t*, const uint32_t*, int, const Rgba&) {
+    std::abort();
+}
+void VerticalBlendRow(const uint16_t* const*, const int*, int, int, int, uint32_t*, uint32_t*) {
     std::abort();
 }
 
