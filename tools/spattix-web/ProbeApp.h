@@ -4,15 +4,17 @@
 // checksum of the logic state after every tick, written as "TICK CHECKSUM"
 // lines like spattix-replay's; a stop at a chosen tick with that frame drawn
 // and left on the screen; at that stop, the time of whole frames of play; and
-// lines when the first picture is presented and when loading is complete.
+// lines when the first picture is presented, when loading is complete, when
+// the menu comes up and when a stage finishes.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "framework/sound/MusicInterface.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
-#include "framework/sound/MusicInterface.h"
 
 namespace Vell {
 
@@ -68,7 +70,8 @@ class ProbeApp : public GameApp {
             if (timedFrames > 0) TimeFrames();
             Flush();
         }
-        if (endWithDemo && playingDemoSeen && (!IsPlayingDemo() || updateCount > demoEndTick + 100))
+        if (endWithDemo && playingDemoSeen &&
+            (!IsPlayingDemo() || updateCount > demo.endTick + 100))
             quitRequested = true;
         if (IsPlayingDemo()) playingDemoSeen = true;
         if (reportMenu && !menuSeen && GetMenuScreen()) {
@@ -89,6 +92,13 @@ class ProbeApp : public GameApp {
     void OnLoadingComplete() override {
         GameApp::OnLoadingComplete();
         std::fprintf(stderr, "loading complete\n");
+    }
+
+    // Each finished stage's line on standard error (the page keeps it), as
+    // spattix-replay prints it.
+    void OnStageFinished(const std::string& line) override {
+        GameApp::OnStageFinished(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     void OnMainLoopExit() override {
