@@ -10,9 +10,10 @@
 //   PresentWhole/<screen>/<side>  the same frame sent whole, as before
 //
 // at 640x480 and 1280x960. Sending only what changed costs by the square's
-// area; sending the whole frame costs by the screen's. What is left in the
-// first at a side of 0 is the renderer drawing its texture into the window
-// (the same at any change), which the window system's present adds to.
+// area, whatever the screen's size (SDL's software renderer draws only the
+// changed parts into the window, which keeps the rest); sending the whole
+// frame costs by the screen's. A window system adds its own cost of showing
+// the parts (an X server copies them from the window's shared-memory image).
 // CPU time per present, in microseconds; add --benchmark_repetitions=5 on a
 // busy machine and read the fastest.
 #include <benchmark/benchmark.h>

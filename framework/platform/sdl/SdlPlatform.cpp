@@ -449,7 +449,9 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
         textureHeight = height;
         textureFormat = sdlFormat;
     }
-    if (count < 0 || !changed) {
+    // Nothing changed (no rectangles) is not the same as everything (count -1).
+    const bool all = count < 0 || (count > 0 && !changed);
+    if (all) {
         if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
     } else {
         const int bytes = SDL_BYTESPERPIXEL(sdlFormat);
@@ -464,7 +466,7 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
     }
     // SDL's software renderer draws into the window's own image, which keeps
     // the last frame: only the changed parts need drawing again.
-    const bool parts = drawsIntoWindow && windowHoldsFrame && count >= 0 && changed;
+    const bool parts = drawsIntoWindow && windowHoldsFrame && !all;
     if (!(parts ? RenderChanged(changed, count) : RenderFrame())) {
         windowHoldsFrame = false;
         return false;
