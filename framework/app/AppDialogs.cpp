@@ -94,7 +94,10 @@ DDImage* VellAppBase::LoadImageFromFile(const std::string& path) {
 
 void VellAppBase::ShowResourceError(bool exitAfter) {
     ShowFatalError(resourceManager ? resourceManager->GetErrorText() : std::string());
-    // The program cannot run without its data: a failure, as its status says.
+    // The program cannot run without its data: a failure, as its status says,
+    // also when the caller ends it through Shutdown (data that fails on the
+    // loading thread).
+    exitStatus = 1;
     if (exitAfter) ExitApp(1);
 }
 

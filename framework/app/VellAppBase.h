@@ -252,6 +252,12 @@ class VellAppBase : public ButtonListener {
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
+    // Input a widget reads from its devices on every tick (game controllers):
+    // recorded whenever it differs from the last state recorded; during
+    // playback it becomes the recorded state at the tick it was recorded and
+    // stays so between records. False while a demo plays: the caller then
+    // leaves its devices alone.
+    bool DemoSyncPolledInput(std::vector<uint8_t>& state);
     void RecordScreenMode();
     void RecordHttpResult(int transferId, int result, const std::string& content);
     // Playback: the next record must be an HTTP result; false when it is not.
@@ -283,6 +289,10 @@ class VellAppBase : public ButtonListener {
     // empty, or a file that does not load, leaves the desktop's own.
     std::string windowIconPath;
     std::string registryKey;
+    // The data's folder under PREFIX/share/ when the program is installed in
+    // PREFIX/bin: Init makes it current instead of the program's folder, and
+    // nothing is ever written there. Empty: the data is beside the program.
+    std::string dataFolderName;
     std::string productVersion;
     std::string demoFilePrefix = "vellapp";
     std::string demoFileName = "vellapp.dmo";
@@ -392,6 +402,7 @@ class VellAppBase : public ButtonListener {
     uint32_t randSeed = 0;
     uint32_t lastDemoFlush = 0;
     bool demoFileFailed = false;
+    std::vector<uint8_t> polledInput; // the last polled-input state recorded or replayed
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -431,6 +442,19 @@ class VellAppBase : public ButtonListener {
     void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
+    // One move of the software cursor to the pointer (the cursor thread's
+    // work, or the main loop's where there are no threads).
+    void MoveSoftwareCursor();
+    // LoadContent, then the mark the main thread takes the completion from.
+    void RunLoadingWork();
+    // One animation frame of a loop the platform hosts; false once shut down.
+    bool RunHostedFrame();
+    // What Start does after its loop: flush, wait for loading, statistics, save.
+    void FinishRunning();
+    // A frame stops after this many steps even if each one still moves time
+    // (a clock far ahead catches up over several frames).
+    static constexpr int kMaxStepsPerHostedFrame = 400;
+    bool loadingOnMainLoop = false; // loading waits for the main loop (no threads)
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
     // The largest scale up to `scale` at which the window fits the work area.

@@ -91,7 +91,8 @@ bool ResourceManager::Fail(const std::string& text) {
     if (parser) {
         if (parser->GetLineNumber() > 0)
             errorText += " on Line " + std::to_string(parser->GetLineNumber());
-        if (!parser->GetFileName().empty()) errorText += " in File '" + parser->GetFileName() + "'";
+        if (!parser->GetFileName().empty())
+            errorText += " in File '" + DisplayPath(parser->GetFileName()) + "'";
     }
     return false;
 }

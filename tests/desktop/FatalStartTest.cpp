@@ -95,15 +95,55 @@ TEST_F(FatalStartTest, AHeadlessDriverNamedByTheUserRunsTheGameUntilItIsToldToEn
     EXPECT_EQ(game->Status().Describe(), "exit status 0");
 }
 
-TEST_F(FatalStartTest, MissingDataNamesTheFileAsAPlayerTypesItInABoxAndOnStandardError) {
+// What is wrong with the game's data, and what the player is told: the file
+// named as a person types it (from the root, with '/').
+struct DataFaultCase {
+    const char* name;
+    enum Fault { NoDataFolder, BrokenManifest, MissingGameImage } fault;
+    const char* says;  // before the file
+    const char* file;  // in the program's folder
+    const char* after; // after the file
+};
+
+void PrintTo(const DataFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataFaultTest : public FatalStartTest, public ::testing::WithParamInterface<DataFaultCase> {
+  protected:
+    // The game with a copy of the build's data that the test may break.
+    std::string InstallGameWithOwnData() {
+        const std::string program = InstallGame({.data = false});
+        const fs::path folder = fs::path(program).parent_path();
+        for (const char* dir : {"properties", "images", "fonts"})
+            fs::copy(fs::path(BuildDir()) / dir, folder / dir, fs::copy_options::recursive);
+        return program;
+    }
+};
+
+// Found at the start (the manifest) or by the loading thread behind the title
+// screen (an image of the game): a box and a line on standard error, then
+// status 1 once the box is answered, and the lock is let go.
+TEST_P(DataFaultTest, NamesTheFileInABoxAndOnStandardErrorAndEndsWithStatusOne) {
+    const DataFaultCase& c = GetParam();
     StartDesktop();
-    const std::string program = InstallGame({.data = false});
+    std::string program;
+    if (c.fault == DataFaultCase::NoDataFolder) {
+        program = InstallGame({.data = false});
+    } else {
+        program = InstallGameWithOwnData();
+        const fs::path folder = fs::path(program).parent_path();
+        if (c.fault == DataFaultCase::BrokenManifest)
+            std::ofstream(folder / "properties/resources.xml", std::ios::trunc)
+                << "<ResourceManifest>\n<Resources id=\"Init\">\n</ResourceManifest>\n";
+        else
+            fs::remove(folder / c.file);
+    }
     auto game = Launch(program);
     ASSERT_TRUE(game);
-    const std::string manifest =
-        fs::path(program).parent_path().string() + "/properties/resources.xml";
-    EXPECT_TRUE(game->WaitForOutput("FATAL ERROR: Resource file not found: " + manifest))
-        << game->Err();
+    const std::string told = std::string("FATAL ERROR: ") + c.says +
+                             fs::path(program).parent_path().string() + "/" + c.file + c.after;
+    EXPECT_TRUE(game->WaitForOutput(told)) << game->Err();
     auto box = WaitForBox("FATAL ERROR");
     ASSERT_TRUE(box);
     EXPECT_FALSE(game->HasExited()) << "the box went away by itself";
@@ -113,6 +153,18 @@ TEST_F(FatalStartTest, MissingDataNamesTheFileAsAPlayerTypesItInABoxAndOnStandar
     EXPECT_EQ(game->Status().Describe(), "exit status 1");
     EXPECT_TRUE(LockIsFree()) << "the lock outlived the program";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DataFaultTest,
+    ::testing::Values(DataFaultCase{"NoDataFolder", DataFaultCase::NoDataFolder,
+                                    "Resource file not found: ", "properties/resources.xml", "\n"},
+                      DataFaultCase{"BrokenManifest", DataFaultCase::BrokenManifest,
+                                    "End 'ResourceManifest' Doesn't Match Start 'Resources' on "
+                                    "Line 3 in File '",
+                                    "properties/resources.xml", "'\n"},
+                      DataFaultCase{"MissingGameImage", DataFaultCase::MissingGameImage,
+                                    "Failed to load image: ", "images/parchment.jpg", "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FatalStartTest, ABoxNeverKeepsTheProgramOrItsLockAfterItIsToldToEnd) {
     StartDesktop();

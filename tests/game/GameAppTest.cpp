@@ -208,6 +208,7 @@ TEST(GameApp, FailedGameGroupEndsTheProgramWithoutContinue) {
     ASSERT_EQ(app->fatalErrors.size(), 1u);
     EXPECT_EQ(app->fatalErrors[0], "Font resource not found: FNT_POINTS");
     EXPECT_TRUE(app->shuttingDown);
+    EXPECT_EQ(app->exitStatus, 1) << "a start that cannot load its data has failed";
     ASSERT_NE(app->GetTitleScreen(), nullptr);
     EXPECT_FALSE(app->GetTitleScreen()->continueLink->visible);
 }

@@ -24,8 +24,25 @@ Environment Environment::Basic() {
     Environment env;
     env.Set("PATH", "/usr/local/bin:/usr/bin:/bin");
     env.Set("LANG", "C.UTF-8");
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.Set(name, value);
+    // Under the sanitizers the programs are checked for memory errors, not
+    // for leaks: on a real desktop SDL loads the system's display, GL and
+    // D-Bus libraries at run time and unloads them before the leak check,
+    // so their blocks cannot be told from ours or suppressed by name. Our
+    // own code's leaks are checked by the tests on the null platform.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL shows a message box from a forked child. The sanitizer's allocator
+    // is not fork-safe: a child forked while another thread allocates waits
+    // on its lock for ever, and the box never comes. Mesa's shader-cache
+    // threads allocate while a program starts; without the cache they rest.
+    env.Set("MESA_SHADER_CACHE_DISABLE", "true");
+    env.Set("LSAN_OPTIONS",
+            std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "detect_leaks=0");
+#else
+    if (lsan) env.Set("LSAN_OPTIONS", lsan);
+#endif
     return env;
 }
 

@@ -257,15 +257,25 @@ TEST(ResourceManager, MissingManifest) {
               "Resource file not found: " + ScratchDir() + "/properties/resources.xml");
 }
 
-TEST(ResourceManager, BackslashManifestPathOpensAndIsQuoted) {
+// The file is named as a person types it to look for it: with '/', and
+// from the root when it was given relative to the current folder.
+TEST(ResourceManager, BackslashManifestPathOpensAndIsNamedAsTyped) {
     std::string dir = ScratchDir();
     fs::create_directories(dir + "/properties");
     WriteText(dir, "properties/resources.xml", "<Data/>");
     ResourceManager rm(nullptr);
     std::string winPath = dir + "\\properties\\resources.xml";
     EXPECT_FALSE(rm.ParseManifest(winPath));
-    EXPECT_EQ(rm.GetErrorText(),
-              "Expecting ResourceManifest tag on Line 1 in File '" + winPath + "'");
+    EXPECT_EQ(rm.GetErrorText(), "Expecting ResourceManifest tag on Line 1 in File '" + dir +
+                                     "/properties/resources.xml'");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    ResourceManager relative(nullptr);
+    EXPECT_FALSE(relative.ParseManifest("properties\\resources.xml"));
+    const std::string here = fs::current_path().string();
+    fs::current_path(before);
+    EXPECT_EQ(relative.GetErrorText(), "Expecting ResourceManifest tag on Line 1 in File '" + here +
+                                           "/properties/resources.xml'");
 }
 
 TEST(ResourceManager, SetDefaultsPaths) {
