@@ -154,6 +154,13 @@ void VellAppBase::Start() {
     if (shuttingDown) return;
     if (!cursorThreadStarted) {
         cursorThreadStarted = true;
+        cursorFromDemo = playingDemo;
+        MouseState m = platform->GetMouseState();
+        if (screensaverMode && m.overWindow) {
+            // Where the pointer rests as the screensaver begins: moves count from there.
+            screenSaverOrigin = screenSaverLast = Point(m.x, m.y);
+            screenSaverOriginKnown = true;
+        }
         cursorThread = std::thread([this] { CursorThreadProc(); });
     }
     if (autoStartLoadingThread) StartLoadingThread();
@@ -465,9 +472,17 @@ bool VellAppBase::DrawFrame() {
         lastDrawSkipped = true;
         return false;
     }
+    UpdateScreenSaverPermission();
+    // Nobody sees a minimised window: no drawing, the loop sleeps between ticks.
+    if (minimized) {
+        drawPending = false;
+        lastDrawSkipped = true;
+        return false;
+    }
     if (showFps) UpdateFpsFigure();
     if (showFps && playingDemo) UpdateDemoClock();
-    // Seam: the screensaver idle check and suspension (not used on this platform).
+    // A software cursor moved on a still screen needs a present of its own.
+    if (cursorMoved.exchange(false) && softwareCursorImage) cursorDirty = true;
 
     uint32_t drawStart = Now();
     inDraw = true;
@@ -540,14 +555,7 @@ void VellAppBase::CursorThreadProc() {
         cursorWake.wait_for(lock, std::chrono::milliseconds(10),
                             [this] { return shuttingDown.load(); });
         if (shuttingDown) break;
-        MouseState m = platform->GetMouseState();
-        Point pos(m.x, m.y);
-        if (pos == lastCursorPos || !drawnOnce) continue;
-        lastCursorPos = pos;
-        // The display draws the software cursor there, at once where a
-        // finished frame allows it, else with the next present. The system
-        // cursor moves by itself.
-        if (ddInterface) ddInterface->SetCursorPos(pos.x, pos.y);
+        PollCursor();
     }
 }
 

@@ -192,6 +192,12 @@ class VellAppBase : public ButtonListener {
     void AccumulateElapsedTime();
     void StartLoadingThread();
     void WaitForLoadingThread();
+    // Idle and screensaver (Idle.cpp). One wake of the cursor thread: the
+    // software cursor follows the pointer (the recorded one during playback).
+    void PollCursor();
+    // The desktop's screensaver may start in a window once loaded; full screen
+    // and screensaver mode hold it off.
+    void UpdateScreenSaverPermission();
     // Restores the desktop and ends the process with the code, through the
     // platform (the null platform throws ProcessExit instead).
     [[noreturn]] void ExitApp(int code);
@@ -431,6 +437,13 @@ class VellAppBase : public ButtonListener {
     void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
+    // Screensaver mode sees every message first: true when it swallowed it.
+    bool ScreenSaverFilter(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+    std::atomic<bool> cursorMoved{false}, cursorFromDemo{false};
+    std::atomic<uint32_t> demoCursor{0}; // the recorded pointer, MakeLParam(x, y)
+    int screenSaverMoves = 0, screenSaverAllowed = -1;
+    bool screenSaverClosing = false, screenSaverOriginKnown = false;
+    Point screenSaverOrigin, screenSaverLast;
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
     // The largest scale up to `scale` at which the window fits the work area.

@@ -766,6 +766,16 @@ bool SdlPlatform::OpenUrl(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
+void SdlPlatform::AllowScreenSaver(bool allow) {
+    // SDL holds the screensaver off from the moment video starts; on X it
+    // suspends it through the screensaver extension and keeps resetting it.
+    if (!videoReady) return;
+    if (allow)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 std::string SdlPlatform::GetProgramFolder() {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
