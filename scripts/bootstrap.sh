@@ -11,7 +11,7 @@ packages=(
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool libx11-dev
+  xvfb xauth openbox xdotool libx11-dev libxss-dev
 )
 
 missing=()

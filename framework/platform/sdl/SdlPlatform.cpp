@@ -770,10 +770,12 @@ void SdlPlatform::AllowScreenSaver(bool allow) {
     // SDL holds the screensaver off from the moment video starts; on X it
     // suspends it through the screensaver extension and keeps resetting it.
     if (!videoReady) return;
-    if (allow)
-        SDL_EnableScreenSaver();
-    else
+    if (!allow) {
         SDL_DisableScreenSaver();
+        return;
+    }
+    SDL_EnableScreenSaver();
+    X11ReleaseScreenSaver(window);
 }
 
 std::string SdlPlatform::GetProgramFolder() {
