@@ -1,6 +1,7 @@
 #include "framework/graphics/DDImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "framework/graphics/D3DInterface.h"
 #include "framework/graphics/DDInterface.h"
 #include "framework/graphics/ImageRegistry.h"
+#include "framework/graphics/RotationGeometry.h"
 
 namespace Vell {
 
@@ -80,16 +82,15 @@ bool DDImage::IsScreen3D() const {
 }
 
 bool DDImage::IsCursorArea() const {
-    return display && (display->oldCursorAreaImage.get() == this ||
-                       display->newCursorAreaImage.get() == this);
+    return display &&
+           (display->oldCursorAreaImage.get() == this || display->newCursorAreaImage.get() == this);
 }
 
 bool DDImage::DrawsToSurface() const {
     if (!display || drawToBits || hasAlpha || hasTrans) return false;
     if (display->is3D && !IsCursorArea()) return false;
     if (surface) return true;
-    return (display->bitsPerPixel == 16 || display->bitsPerPixel == 32) && width > 0 &&
-           height > 0;
+    return (display->bitsPerPixel == 16 || display->bitsPerPixel == 32) && width > 0 && height > 0;
 }
 
 void DDImage::DropSurface() {
@@ -145,6 +146,7 @@ void DDImage::Upload() {
     }
     surface->hasColorKey = keyed;
     surface->colorKey = key;
+    surface->MarkChanged(Rect(0, 0, w, h));
     surface->Unlock();
     surfaceSyncCount = bitsChangedCount;
 }
@@ -214,6 +216,12 @@ void DDImage::DeleteSurface() {
 }
 
 bool DDImage::LockSurface() {
+    if (!LockUnmarked()) return false;
+    surface->MarkAllChanged();
+    return true;
+}
+
+bool DDImage::LockUnmarked() {
     if (IsScreen3D()) return false;
     if (lockCount > 0) {
         ++lockCount;
@@ -269,9 +277,15 @@ uint32_t* DDImage::GetBits() {
     return MemoryImage::GetBits();
 }
 
-void DDImage::BitsChanged() { MemoryImage::BitsChanged(); }
-void DDImage::PurgeBits() { MemoryImage::PurgeBits(); }
-void DDImage::DeleteExtraBuffers() { MemoryImage::DeleteExtraBuffers(); }
+void DDImage::BitsChanged() {
+    MemoryImage::BitsChanged();
+}
+void DDImage::PurgeBits() {
+    MemoryImage::PurgeBits();
+}
+void DDImage::DeleteExtraBuffers() {
+    MemoryImage::DeleteExtraBuffers();
+}
 
 void DDImage::ReleaseAll() {
     MemoryImage::ReleaseAll();
@@ -314,9 +328,11 @@ void DDImage::AfterMemoryDraw() {
     bitsChanged = false;
 }
 
-bool DDImage::BeginDirect() {
+bool DDImage::BeginDirect(const Rect& area) {
     if (!surface && !GenerateSurface()) return false;
-    return LockSurface();
+    if (!LockUnmarked()) return false;
+    surface->MarkChanged(area);
+    return true;
 }
 
 void DDImage::EndDirect() {
@@ -356,12 +372,35 @@ MemoryImage* SourceOf(Image* src, DDImage* dest, std::unique_ptr<MemoryImage>& c
     return copy.get();
 }
 
+// The pixels a line may touch: its end points' box grown by one pixel (ends
+// that are not numbers, or far away, leave the whole image to the drawer).
+Rect LineBounds(double x0, double y0, double x1, double y1, int width, int height) {
+    const Rect all(0, 0, width, height);
+    for (double v : {x0, y0, x1, y1})
+        if (!std::isfinite(v) || std::fabs(v) > 1e8) return all;
+    const int left = static_cast<int>(std::floor(std::min(x0, x1))) - 1;
+    const int top = static_cast<int>(std::floor(std::min(y0, y1))) - 1;
+    const int right = static_cast<int>(std::ceil(std::max(x0, x1))) + 2;
+    const int bottom = static_cast<int>(std::ceil(std::max(y0, y1))) + 2;
+    return Rect(left, top, right - left, bottom - top).Intersection(all);
+}
+
+// Where a rotated blit lands: the box its drawer visits.
+Rect RotatedBounds(Image* src, float x, float y, const Rect& srcRect, const Rect& clip, int width,
+                   int height, double angle, float cx, float cy) {
+    if (!src) return Rect();
+    const Rect sr = srcRect.Intersection(Rect(0, 0, src->width, src->height));
+    RotationGeometry geo;
+    if (sr.IsEmpty() || !geo.SetUp(sr, x, y, clip, width, height, angle, cx, cy)) return Rect();
+    return Rect(geo.x0, geo.y0, geo.x1 - geo.x0, geo.y1 - geo.y0);
+}
+
 } // namespace
 
-template <class Draw> void DDImage::DrawDirectFrom(Image* src, Draw draw) {
+template <class Draw> void DDImage::DrawDirectFrom(Image* src, const Rect& area, Draw draw) {
     std::unique_ptr<MemoryImage> copy;
     MemoryImage* from = SourceOf(src, this, copy);
-    if (from && BeginDirect()) {
+    if (from && BeginDirect(area)) {
         draw(from);
         EndDirect();
     }
@@ -382,7 +421,7 @@ void DDImage::FillRect(const Rect& rect, const Color& color, int drawMode) {
         display->d3d->FillRect(rect, color, drawMode);
         return;
     case Route::Surface:
-        if (BeginDirect()) {
+        if (BeginDirect(rect)) {
             DisplayFormat::FillRect(lockedDesc, *display, rect, color, drawMode);
             EndDirect();
         }
@@ -400,7 +439,7 @@ void DDImage::ClearRect(const Rect& rect) {
         display->d3d->FillRect(rect, Color::Black, DRAWMODE_NORMAL);
         return;
     case Route::Surface:
-        if (BeginDirect()) {
+        if (BeginDirect(rect)) {
             DisplayFormat::FillRect(lockedDesc, *display, rect, Color::Black, DRAWMODE_NORMAL);
             EndDirect();
         }
@@ -419,7 +458,7 @@ void DDImage::DrawLine(double startX, double startY, double endX, double endY, c
         display->d3d->DrawLine(startX, startY, endX, endY, color, drawMode);
         return;
     case Route::Surface:
-        if (BeginDirect()) {
+        if (BeginDirect(LineBounds(startX, startY, endX, endY, width, height))) {
             DisplayFormat::DrawLine(lockedDesc, *display, startX, startY, endX, endY, color,
                                     drawMode);
             EndDirect();
@@ -437,7 +476,9 @@ void DDImage::FillScanLines(const Span* spans, int count, const Color& color, in
         return;
     }
     // One lock for all the spans.
-    if (!LockSurface()) return;
+    if (!LockUnmarked()) return;
+    for (int i = 0; i < count; ++i)
+        surface->MarkChanged(Rect(spans[i].x, spans[i].y, spans[i].width, 1));
     Image::FillScanLines(spans, count, color, drawMode);
     UnlockSurface();
 }
@@ -456,8 +497,7 @@ bool DDImage::SurfaceBlt(DDImage* src, int x, int y, const Rect& srcRect) {
     return true;
 }
 
-void DDImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color& color,
-                  int drawMode) {
+void DDImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color& color, int drawMode) {
     auto* srcMem = dynamic_cast<MemoryImage*>(src);
     if (srcMem) srcMem->CommitBits();
     auto* srcDD = dynamic_cast<DDImage*>(src);
@@ -472,9 +512,8 @@ void DDImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color& co
         if (plain && !(srcDD->surface->videoMemory && !surface->videoMemory) &&
             SurfaceBlt(srcDD, x, y, srcRect))
             return;
-        DrawDirectFrom(src, [&](MemoryImage* from) {
-            DisplayFormat::Blt(lockedDesc, *display, from, x, y, srcRect, color, drawMode,
-                               !noBits);
+        DrawDirectFrom(src, Rect(x, y, srcRect.width, srcRect.height), [&](MemoryImage* from) {
+            DisplayFormat::Blt(lockedDesc, *display, from, x, y, srcRect, color, drawMode, !noBits);
         });
         return;
     }
@@ -492,10 +531,11 @@ void DDImage::BltF(Image* src, float x, float y, const Rect& srcRect, const Rect
         display->d3d->BltF(src, x, y, srcRect, clip, color, drawMode);
         return;
     case Route::Surface: {
-        DrawDirectFrom(src, [&](MemoryImage* from) {
-            DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect, clip, color,
-                                      drawMode, 0.0, 0.0f, 0.0f);
-        });
+        DrawDirectFrom(src, RotatedBounds(src, x, y, srcRect, clip, width, height, 0.0, 0.0f, 0.0f),
+                       [&](MemoryImage* from) {
+                           DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect,
+                                                     clip, color, drawMode, 0.0, 0.0f, 0.0f);
+                       });
         return;
     }
     case Route::Memory:
@@ -514,15 +554,16 @@ void DDImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, cons
                                  centerY);
         return;
     case Route::Surface: {
-        DrawDirectFrom(src, [&](MemoryImage* from) {
-            DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect, clip, color,
-                                      drawMode, angle, centerX, centerY);
-        });
+        DrawDirectFrom(
+            src, RotatedBounds(src, x, y, srcRect, clip, width, height, angle, centerX, centerY),
+            [&](MemoryImage* from) {
+                DisplayFormat::BltRotated(lockedDesc, *display, from, x, y, srcRect, clip, color,
+                                          drawMode, angle, centerX, centerY);
+            });
         return;
     }
     case Route::Memory:
-        MemoryImage::BltRotated(src, x, y, srcRect, clip, color, drawMode, angle, centerX,
-                                centerY);
+        MemoryImage::BltRotated(src, x, y, srcRect, clip, color, drawMode, angle, centerX, centerY);
         AfterMemoryDraw();
         return;
     }
@@ -532,11 +573,10 @@ void DDImage::StretchBlt(Image* src, const Rect& destRect, const Rect& srcRect, 
                          const Color& color, int drawMode, bool fastStretch) {
     switch (RouteOf(this)) {
     case Route::D3D:
-        display->d3d->StretchBlt(src, destRect, srcRect, clip, color, drawMode, fastStretch,
-                                 false);
+        display->d3d->StretchBlt(src, destRect, srcRect, clip, color, drawMode, fastStretch, false);
         return;
     case Route::Surface: {
-        DrawDirectFrom(src, [&](MemoryImage* from) {
+        DrawDirectFrom(src, destRect.Intersection(clip), [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, fastStretch, false);
         });
@@ -559,7 +599,7 @@ void DDImage::BltMirror(Image* src, int x, int y, const Rect& srcRect, const Col
         return;
     case Route::Surface: {
         // A mirrored copy is a stretch to the same size, flipped.
-        DrawDirectFrom(src, [&](MemoryImage* from) {
+        DrawDirectFrom(src, destRect.Intersection(clip), [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, true, true);
         });
@@ -577,11 +617,10 @@ void DDImage::StretchBltMirror(Image* src, const Rect& destRect, const Rect& src
                                bool fastStretch) {
     switch (RouteOf(this)) {
     case Route::D3D:
-        display->d3d->StretchBlt(src, destRect, srcRect, clip, color, drawMode, fastStretch,
-                                 true);
+        display->d3d->StretchBlt(src, destRect, srcRect, clip, color, drawMode, fastStretch, true);
         return;
     case Route::Surface: {
-        DrawDirectFrom(src, [&](MemoryImage* from) {
+        DrawDirectFrom(src, destRect.Intersection(clip), [&](MemoryImage* from) {
             DisplayFormat::StretchBlt(lockedDesc, *display, from, destRect, srcRect, clip, color,
                                       drawMode, fastStretch, true);
         });

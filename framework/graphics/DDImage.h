@@ -21,10 +21,10 @@ class DDImage : public MemoryImage {
     ~DDImage() override;
 
     DDInterface* display = nullptr;
-    NativeSurface* surface = nullptr;       // the surface drawn into, or none
+    NativeSurface* surface = nullptr;            // the surface drawn into, or none
     std::unique_ptr<NativeSurface> ownedSurface; // set when this image made its surface
-    bool noBits = false;      // exists only as a surface (the screen)
-    bool videoMemory = false; // the surface should live in video memory
+    bool noBits = false;                         // exists only as a surface (the screen)
+    bool videoMemory = false;                    // the surface should live in video memory
     bool wantPalettize = false;
     bool drawToBits = false; // forced to memory drawing (cursor-area saves, tests)
     int lockCount = 0;
@@ -38,7 +38,8 @@ class DDImage : public MemoryImage {
     // Reads the pixels back into memory bits first when there is no memory copy.
     void DeleteSurface();
     // Counted: only the first lock and the last unlock reach the surface; false
-    // when the image is the 3D screen or the surface is lost.
+    // when the image is the 3D screen or the surface is lost. The caller may
+    // write anywhere, so the whole surface counts as changed.
     bool LockSurface();
     void UnlockSurface();
     void SetVideoMemory(bool inVideoMemory);
@@ -76,9 +77,8 @@ class DDImage : public MemoryImage {
                     const Color& color, int drawMode, bool fastStretch) override;
     void BltMirror(Image* src, int x, int y, const Rect& srcRect, const Color& color,
                    int drawMode) override;
-    void StretchBltMirror(Image* src, const Rect& destRect, const Rect& srcRect,
-                          const Rect& clip, const Color& color, int drawMode,
-                          bool fastStretch) override;
+    void StretchBltMirror(Image* src, const Rect& destRect, const Rect& srcRect, const Rect& clip,
+                          const Color& color, int drawMode, bool fastStretch) override;
 
     // Where drawing goes (see the class comment).
     bool DrawsToSurface() const;
@@ -92,13 +92,16 @@ class DDImage : public MemoryImage {
     bool IsCursorArea() const;
 
   private:
-    // The surface for direct drawing, locked; false when none can be had.
-    bool BeginDirect();
+    // LockSurface without marking anything changed.
+    bool LockUnmarked();
+    // The surface for direct drawing, locked, with area marked changed; false
+    // when none can be had.
+    bool BeginDirect(const Rect& area);
     // Unlocks and frees the memory copy: the surface is now the master.
     void EndDirect();
     // Runs draw(source) on the locked surface, src read as a memory image (a
     // copy when it is this image itself); nothing when either is unavailable.
-    template <class Draw> void DrawDirectFrom(Image* src, Draw draw);
+    template <class Draw> void DrawDirectFrom(Image* src, const Rect& area, Draw draw);
     // Drawn into the surface: the memory copy and its tables are stale.
     void MakeSurfaceMaster();
     // After drawing into memory: a surface-only image writes the result back.

@@ -57,6 +57,8 @@ void DDInterface::ReleaseDisplayObjects() {
     backBuffer.reset();
     drawSurface.reset();
     cursorOnBackBuffer = false;
+    backBufferInStep = false;
+    shownSurface = nullptr;
 }
 
 int DDInterface::Init(bool windowedMode) {
@@ -170,16 +172,27 @@ int DDInterface::Init(bool windowedMode) {
 }
 
 bool DDInterface::PresentSurface(NativeSurface& s, const char* operation) {
+    const std::vector<Rect> changed = s.TakeChanges();
+    const bool whole = &s != shownSurface || shownInit != initCount;
+    shownSurface = nullptr;
     SurfaceDesc desc;
     if (!s.Lock(&desc)) {
         errorText = Failure(operation, "the surface is lost");
         return false;
     }
-    bool ok = platform.PresentFrame(desc.pixels, desc.pitch, desc.width, desc.height,
-                                    FrameFormatOf(*this));
+    const FrameFormat format = FrameFormatOf(*this);
+    bool ok =
+        whole ? platform.PresentFrame(desc.pixels, desc.pitch, desc.width, desc.height, format)
+              : platform.PresentFrameRects(desc.pixels, desc.pitch, desc.width, desc.height, format,
+                                           changed.data(), static_cast<int>(changed.size()));
     s.Unlock();
-    if (!ok) errorText = Failure(operation, "the platform could not present the frame");
-    return ok;
+    if (!ok) {
+        errorText = Failure(operation, "the platform could not present the frame");
+        return false;
+    }
+    shownSurface = &s;
+    shownInit = initCount;
+    return true;
 }
 
 Rect DDInterface::CursorArea(const NativeSurface& target) const {
@@ -196,8 +209,8 @@ bool DDInterface::DrawCursor(NativeSurface& target) {
     // drawn over the same pixels and goes onto the target.
     cursorUnderOld->Blt(0, 0, target, area, false);
     cursorUnderNew->Blt(0, 0, target, area, false);
-    newCursorAreaImage->Blt(cursor, 0, 0, Rect(area.x - cursorX, area.y - cursorY, area.width,
-                                               area.height),
+    newCursorAreaImage->Blt(cursor, 0, 0,
+                            Rect(area.x - cursorX, area.y - cursorY, area.width, area.height),
                             Color::White, DRAWMODE_NORMAL);
     newCursorAreaImage->SyncSurface();
     target.Blt(area.x, area.y, *cursorUnderNew, Rect(0, 0, area.width, area.height), false);
@@ -230,28 +243,45 @@ bool DDInterface::Redraw(const Rect*) {
     }
     if (screenImage) screenImage->SyncSurface();
 
-    // The whole frame goes up: the platform uploads frames, not rectangles.
+    // Each surface keeps what changed on it since it was last presented, and
+    // only that goes up again.
     if (!windowed && backBuffer && (host.FullScreenPageFlip() || videoOnlyDraw)) {
-        cursorOnBackBuffer = false;
         if (!videoOnlyDraw) {
-            backBuffer->Blt(0, 0, *drawSurface, Rect(0, 0, width, height), false);
+            if (backBufferInStep) {
+                // Taking the cursor off gives back the last frame; then the
+                // draw surface's changes since make it this frame.
+                if (cursorOnBackBuffer) EraseCursor(*backBuffer);
+                for (const Rect& r : drawSurface->TakeChanges())
+                    backBuffer->Blt(r.x, r.y, *drawSurface, r, false);
+            } else {
+                drawSurface->TakeChanges();
+                backBuffer->Blt(0, 0, *drawSurface, Rect(0, 0, width, height), false);
+                backBufferInStep = true;
+            }
             // The back buffer is a copy: the cursor stays there so that cursor
             // moves can redraw it until the next frame.
             cursorOnBackBuffer = DrawCursor(*backBuffer);
             return PresentSurface(*backBuffer, "Redraw FullScreen Flip");
         }
+        cursorOnBackBuffer = false;
+        backBufferInStep = false; // drawn into directly: no copy of the draw surface
         bool drawn = DrawCursor(*backBuffer);
         bool ok = PresentSurface(*backBuffer, "Redraw FullScreen Flip");
         if (drawn) EraseCursor(*backBuffer);
         return ok;
     }
+    // This present takes the draw surface's changes: a later flip copies it whole.
+    backBufferInStep = false;
+    cursorOnBackBuffer = false;
     bool drawn = DrawCursor(*drawSurface);
     bool ok = PresentSurface(*drawSurface, windowed ? "Redraw Windowed" : "Redraw FullScreen Blt");
     if (drawn) EraseCursor(*drawSurface);
     return ok;
 }
 
-DDImage* DDInterface::GetScreenImage() { return screenImage.get(); }
+DDImage* DDInterface::GetScreenImage() {
+    return screenImage.get();
+}
 
 void DDInterface::SetVideoOnlyDraw(bool videoOnly) {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -297,7 +327,9 @@ std::string DDInterface::ResultName(int code) const {
     return "RESULT_UNKNOWN";
 }
 
-int64_t DDInterface::GetTotalVideoMemory() { return 0; }
+int64_t DDInterface::GetTotalVideoMemory() {
+    return 0;
+}
 
 int64_t DDInterface::GetUsedVideoMemory() {
     std::lock_guard<std::recursive_mutex> guard(DisplayLock());
@@ -320,8 +352,14 @@ void DDInterface::RemoveDDImage(DDImage* image) {
     images.erase(image);
 }
 
-std::recursive_mutex& DDInterface::DisplayLock() { return ImageRegistry::Instance().DisplayLock(); }
-std::string DDInterface::TesterFailure() const { return tester ? tester->failureReason : ""; }
-std::string DDInterface::TesterWarning() const { return tester ? tester->warning : ""; }
+std::recursive_mutex& DDInterface::DisplayLock() {
+    return ImageRegistry::Instance().DisplayLock();
+}
+std::string DDInterface::TesterFailure() const {
+    return tester ? tester->failureReason : "";
+}
+std::string DDInterface::TesterWarning() const {
+    return tester ? tester->warning : "";
+}
 
 } // namespace Vell

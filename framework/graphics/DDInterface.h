@@ -133,8 +133,15 @@ class DDInterface : public NativeDisplay {
     void EraseCursor(NativeSurface& target);
 
     bool cursorOnBackBuffer = false; // the last flipped frame carries the cursor
-    std::thread::id initThread;      // the thread that presents
-    Rect cursorArea;                 // where the cursor was drawn last
+    // The back buffer holds the draw surface as of the last flip (apart from
+    // the cursor), so a flip copies only what changed since.
+    bool backBufferInStep = false;
+    // The surface (and initialisation) the platform shows now: presenting it
+    // again sends only its changes since; anything else goes up whole.
+    NativeSurface* shownSurface = nullptr;
+    int shownInit = -1;
+    std::thread::id initThread; // the thread that presents
+    Rect cursorArea;            // where the cursor was drawn last
 };
 
 } // namespace Vell

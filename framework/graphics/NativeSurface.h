@@ -6,6 +6,7 @@
 // change loses surfaces; then locks and blits fail until it is restored.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/graphics/DisplayFormatDraw.h"
 #include "framework/graphics/PixelFormat.h"
@@ -35,9 +36,22 @@ class NativeSurface {
     bool Blt(int x, int y, NativeSurface& src, const Rect& srcRect, bool useColorKey);
     uint8_t* Row(int y) { return pixels.get() + static_cast<ptrdiff_t>(y) * pitch; }
 
+    // What changed since the last TakeChanges, so that a present can send only
+    // that. Writers report the area they may have touched (Blt does itself);
+    // anything outside the surface is dropped. A few rectangles are kept;
+    // beyond that they become their bounding box.
+    void MarkChanged(const Rect& area);
+    void MarkAllChanged() { MarkChanged(Rect(0, 0, width, height)); }
+    // The rectangles changed since the last call (none overlapping another
+    // wholly), and forgets them.
+    std::vector<Rect> TakeChanges();
+
+    static constexpr int kMaxChanges = 16;
+
   private:
     std::unique_ptr<uint8_t[]> pixels;
     int lockCount = 0;
+    std::vector<Rect> changes;
 };
 
 } // namespace Vell

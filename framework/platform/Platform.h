@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Rect.h"
 #include "framework/platform/AudioDevice.h"
 #include "framework/platform/Clock.h"
 #include "framework/platform/Joystick.h"
@@ -88,6 +89,10 @@ class Platform {
     // layout; the default converts to 0xAARRGGBB and calls Present.
     virtual bool PresentFrame(const void* pixels, int pitch, int width, int height,
                               FrameFormat format);
+    // As PresentFrame, when only the count rectangles in changed differ from the
+    // frame shown last; the default sends the whole frame.
+    virtual bool PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                   FrameFormat format, const Rect* changed, int count);
     // What the window shows now, read back from the renderer at the frame's size
     // as 0xFFRRGGBB rows; false when the backend cannot.
     virtual bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height);

@@ -133,6 +133,11 @@ bool Platform::PresentFrame(const void* pixels, int pitch, int width, int height
     return Present(argb.data(), width, height);
 }
 
+bool Platform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                 FrameFormat format, const Rect*, int) {
+    return PresentFrame(pixels, pitch, width, height, format);
+}
+
 bool Platform::ReadBackFrame(std::vector<uint32_t>*, int, int) {
     return false;
 }

@@ -59,6 +59,31 @@ bool NullPlatform::PresentFrame(const void* pixels, int pitch, int width, int he
     return Platform::PresentFrame(pixels, pitch, width, height, format);
 }
 
+bool NullPlatform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                     FrameFormat format, const Rect* changed, int count) {
+    const size_t bytes = format == FrameFormat::XRGB8888 ? 4 : 2;
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    if (!patchChangedRects || !pixels || width <= 0 || height <= 0 ||
+        pitch < static_cast<int>(rowBytes) || nativePresentCount == 0 ||
+        lastFrameFormat != format || lastPresentWidth != width || lastPresentHeight != height ||
+        lastNativeFrame.size() != rowBytes * height)
+        return PresentFrame(pixels, pitch, width, height, format);
+    std::vector<uint8_t> frame = lastNativeFrame;
+    const auto* src = static_cast<const uint8_t*>(pixels);
+    for (int i = 0; i < count; ++i) {
+        const Rect r = changed[i].Intersection(Rect(0, 0, width, height));
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(frame.data() + rowBytes * static_cast<size_t>(y) + r.x * bytes,
+                        src + static_cast<ptrdiff_t>(y) * pitch + r.x * bytes,
+                        static_cast<size_t>(r.width) * bytes);
+    }
+    if (!PresentFrame(frame.data(), static_cast<int>(rowBytes), width, height, format))
+        return false;
+    lastChangedRects.assign(changed, changed + count);
+    ++partialPresentCount;
+    return true;
+}
+
 bool NullPlatform::ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) {
     if (!pixels || width != lastPresentWidth || height != lastPresentHeight || lastFrame.empty())
         return false;

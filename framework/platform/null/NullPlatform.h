@@ -59,6 +59,11 @@ class NullPlatform final : public Platform {
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
+    // Copies only the changed rectangles onto the last native frame, as a
+    // backend that uploads only those does: a change the display failed to
+    // report leaves the shown frame different from the screen.
+    bool PresentFrameRects(const void* pixels, int pitch, int width, int height, FrameFormat format,
+                           const Rect* changed, int count) override;
     // The last frame shown (lastFrame), when its size matches.
     bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
     bool GetWindowPosition(int* x, int* y) override;
@@ -140,6 +145,9 @@ class NullPlatform final : public Platform {
     std::vector<uint8_t> lastNativeFrame;
     FrameFormat lastFrameFormat = FrameFormat::XRGB8888;
     int nativePresentCount = 0;
+    bool patchChangedRects = true;      // false: changed rectangles are ignored, all is shown
+    int partialPresentCount = 0;        // presents that came as changed rectangles
+    std::vector<Rect> lastChangedRects; // the rectangles of the last of them
 
     bool mouseCaptured = false;
     CursorKind cursor = CursorKind::Arrow;

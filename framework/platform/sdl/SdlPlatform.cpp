@@ -384,21 +384,34 @@ bool SdlPlatform::Present(const uint32_t* pixels, int width, int height) {
     return ShowFrame(pixels, width * 4, width, height, SDL_PIXELFORMAT_ARGB8888);
 }
 
+namespace {
+
+uint32_t SdlFormatOf(FrameFormat format) {
+    if (format == FrameFormat::RGB565) return SDL_PIXELFORMAT_RGB565;
+    if (format == FrameFormat::RGB555) return SDL_PIXELFORMAT_RGB555;
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+} // namespace
+
 bool SdlPlatform::PresentFrame(const void* pixels, int pitch, int width, int height,
                                FrameFormat format) {
-    uint32_t sdlFormat = SDL_PIXELFORMAT_RGB888;
-    if (format == FrameFormat::RGB565) sdlFormat = SDL_PIXELFORMAT_RGB565;
-    if (format == FrameFormat::RGB555) sdlFormat = SDL_PIXELFORMAT_RGB555;
+    return PresentFrameRects(pixels, pitch, width, height, format, nullptr, -1);
+}
+
+bool SdlPlatform::PresentFrameRects(const void* pixels, int pitch, int width, int height,
+                                    FrameFormat format, const Rect* changed, int count) {
     int minPitch = width * (format == FrameFormat::XRGB8888 ? 4 : 2);
     if (pitch < minPitch) return false;
-    return ShowFrame(pixels, pitch, width, height, sdlFormat);
+    return ShowFrame(pixels, pitch, width, height, SdlFormatOf(format), changed, count);
 }
 
 bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height,
-                            uint32_t sdlFormat) {
+                            uint32_t sdlFormat, const Rect* changed, int count) {
     if (!renderer || !pixels || width <= 0 || height <= 0) return false;
     if (!texture || textureWidth != width || textureHeight != height ||
         textureFormat != sdlFormat) {
+        count = -1; // a new texture holds nothing yet
         if (texture) SDL_DestroyTexture(texture);
         texture =
             SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -413,7 +426,19 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
         textureHeight = height;
         textureFormat = sdlFormat;
     }
-    if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
+    if (count < 0 || !changed) {
+        if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
+    } else {
+        const int bytes = SDL_BYTESPERPIXEL(sdlFormat);
+        for (int i = 0; i < count; ++i) {
+            const Rect r = changed[i].Intersection(Rect(0, 0, width, height));
+            if (r.IsEmpty()) continue;
+            const SDL_Rect area{r.x, r.y, r.width, r.height};
+            const auto* from = static_cast<const uint8_t*>(pixels) +
+                               static_cast<ptrdiff_t>(r.y) * pitch + r.x * bytes;
+            if (SDL_UpdateTexture(texture, &area, from, pitch) != 0) return false;
+        }
+    }
     if (!RenderFrame()) return false;
     SDL_RenderPresent(renderer);
     return true;

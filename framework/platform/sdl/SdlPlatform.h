@@ -57,6 +57,8 @@ class SdlPlatform final : public Platform {
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
+    bool PresentFrameRects(const void* pixels, int pitch, int width, int height, FrameFormat format,
+                           const Rect* changed, int count) override;
     bool ReadBackFrame(std::vector<uint32_t>* pixels, int width, int height) override;
     bool GetWindowPosition(int* x, int* y) override;
     std::unique_ptr<GpuRenderer> OpenGpuRenderer(std::string* error) override;
@@ -77,8 +79,11 @@ class SdlPlatform final : public Platform {
     Joysticks* GetJoysticks() override { return &joysticks; }
 
   private:
-    // Uploads rows of the given SDL pixel format into the frame texture and shows it.
-    bool ShowFrame(const void* pixels, int pitch, int width, int height, uint32_t sdlFormat);
+    // Uploads rows of the given SDL pixel format into the frame texture and shows
+    // it: only the count changed rectangles when the texture already holds the
+    // frame before (count -1: everything).
+    bool ShowFrame(const void* pixels, int pitch, int width, int height, uint32_t sdlFormat,
+                   const Rect* changed = nullptr, int count = -1);
     // Draws the frame texture letterboxed into the renderer's back buffer.
     bool RenderFrame();
     // Once shown: the client area where it was asked to go, or the whole screen.

@@ -58,4 +58,22 @@ bool MenuShown(const Picture& screen) {
     return true;
 }
 
+Spot OptionsDialog(const Picture& screen) {
+    if (screen.width != kWidth || screen.height != kHeight) return {};
+    auto dark = [](uint32_t p) { return Red(p) < 80 && Green(p) < 80 && Blue(p) < 80; };
+    auto parchment = [](uint32_t p) { return Red(p) > 190 && Green(p) > 170 && Blue(p) > 130; };
+    // A dark line with the dialog's parchment just inside it, all the way
+    // down: ink on the playfield never rules such a column.
+    auto edge = [&](int x, int inside) {
+        int rows = 0;
+        for (int y = 120; y < 360; ++y)
+            if (dark(screen.At(x, y)) && parchment(screen.At(x + inside, y))) ++rows;
+        return rows >= 230;
+    };
+    constexpr int kEdgeDistance = 517 - 122;
+    for (int x = 0; x + kEdgeDistance < kWidth - 4; ++x)
+        if (edge(x, 4) && edge(x + kEdgeDistance, -4)) return {x, kOptionsTitle.y};
+    return {};
+}
+
 } // namespace Desktop::Spattix

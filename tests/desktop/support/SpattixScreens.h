@@ -23,4 +23,15 @@ constexpr Spot kStartButton{320, 336}, kOptionsButton{320, 376}, kQuitButton{320
 // The menu is up: its three buttons are drawn (the title screen is white there).
 bool MenuShown(const Picture& screen);
 
+// The options dialog as it opens, 400 by 350 in the middle of the screen: its
+// title bar, the music volume slider's thumb and the button that closes it.
+constexpr Spot kOptionsTitle{320, 77}, kMusicThumb{397, 152}, kOptionsClose{320, 389};
+// Where the dialog's dark left edge runs (122 as it opens; dragging moves
+// it), found by both its edges running down the screen; not found when the
+// dialog is not up.
+Spot OptionsDialog(const Picture& screen);
+inline bool OptionsShown(const Picture& screen) {
+    return OptionsDialog(screen).Found();
+}
+
 } // namespace Desktop::Spattix

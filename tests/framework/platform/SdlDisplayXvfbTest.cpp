@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,61 @@ TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
     ExpectShown565(*platform, frame565, w, h);
     EXPECT_FALSE(platform->PresentFrame(padded.data(), w, w, h, FrameFormat::RGB565))
         << "a pitch shorter than a row is refused";
+}
+
+// Frames that change only in a few places are sent as those places: after a
+// long run of random changes, each sent as its rectangles (now and then
+// nothing at all, or a whole frame, or the other layout), the renderer still
+// shows exactly the last frame.
+TEST_F(SdlOnXvfbTest, FramesSentAsTheirChangedRectanglesShowWhole) {
+    StartServer(800, 600, 24);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const int w = 200, h = 150;
+    ASSERT_TRUE(platform->CreateMainWindow("Spattix", w, h, true, 10, 10));
+    platform->ShowMainWindow(true);
+    Drain();
+    std::mt19937 rng(77);
+    std::vector<uint32_t> frame32 = TestFrame32(w, h);
+    std::vector<uint16_t> frame565 = TestFrame565(w, h);
+    for (int phase = 0; phase < 4; ++phase) {
+        const bool wide = phase % 2 == 0;
+        // A new layout starts from a whole frame.
+        ASSERT_TRUE(
+            wide ? platform->PresentFrame(frame32.data(), w * 4, w, h, FrameFormat::XRGB8888)
+                 : platform->PresentFrame(frame565.data(), w * 2, w, h, FrameFormat::RGB565));
+        for (int step = 0; step < 60; ++step) {
+            std::vector<Rect> changed(rng() % 5);
+            for (Rect& r : changed) {
+                // Some reach past the frame's edges: only the part inside counts.
+                r = Rect(static_cast<int>(rng() % (w + 20)) - 10,
+                         static_cast<int>(rng() % (h + 20)) - 10, 1 + static_cast<int>(rng() % 60),
+                         1 + static_cast<int>(rng() % 40));
+                const Rect in = r.Intersection(Rect(0, 0, w, h));
+                const uint32_t value = static_cast<uint32_t>(rng());
+                for (int y = in.y; y < in.y + in.height; ++y)
+                    for (int x = in.x; x < in.x + in.width; ++x) {
+                        const size_t i = static_cast<size_t>(y) * w + x;
+                        if (wide)
+                            frame32[i] = (value + static_cast<uint32_t>(x * 7 + y)) & 0xFFFFFFu;
+                        else
+                            frame565[i] = static_cast<uint16_t>(value + x * 3 + y * 5);
+                    }
+            }
+            ASSERT_TRUE(wide ? platform->PresentFrameRects(frame32.data(), w * 4, w, h,
+                                                           FrameFormat::XRGB8888, changed.data(),
+                                                           static_cast<int>(changed.size()))
+                             : platform->PresentFrameRects(frame565.data(), w * 2, w, h,
+                                                           FrameFormat::RGB565, changed.data(),
+                                                           static_cast<int>(changed.size())));
+            if (step % 20 == 19) {
+                SCOPED_TRACE(testing::Message() << "phase " << phase << " step " << step);
+                if (wide)
+                    ExpectShown32(*platform, frame32, w, h);
+                else
+                    ExpectShown565(*platform, frame565, w, h);
+            }
+        }
+    }
 }
 
 } // namespace
