@@ -16,18 +16,8 @@
 #include "ToolRunner.h"
 #include "framework/crash/CrashReporter.h"
 #include "framework/platform/CrashSignals.h"
+#include "support/UnderAsan.h"
 #include "tools/spattix-crash/SourceLines.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELL_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELL_TEST_UNDER_ASAN 1
-#endif
-#endif
-#ifndef VELL_TEST_UNDER_ASAN
-#define VELL_TEST_UNDER_ASAN 0
-#endif
 
 namespace {
 

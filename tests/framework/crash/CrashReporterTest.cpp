@@ -17,17 +17,7 @@
 #include "framework/crash/CrashReporter.h"
 #include "framework/net/HTTPTransfer.h"
 #include "framework/net/LoopbackServer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELL_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELL_TEST_UNDER_ASAN 1
-#endif
-#endif
-#ifndef VELL_TEST_UNDER_ASAN
-#define VELL_TEST_UNDER_ASAN 0
-#endif
+#include "support/UnderAsan.h"
 
 namespace Vell {
 
