@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClipboardKeeper.h"
 #include "CrashWindows.h"
 #include "SourceLines.h"
 #include "framework/crash/CrashReporter.h"
@@ -68,5 +69,8 @@ int main(int argc, char** argv) {
     }
     if (s.setClipboard) platform->SetClipboardText(s.errorText);
     SpattixCrash::CrashWindows(*platform, s).Run();
+    // The windows close with the platform; the report stays on the clipboard.
+    platform.reset();
+    if (s.setClipboard) SpattixCrash::KeepClipboardText(s.errorText);
     return 0;
 }

@@ -224,7 +224,9 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int logicalW, int l
     fullScreen = !windowed;
     if (window) {
         // Switching modes keeps the window and its renderer; only its state
+        // (and caption: a program may show one window after another in it)
         // changes. A refused full screen leaves the window as it was.
+        SDL_SetWindowTitle(window, title.c_str());
         if (SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
         if (windowed) {
