@@ -17,6 +17,12 @@ BlotFade::~BlotFade() = default;
 
 void BlotFade::Update() {
     Widget::Update();
+    // While the playfield beneath is paused the transition waits with it,
+    // out of sight: the "Paused" veil is what the player sees, and the
+    // countdown goes on from where it stopped once play resumes.
+    const bool paused = app && app->IsPlayPaused();
+    SetVisible(!paused);
+    if (paused) return;
     if (delay > 0) {
         --delay;
         return;
@@ -53,6 +59,16 @@ void BlotFade::Update() {
         }
     }
     MarkDirty();
+}
+
+void BlotFade::KeyUp(int keyCode) {
+    // The pause and the options reach the playfield from here too: during the
+    // transition the keyboard focus is here, not on the playfield.
+    if (app && (keyCode == kKeySpace || keyCode == kKeyEscape)) app->PlayfieldKeyUp(keyCode);
+}
+
+void BlotFade::KeyDown(int) {
+    // Nothing to move the focus to: the menu buttons beneath are on their way out.
 }
 
 void BlotFade::Finish() {

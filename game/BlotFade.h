@@ -26,6 +26,8 @@ class BlotFade : public Widget {
     };
 
     static constexpr int kMaxBlots = 25;
+    static constexpr int kKeySpace = 32;
+    static constexpr int kKeyEscape = 27;
 
     // Art bound by the creator; drawing skips what is missing.
     Image* dripImage = nullptr;  // IMG_DRIP_LIST
@@ -42,6 +44,8 @@ class BlotFade : public Widget {
 
     void Update() override;
     void Draw(Graphics* g) override;
+    void KeyDown(int keyCode) override;
+    void KeyUp(int keyCode) override;
 
     // Removes the transition, hands it to deferred deletion and tells the application.
     void Finish();

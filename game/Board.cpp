@@ -220,6 +220,12 @@ void Board::Update() {
                 directionDown[button - 2] = false;
         }
         if (app->PadJustPressed(kPadPause)) SetPaused(pauseCount == 0);
+        // A controller that comes out mid-stage leaves the player without
+        // hands: the game waits for them.
+        if (app->PadJustDisconnected() && pauseCount == 0) SetPaused(true);
+        // A dance mat's button 1 does nothing here; a game controller's Back
+        // is the Escape key.
+        if (app->PadIsGameController() && app->PadJustPressed(kPadOptions)) app->ShowOptions();
     }
 
     if (pauseCount > 0) return;

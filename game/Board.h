@@ -30,6 +30,7 @@ class Board : public Widget {
     static constexpr int kKeySpace = 32;
     static constexpr int kKeyEscape = 27;
     static constexpr int kPadPause = 0;
+    static constexpr int kPadOptions = 1; // a game controller's Back
 
     // Art bound by the creator before the Board is added (the first stage is
     // laid out then). Any of them may be missing: the Board then draws

@@ -75,6 +75,8 @@ GameApp::GameApp(std::unique_ptr<Platform> platformIn) : VellAppBase(std::move(p
     windowTitle = productName + " - " + productVersion;
     windowIconPath = "images/icon.png";
     registryKey = "FernwoodWorks\\Spattix";
+    // Installed, the data is in PREFIX/share/spattix (in a build folder, beside the program).
+    dataFolderName = "spattix";
     width = 640;
     height = 480;
     // The Board grows its blots in UpdateSmooth, which only vsync pacing calls.
@@ -120,7 +122,11 @@ void GameApp::Init() {
     }
     loadTotal = rm->CountResources("Game");
 
-    dancePad = std::make_unique<DancePad>(platform->GetJoysticks());
+    // The focus mark in the game's ink and paper.
+    widgetManager->focusMarkColors[0] = Color(150, 40, 116);
+    widgetManager->focusMarkColors[1] = Color(255, 246, 222);
+
+    dancePad = std::make_unique<DancePad>(platform->GetJoysticks(), this);
     widgetManager->AddWidget(dancePad.get());
 
     titleScreen = std::make_unique<TitleScreen>(this);
@@ -181,6 +187,10 @@ Dialog* GameApp::MakeDialog(int id, bool isModal, const std::string& header,
     d->SetHeaderFont(GameRes::FNT_MAIN);
     d->SetColor(0, Color::Black);
     d->SetColor(1, Color::Black);
+    // The button is the light paper of the menu buttons, in every state:
+    // the box's default white label would not be read on it.
+    d->SetColor(3, Color::Black);
+    d->SetColor(4, Color::Black);
     d->contentInsets = Insets(23, 4, 23, 20);
     d->spaceAfterHeader = 15;
     d->Resize(width / 2 - 150, height / 2 - 150, 400, 250);
@@ -264,16 +274,25 @@ void GameApp::OnBlotFadeDone() {
 }
 
 void GameApp::ShowOptions() {
+    // Once: a second opening would pause the Board a second time, and one
+    // close would leave it paused.
+    if (GetDialog(kOptionsDialogId)) return;
     if (board) board->SetPaused(true);
+    // The menu's buttons would stick out under the box (and could not be
+    // used): they wait out of sight.
+    if (menuScreen) menuScreen->SetButtonsVisible(false);
     auto* options = new OptionsDialog(this, board != nullptr);
     options->Resize(width / 2 - 200, height / 2 - 175, 400, 350);
     AddDialog(kOptionsDialogId, options);
 }
 
 void GameApp::OnOptionsClosed() {
+    if (menuScreen) menuScreen->SetButtonsVisible(true);
     if (board) {
         board->SetPaused(false);
-        widgetManager->SetFocus(board.get());
+        // Opened over a transition (a controller's Back, or Escape), the
+        // keyboard goes back to the transition, which hands it on when it ends.
+        widgetManager->SetFocus(blotFade ? static_cast<Widget*>(blotFade.get()) : board.get());
     }
 }
 
@@ -282,6 +301,18 @@ bool GameApp::PadJustPressed(int button) {
 }
 bool GameApp::PadJustReleased(int button) {
     return dancePad && dancePad->JustReleased(button, 0);
+}
+bool GameApp::PadIsGameController() {
+    return dancePad && dancePad->IsGameController(0);
+}
+bool GameApp::PadJustDisconnected() {
+    return dancePad && dancePad->AnyJustDisconnected();
+}
+bool GameApp::IsPlayPaused() {
+    return board && board->pauseCount > 0;
+}
+void GameApp::PlayfieldKeyUp(int keyCode) {
+    if (board) board->KeyUp(keyCode);
 }
 
 void GameApp::PerformUpdate() {
@@ -303,6 +334,14 @@ uint64_t GameApp::StateChecksum() {
             for (bool flag : {w->visible, w->disabled, w->hasFocus, w->isDown, w->isOver})
                 sum.Add(flag);
         }
+    }
+    if (dancePad) {
+        for (uint8_t b : dancePad->current)
+            sum.Add(b != 0);
+        for (uint8_t b : dancePad->previous)
+            sum.Add(b != 0);
+        sum.Add(static_cast<int>(dancePad->attached));
+        sum.Add(static_cast<int>(dancePad->controllers));
     }
     if (board) board->AddToChecksum(sum);
     if (blotFade) blotFade->AddToChecksum(sum);

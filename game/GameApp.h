@@ -83,6 +83,10 @@ class GameApp : public VellAppBase, public GameHost {
     void DeferDelete(Widget* widget) override { VellAppBase::DeferDelete(widget); }
     bool PadJustPressed(int button) override;
     bool PadJustReleased(int button) override;
+    bool PadIsGameController() override;
+    bool PadJustDisconnected() override;
+    bool IsPlayPaused() override;
+    void PlayfieldKeyUp(int keyCode) override;
 
     TitleScreen* GetTitleScreen() { return titleScreen.get(); }
     MenuScreen* GetMenuScreen() { return menuScreen.get(); }

@@ -27,6 +27,15 @@ class GameHost {
     // Edge events of dance-pad controller 0; always false without a pad.
     virtual bool PadJustPressed(int /*button*/) { return false; }
     virtual bool PadJustReleased(int /*button*/) { return false; }
+    // Controller 0 is a game controller (its Back button opens the options).
+    virtual bool PadIsGameController() { return false; }
+    // A controller was pulled out in this tick.
+    virtual bool PadJustDisconnected() { return false; }
+    // The playfield is paused: the transition over it waits too.
+    virtual bool IsPlayPaused() { return false; }
+    // A key released while the transition has the focus, for the playfield
+    // beneath (its pause and options keys); nothing while there is none.
+    virtual void PlayfieldKeyUp(int /*keyCode*/) {}
 };
 
 } // namespace Vell

@@ -3,6 +3,7 @@
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/DancePad.h"
@@ -41,6 +42,20 @@ void MenuScreen::Init() {
     startButton = MakeButton(START_BUTTON, this);
     optionsButton = MakeButton(OPTIONS_BUTTON, this);
     quitButton = MakeButton(QUIT_BUTTON, this);
+    for (ButtonWidget* b : {startButton.get(), optionsButton.get(), quitButton.get()})
+        b->focusParent = this;
+}
+
+void MenuScreen::GotFocus() {
+    Widget::GotFocus();
+    if (manager && startButton && manager->HasWidget(startButton.get()))
+        manager->SetFocus(startButton.get());
+}
+
+void MenuScreen::KeyUp(int keyCode) {
+    // Backing out of the menu is quitting; Escape shows the way, Enter goes it.
+    if (keyCode == VK_ESCAPE && manager && quitButton && manager->HasWidget(quitButton.get()))
+        manager->SetFocus(quitButton.get());
 }
 
 void MenuScreen::AddedToManager(WidgetManager* mgr) {
@@ -59,6 +74,11 @@ void MenuScreen::RemovedFromManager(WidgetManager* mgr) {
     Widget::RemovedFromManager(mgr);
     for (auto* b : {startButton.get(), optionsButton.get(), quitButton.get()})
         if (b) mgr->RemoveWidget(b);
+}
+
+void MenuScreen::SetButtonsVisible(bool show) {
+    for (ButtonWidget* b : {startButton.get(), optionsButton.get(), quitButton.get()})
+        if (b) b->SetVisible(show);
 }
 
 void MenuScreen::ButtonMouseEnter(int id) {

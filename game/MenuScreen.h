@@ -26,7 +26,12 @@ class MenuScreen : public Widget, public ButtonListener {
     void ButtonMouseLeave(int id) override;
     void ButtonClicked(int id) override;
     void KeyChar(char c) override;
+    // The keyboard goes on to the start button; Escape takes it to "Quit".
+    void GotFocus() override;
+    void KeyUp(int keyCode) override;
     void Update() override;
+    // Shows or hides the three buttons (they hide under the options dialog).
+    void SetButtonsVisible(bool show);
     void Draw(Graphics* g) override;
     bool WantsFocus() override { return true; }
 

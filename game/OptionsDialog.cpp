@@ -7,6 +7,7 @@
 #include "framework/widget/DialogButton.h"
 #include "framework/widget/Slider.h"
 #include "framework/widget/WidgetManager.h"
+#include "game/Board.h"
 #include "game/GameApp.h"
 
 namespace Vell {
@@ -53,6 +54,12 @@ OptionsDialog::OptionsDialog(GameApp* application, bool game)
 
     SetStackedLooks(quitButton.get(), GameRes::IMG_DIALOG_BTN);
     SetStackedLooks(yesButton.get(), GameRes::IMG_DIALOG_BTN);
+
+    for (Widget* control :
+         {static_cast<Widget*>(musicSlider.get()), static_cast<Widget*>(sfxSlider.get()),
+          static_cast<Widget*>(quitButton.get()), static_cast<Widget*>(threeDCheckbox.get()),
+          static_cast<Widget*>(fullScreenCheckbox.get())})
+        control->focusParent = this; // Escape from any of them closes the box
 
     musicSlider->SetValue(app->GetMusicVolume());
     sfxSlider->SetValue(app->GetSfxVolume());
@@ -126,10 +133,10 @@ void OptionsDialog::Draw(Graphics* g) {
     if (!font) return;
     g->SetFont(font);
     g->SetColor(Color::Black);
-    g->DrawString("Music volume:", musicSlider->x - x, musicSlider->y - y - 10);
-    g->DrawString("Sound volume:", sfxSlider->x - x, sfxSlider->y - y - 10);
-    g->DrawString("3D Mode:", threeDCheckbox->x - x - 25, threeDCheckbox->y - y - 10);
-    g->DrawString("Full Screen:", fullScreenCheckbox->x - x - 25, fullScreenCheckbox->y - y - 10);
+    g->DrawString(captions[0], musicSlider->x - x, musicSlider->y - y - 10);
+    g->DrawString(captions[1], sfxSlider->x - x, sfxSlider->y - y - 10);
+    g->DrawString(captions[2], threeDCheckbox->x - x - 25, threeDCheckbox->y - y - 10);
+    g->DrawString(captions[3], fullScreenCheckbox->x - x - 25, fullScreenCheckbox->y - y - 10);
 }
 
 void OptionsDialog::SliderValueChanged(int id, double value) {
@@ -173,6 +180,17 @@ void OptionsDialog::ButtonClicked(int id) {
     } else if (id == QUIT_BUTTON) {
         app->Shutdown();
     }
+}
+
+} // namespace Vell
+
+namespace Vell {
+
+void OptionsDialog::Update() {
+    Dialog::Update();
+    // Not in the tick that opened the box: the same press opened it.
+    if (updateCount > 1 && app->PadIsGameController() && app->PadJustPressed(Board::kPadOptions))
+        ClickButton(yesButton.get());
 }
 
 } // namespace Vell

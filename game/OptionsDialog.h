@@ -4,6 +4,7 @@
 // its main button; refused choices are answered with a message and undone),
 // and during a game a "Quit" button.
 #include <memory>
+#include <string>
 
 #include "framework/widget/CheckboxListener.h"
 #include "framework/widget/Dialog.h"
@@ -37,6 +38,8 @@ class OptionsDialog : public Dialog, public SliderListener, public CheckboxListe
     void SliderValueChanged(int id, double value) override;
     void CheckboxToggled(int id, bool checked) override;
     void ButtonClicked(int id) override;
+    // A game controller's Back closes the box as its main button does.
+    void Update() override;
 
     GameApp* app; // not owned
     bool inGame;
@@ -45,6 +48,9 @@ class OptionsDialog : public Dialog, public SliderListener, public CheckboxListe
     std::unique_ptr<DialogButton> quitButton;
     std::unique_ptr<Checkbox> threeDCheckbox;
     std::unique_ptr<Checkbox> fullScreenCheckbox;
+    // The captions over the music slider, the sound slider, the 3D box and
+    // the full-screen box.
+    std::string captions[4] = {"Music volume:", "Sound volume:", "3D Mode:", "Full Screen:"};
 };
 
 } // namespace Vell

@@ -3,6 +3,7 @@
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/HyperlinkWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "game/DancePad.h"
@@ -25,6 +26,7 @@ void TitleScreen::Init() {
     continueLink->overColor = Color(187, 45, 71);
     continueLink->underlineSize = 2;
     continueLink->ShowHandCursor(true);
+    continueLink->focusParent = this;
 }
 
 void TitleScreen::AddedToManager(WidgetManager* mgr) {
@@ -55,6 +57,14 @@ void TitleScreen::ButtonClicked(int id) {
 
 void TitleScreen::KeyChar(char c) {
     if (c == ' ' && continueLink && continueLink->visible) GoToMenu();
+}
+
+void TitleScreen::KeyDown(int keyCode) {
+    if (keyCode == VK_RETURN && IsClickKey(keyCode) && continueLink && continueLink->visible) {
+        GoToMenu();
+        return;
+    }
+    Widget::KeyDown(keyCode);
 }
 
 void TitleScreen::Update() {
@@ -89,7 +99,7 @@ void TitleScreen::Draw(Graphics* g) {
 
     Font* font = GameRes::FNT_MAIN;
     if (font && continueLink && !continueLink->visible) {
-        const std::string text = "Loading...";
+        const std::string& text = loadingText;
         g->SetFont(font);
         g->SetColor(Color::Black);
         int linkY = continueLink->y - y;

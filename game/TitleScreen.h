@@ -3,6 +3,7 @@
 // "Loading..." under it, then an underlined "CLICK TO CONTINUE" link. The
 // link, Space or pad button 0 leaves for the main menu.
 #include <memory>
+#include <string>
 
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/Widget.h"
@@ -23,6 +24,7 @@ class TitleScreen : public Widget, public ButtonListener {
     void ShowContinue();
     void ButtonClicked(int id) override;
     void KeyChar(char c) override;
+    void KeyDown(int keyCode) override; // Enter continues like Space
     void Update() override;
     void Draw(Graphics* g) override;
     bool WantsFocus() override { return true; }
@@ -30,6 +32,7 @@ class TitleScreen : public Widget, public ButtonListener {
 
     GameApp* app; // not owned
     std::unique_ptr<HyperlinkWidget> continueLink;
+    std::string loadingText = "Loading..."; // under the bar until the link shows
 
   private:
     int seenLoadDone = -1;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   libsdl2-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libvorbisidec-dev libogg-dev libopenmpt-dev libmpg123-dev
@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libdw-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox xdotool libx11-dev libxss-dev
+  appstream desktop-file-utils groff-base file
+  emscripten chromium python3-websocket
 )
 
 missing=()

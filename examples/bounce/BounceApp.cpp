@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/graphics/Graphics.h"
-#include "framework/platform/VirtualKeys.h"
-#include "framework/widget/ButtonWidget.h"
-#include "framework/widget/WidgetManager.h"
+#include <vell/graphics/Graphics.h>
+#include <vell/platform/VirtualKeys.h>
+#include <vell/widget/ButtonWidget.h>
+#include <vell/widget/WidgetManager.h>
 
 namespace Bounce {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/app/VellAppBase.h"
-#include "framework/font/Font.h"
-#include "framework/widget/Widget.h"
+#include <vell/app/VellAppBase.h>
+#include <vell/font/Font.h>
+#include <vell/widget/Widget.h>
 
 namespace Bounce {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "BounceApp.h"
-#include "framework/platform/Platform.h"
+#include <vell/platform/Platform.h>
 
 int main(int argc, char** argv) {
     Vell::SetProcessArguments(argc, argv); // the command line, as the application parses it

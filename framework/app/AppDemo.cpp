@@ -3,6 +3,7 @@
 // recorded events back (at exactly the ticks at which they arrived), and the
 // playback controls typed while a demo plays (speed, pause, single step,
 // fast-forward, the playback dialogs). The stream itself is the DemoSession.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +147,24 @@ void VellAppBase::DemoSyncBuffer(Buffer& buffer) {
         if (!demo.TakeSyncPayload(DEMO_SYNC, ev)) return;
         buffer.SetData(ev.bytes);
     }
+}
+
+bool VellAppBase::DemoSyncPolledInput(std::vector<uint8_t>& state) {
+    if (playingDemo) {
+        if (!closeRequested && demo.TakeDueRecord(DEMO_POLLED_INPUT, updateCount)) {
+            DemoEvent ev;
+            if (!demo.TakeSyncPayload(DEMO_POLLED_INPUT, ev)) return false;
+            polledInput = std::move(ev.bytes);
+        }
+        state = polledInput;
+        return false;
+    }
+    if (recordingDemo && state != polledInput) {
+        demo.RecordPolledInput(state, updateCount);
+        polledInput.assign(state.begin(),
+                           state.begin() + std::min<long>(static_cast<long>(state.size()), 255));
+    }
+    return true;
 }
 
 void VellAppBase::DemoSyncString(std::string& text) {

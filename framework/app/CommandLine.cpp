@@ -15,6 +15,15 @@ namespace Vell {
 
 void VellAppBase::ReadCommandLine() {
     std::string line = platform->GetCommandLine();
+    // The first word is always taken for the program's path: a line that
+    // starts with a parameter would lose it without a word (a lone "-play"
+    // would never play), so it is refused instead.
+    if (!line.empty() && line[0] == '-') {
+        ShowFatalError("Invalid Command Line: \"" + line +
+                       "\" starts with a parameter; the program's name must come first (\"game " +
+                       line + "\")");
+        ExitApp(1);
+    }
     // Skip the program path; a quoted path may hold spaces and doubled quotes.
     size_t pos = 0;
     if (!line.empty() && line[0] == '"') {

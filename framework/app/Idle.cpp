@@ -18,7 +18,7 @@ constexpr int kScreenSaverSmallMoves = 3;
 
 } // namespace
 
-void VellAppBase::PollCursor() {
+void VellAppBase::MoveSoftwareCursor() {
     // During playback the cursor shows where the recorded pointer is.
     Point pos;
     if (cursorFromDemo) {

@@ -16,6 +16,7 @@
 #include "framework/resource/ResourceManager.h"
 #include "framework/sound/DSoundManager.h"
 #include "framework/sound/MusicInterface.h"
+#include "framework/util/DataFolder.h"
 #include "framework/util/DeveloperOutput.h"
 #include "framework/util/Rand.h"
 #include "framework/widget/Dialog.h"
@@ -25,7 +26,7 @@
 namespace Vell {
 
 VellAppBase::VellAppBase(std::unique_ptr<Platform> platformIn) : platform(std::move(platformIn)) {
-    if (!platform) platform = CreateSdlPlatform();
+    if (!platform) platform = CreateDefaultPlatform();
     startTickCount = Now();
     // Compared with the clock as signed distances, so it must start on it.
     nextPresentAllowed = startTickCount;
@@ -91,12 +92,13 @@ void VellAppBase::Init() {
         }
     }
 
-    std::string folder = platform->GetProgramFolder();
-    if (!folder.empty() && !ChangeDirHook(folder)) platform->SetCurrentFolder(folder);
+    const DataFolder data = FindDataFolder(platform->GetProgramFolder(), dataFolderName);
+    if (!data.path.empty() && !ChangeDirHook(data.path)) platform->SetCurrentFolder(data.path);
     // Crash reports, screenshots and the screensaver's log are written beside
     // the program; a player cannot write into an installed program's folder,
-    // so then they go to the user's own folder.
-    if (!platform->CanWriteFolder(".")) {
+    // and an installed one is never written even when it could be (it belongs
+    // to the package), so then they go to the user's own folder.
+    if (data.installed || !platform->CanWriteFolder(".")) {
         std::string own = platform->GetUserFilesFolder(registryKey);
         if (!own.empty()) {
             CrashReporter::Get().PlaceFilesIn(own);
@@ -142,6 +144,8 @@ void VellAppBase::Init() {
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();
     if (!soundManager) CreateSoundManager();
+    // Decoded sounds are cached beside their files, which an installation keeps as shipped.
+    if (data.installed) soundManager->SetWriteCache(false);
     SetSfxVolume(sfxVolume);
     musicInterface.reset(CreateMusicPlayer());
     SetMusicVolume(musicVolume);
@@ -152,15 +156,14 @@ void VellAppBase::Init() {
 
 void VellAppBase::Start() {
     if (shuttingDown) return;
-    if (!cursorThreadStarted) {
+    cursorFromDemo = playingDemo;
+    if (MouseState m = platform->GetMouseState(); screensaverMode && m.overWindow) {
+        // Where the pointer rests as the screensaver begins: moves count from there.
+        screenSaverOrigin = screenSaverLast = Point(m.x, m.y);
+        screenSaverOriginKnown = true;
+    }
+    if (!cursorThreadStarted && platform->HasThreads()) {
         cursorThreadStarted = true;
-        cursorFromDemo = playingDemo;
-        MouseState m = platform->GetMouseState();
-        if (screensaverMode && m.overWindow) {
-            // Where the pointer rests as the screensaver begins: moves count from there.
-            screenSaverOrigin = screenSaverLast = Point(m.x, m.y);
-            screenSaverOriginKnown = true;
-        }
         cursorThread = std::thread([this] { CursorThreadProc(); });
     }
     if (autoStartLoadingThread) StartLoadingThread();
@@ -168,7 +171,28 @@ void VellAppBase::Start() {
 
     startTime = Now();
     running = true;
+    if (platform->HostMainLoop([this] { return RunHostedFrame(); })) return;
     RunMessageLoop(-1);
+    FinishRunning();
+}
+
+bool VellAppBase::RunHostedFrame() {
+    if (loadingOnMainLoop && !loadingThreadDone && drawnOnce) RunLoadingWork();
+    // One animation frame: messages and frame steps until the loop would wait
+    // for time to pass or has drawn a picture; the rest of the frame is the host's.
+    for (int step = 0; step < kMaxStepsPerHostedFrame && !shuttingDown; ++step) {
+        DispatchMessages();
+        if (shuttingDown) break;
+        const int ticks = updateCount, draws = drawCount;
+        if (!RunFrameStep(false) || drawCount != draws || updateCount == ticks) break;
+    }
+    if (!cursorThreadStarted) MoveSoftwareCursor();
+    if (!shuttingDown) return true;
+    FinishRunning();
+    return false;
+}
+
+void VellAppBase::FinishRunning() {
     FlushDeferredDeletes();
     running = false;
     WaitForLoadingThread();
@@ -535,12 +559,20 @@ void VellAppBase::StartLoadingThread() {
     if (loadingThreadStarted) return;
     yieldToLoader = true;
     loadingThreadStarted = true;
-    loadingThread = std::thread([this] {
-        LoadContent();
-        DeveloperPrintf("Resource Loading Time: %d\n",
-                        static_cast<int>((Now() - startTickCount) / 1000));
-        loadingThreadDone = true;
-    });
+    // Without threads the work runs on the main loop once the first picture
+    // (the title screen) is up.
+    if (!platform->HasThreads()) {
+        loadingOnMainLoop = true;
+        return;
+    }
+    loadingThread = std::thread([this] { RunLoadingWork(); });
+}
+
+void VellAppBase::RunLoadingWork() {
+    LoadContent();
+    DeveloperPrintf("Resource Loading Time: %d\n",
+                    static_cast<int>((Now() - startTickCount) / 1000));
+    loadingThreadDone = true;
 }
 
 void VellAppBase::WaitForLoadingThread() {
@@ -555,7 +587,7 @@ void VellAppBase::CursorThreadProc() {
         cursorWake.wait_for(lock, std::chrono::milliseconds(10),
                             [this] { return shuttingDown.load(); });
         if (shuttingDown) break;
-        PollCursor();
+        MoveSoftwareCursor();
     }
 }
 

@@ -192,9 +192,10 @@ class VellAppBase : public ButtonListener {
     void AccumulateElapsedTime();
     void StartLoadingThread();
     void WaitForLoadingThread();
-    // Idle and screensaver (Idle.cpp). One wake of the cursor thread: the
-    // software cursor follows the pointer (the recorded one during playback).
-    void PollCursor();
+    // Idle and screensaver (Idle.cpp). One move of the software cursor to the
+    // pointer, the recorded one during playback (the cursor thread's work, or
+    // the main loop's where there are no threads).
+    void MoveSoftwareCursor();
     // The desktop's screensaver may start in a window once loaded; full screen
     // and screensaver mode hold it off.
     void UpdateScreenSaverPermission();
@@ -258,6 +259,12 @@ class VellAppBase : public ButtonListener {
     bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncString(std::string& text);
+    // Input a widget reads from its devices on every tick (game controllers):
+    // recorded whenever it differs from the last state recorded; during
+    // playback it becomes the recorded state at the tick it was recorded and
+    // stays so between records. False while a demo plays: the caller then
+    // leaves its devices alone.
+    bool DemoSyncPolledInput(std::vector<uint8_t>& state);
     void RecordScreenMode();
     void RecordHttpResult(int transferId, int result, const std::string& content);
     // Playback: the next record must be an HTTP result; false when it is not.
@@ -289,6 +296,10 @@ class VellAppBase : public ButtonListener {
     // empty, or a file that does not load, leaves the desktop's own.
     std::string windowIconPath;
     std::string registryKey;
+    // The data's folder under PREFIX/share/ when the program is installed in
+    // PREFIX/bin: Init makes it current instead of the program's folder, and
+    // nothing is ever written there. Empty: the data is beside the program.
+    std::string dataFolderName;
     std::string productVersion;
     std::string demoFilePrefix = "vellapp";
     std::string demoFileName = "vellapp.dmo";
@@ -398,6 +409,7 @@ class VellAppBase : public ButtonListener {
     uint32_t randSeed = 0;
     uint32_t lastDemoFlush = 0;
     bool demoFileFailed = false;
+    std::vector<uint8_t> polledInput; // the last polled-input state recorded or replayed
 
     // Owned objects.
     std::unique_ptr<WidgetManager> widgetManager;
@@ -444,6 +456,17 @@ class VellAppBase : public ButtonListener {
     int screenSaverMoves = 0, screenSaverAllowed = -1;
     bool screenSaverClosing = false, screenSaverOriginKnown = false;
     Point screenSaverOrigin, screenSaverLast;
+
+    // LoadContent, then the mark the main thread takes the completion from.
+    void RunLoadingWork();
+    // One animation frame of a loop the platform hosts; false once shut down.
+    bool RunHostedFrame();
+    // What Start does after its loop: flush, wait for loading, statistics, save.
+    void FinishRunning();
+    // A frame stops after this many steps even if each one still moves time
+    // (a clock far ahead catches up over several frames).
+    static constexpr int kMaxStepsPerHostedFrame = 400;
+    bool loadingOnMainLoop = false; // loading waits for the main loop (no threads)
     // CreateMainWindow's steps: where the window goes, and the display's result.
     void PlaceWindow(int* x, int* y);
     // The largest scale up to `scale` at which the window fits the work area.

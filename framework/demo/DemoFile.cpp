@@ -218,6 +218,9 @@ bool ReadDemoPayload(Buffer& stream, bool mouse, int code, DemoEvent& ev) {
     case DEMO_SYNC:
         if (!need(32)) return false;
         return ReadPayloadBytes(stream, stream.ReadNumBits(32, false), ev.bytes);
+    case DEMO_POLLED_INPUT:
+        if (!need(8)) return false;
+        return ReadPayloadBytes(stream, stream.ReadByte(), ev.bytes);
     case DEMO_MOUSE_WHEEL:
         if (!need(8)) return false;
         ev.value = static_cast<int8_t>(stream.ReadByte());
@@ -279,6 +282,7 @@ bool KnownCommand(int code) {
     case DEMO_SYNC:
     case DEMO_MOUSE_WHEEL:
     case DEMO_SCREEN_MODE:
+    case DEMO_POLLED_INPUT:
     case DEMO_FILLER:
         return true;
     default:
@@ -399,6 +403,15 @@ std::string DescribeDemoEvent(const DemoEvent& ev) {
                n(static_cast<long long>(ev.bytes.size()));
     case DEMO_SYNC:
         return "sync\tlength " + n(static_cast<long long>(ev.bytes.size()));
+    case DEMO_POLLED_INPUT: {
+        std::string hex;
+        char pair[4];
+        for (uint8_t b : ev.bytes) {
+            std::snprintf(pair, sizeof pair, "%02x", b);
+            hex += pair;
+        }
+        return "polled-input\t" + hex;
+    }
     case DEMO_MOUSE_WHEEL:
         return "wheel\t" + n(ev.value);
     case DEMO_SCREEN_MODE:

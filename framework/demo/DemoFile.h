@@ -42,6 +42,7 @@ enum DemoCommand : int {
     DEMO_FILE_READ = 15,
     DEMO_HTTP_RESULT = 17,
     DEMO_SYNC = 18,
+    DEMO_POLLED_INPUT = 19, // state a widget polls each tick (controllers), when it changed
     DEMO_MOUSE_WHEEL = 21,
     DEMO_SCREEN_MODE = 23,
     DEMO_END = 30, // format 3: the last record of a finished recording

@@ -121,6 +121,13 @@ void DemoSession::RecordSync(const Buffer& content, int tick) {
     buffer.WriteBytes(content.GetDataPtr(), content.GetDataLen());
 }
 
+void DemoSession::RecordPolledInput(const std::vector<uint8_t>& state, int tick) {
+    const size_t length = std::min<size_t>(state.size(), 255);
+    RecordCommand(DEMO_POLLED_INPUT, tick);
+    buffer.WriteByte(static_cast<uint8_t>(length));
+    buffer.WriteBytes(state.data(), length);
+}
+
 void DemoSession::RecordRegistryRead(bool ok, uint32_t type, const std::vector<uint8_t>& bytes,
                                      int tick) {
     RecordCommand(DEMO_REGISTRY_READ, tick);
@@ -319,6 +326,17 @@ bool DemoSession::TakeSyncRecord(int code) {
     // Another record waiting means the run has left the recorded path; it
     // stays for its own tick instead of being misread.
     if (recordIsMouse || recordCode != code) return false;
+    needNextRecord = true;
+    return true;
+}
+
+bool DemoSession::TakeDueRecord(int code, int tick) {
+    if (needNextRecord) {
+        if (buffer.BitsRemaining() < kMinDemoRecordBits) return false;
+        ReadEventHeader(nextEventTick);
+    }
+    // A record of another kind, or one for a later tick, stays where it is.
+    if (recordIsMouse || recordCode != code || nextEventTick != tick) return false;
     needNextRecord = true;
     return true;
 }

@@ -42,6 +42,9 @@ class DemoSession {
     void RecordSync(const Buffer& content, int tick);
     void RecordRegistryRead(bool ok, uint32_t type, const std::vector<uint8_t>& bytes, int tick);
     void RecordRegistryWrite(bool ok, int tick);
+    // The state of polled input (controllers) as a record of its own; the
+    // length goes in one byte, a state being a handful of bytes.
+    void RecordPolledInput(const std::vector<uint8_t>& state, int tick);
     // A filler record: marks a tick without an event (the crash reporter's).
     void RecordFiller(int tick);
     // The whole demo file for what has been recorded so far, finished at endTick.
@@ -72,6 +75,8 @@ class DemoSession {
     // The next record, whatever its tick, when it is a command with this code
     // (its payload is next in `buffer`); anything else stays for its own tick.
     bool TakeSyncRecord(int code);
+    // Like TakeSyncRecord, but only when the record is due at `tick`.
+    bool TakeDueRecord(int code, int tick);
     // The record due at `tick` with its payload; false when none is due or the
     // stream ends inside it (then nothing after it can be trusted either).
     bool TakeDueEvent(int tick, DemoEvent& ev);

@@ -3,6 +3,10 @@
 // function is ever emitted here in an AVX2 form.
 #include "framework/graphics/PixelKernelsAvx2.h"
 
+// Processors of other families (WebAssembly's among them) have no AVX2: their
+// stand-in is PixelKernelsAvx2None.cpp.
+#if defined(__x86_64__) || defined(__i386__)
+
 #include <immintrin.h>
 
 #include <cstdint>
@@ -189,3 +193,5 @@ void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, 
 #else
 #pragma GCC pop_options
 #endif
+
+#endif // x86

@@ -4,6 +4,7 @@
 // desktop only through it. Backends: sdl/ (SDL2 and POSIX, the real thing) and
 // null/ (deterministic: fake clock, scripted messages, recorded output).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,15 @@ class Platform {
     // The device sound effects and music play on (the silent one without output).
     virtual std::unique_ptr<AudioDevice> OpenAudioDevice();
 
+    // --- Running
+    // False where the program cannot start threads (a browser page): the
+    // application then does its loading work and cursor moves on the main loop.
+    virtual bool HasThreads() { return true; }
+    // Where the host owns the loop (a browser calls back once per animation
+    // frame): calls pass each frame until it returns false and does not return
+    // itself. False when the caller is to run its own loop (the default).
+    virtual bool HostMainLoop(std::function<bool()> pass);
+
     // Ends the process at once with the status, no destructors run (default: _Exit).
     [[noreturn]] virtual void ExitProcess(int code);
 
@@ -157,6 +167,8 @@ class Platform {
 
 // The SDL2 backend (sdl/SdlPlatform.cpp).
 std::unique_ptr<Platform> CreateSdlPlatform();
+// The backend of this build: SDL2 on a desktop, the browser's in a WebAssembly build.
+std::unique_ptr<Platform> CreateDefaultPlatform();
 
 // The entry point hands over its arguments: they become the command line the
 // application parses (program path first, each argument as QuoteArgument gives it).

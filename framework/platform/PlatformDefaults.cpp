@@ -146,6 +146,10 @@ bool Platform::GetWindowPosition(int*, int*) {
     return false;
 }
 
+bool Platform::HostMainLoop(std::function<bool()>) {
+    return false;
+}
+
 std::unique_ptr<GpuRenderer> Platform::OpenGpuRenderer(std::string* error) {
     if (error) *error = "no accelerated renderer on this backend";
     return nullptr;

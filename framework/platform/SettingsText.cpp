@@ -242,4 +242,20 @@ std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& ti
     return out;
 }
 
+bool NormalizeSettingsSubKey(const std::string& sub, std::string& out) {
+    out.clear();
+    for (unsigned char c : sub)
+        if (c < 0x20) return false;
+    std::string part;
+    for (size_t i = 0; i <= sub.size(); ++i) {
+        if (i == sub.size() || sub[i] == '\\') {
+            if (!part.empty()) out += (out.empty() ? "" : "\\") + part;
+            part.clear();
+        } else {
+            part += sub[i];
+        }
+    }
+    return true;
+}
+
 } // namespace Vell

@@ -40,4 +40,8 @@ bool ParseSettingsText(const std::string& text, SettingsKeyMap& out, std::string
                        std::vector<std::string>* skipped = nullptr);
 std::string FormatSettingsText(const SettingsKeyMap& keys, const std::string& title);
 
+// A sub-key in the one spelling the stores keep: empty parts dropped
+// ("A\\\\B\\" -> "A\\B"); false for names that cannot be a section.
+bool NormalizeSettingsSubKey(const std::string& sub, std::string& out);
+
 } // namespace Vell

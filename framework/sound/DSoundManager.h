@@ -47,12 +47,13 @@ class DSoundManager : public SoundManager {
     uint32_t GetSoundLength(int id) const;
     // Whether decoded sounds are written back as cache files (the default).
     void SetWriteCache(bool write) { writeCache = write; }
+    bool GetWriteCache() const { return writeCache; }
 
   private:
     static bool ValidId(int id) { return id >= 0 && id < kMaxSounds; }
 
     AudioDevice* device; // null when silent
-    bool useFmod;
+    [[maybe_unused]] bool useFmod; // kept as the caller gave it; nothing reads it yet
     TickSource ticks;
     FMOD_INSTANCE* fmod = nullptr;
     bool writeCache = true;

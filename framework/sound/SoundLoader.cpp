@@ -33,8 +33,14 @@ std::optional<int64_t> SoundLoader::FileWriteTime(const std::string& path) {
     std::error_code error;
     const auto time = std::filesystem::last_write_time(NativePath(path), error);
     if (error) return std::nullopt;
-    const auto sys = std::chrono::file_clock::to_sys(time);
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+    // libc++ 13 (the browser build's) has no file_clock::to_sys; its file clock
+    // counts from the system clock's epoch, so the count is the same there.
+#if defined(_LIBCPP_VERSION)
+    const auto since = time.time_since_epoch();
+#else
+    const auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
 }
 
 std::optional<std::vector<uint8_t>> SoundLoader::ReadFile(const std::string& path,

@@ -6,6 +6,7 @@
 #include "framework/font/SysFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/ButtonListener.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -59,6 +60,7 @@ std::unique_ptr<Font> CreateSystemFont(const std::string& face, int pointSize, i
 ButtonWidget::ButtonWidget(int buttonId, ButtonListener* buttonListener)
     : id(buttonId), listener(buttonListener) {
     colors = {Color(0, 0, 0), Color(0, 0, 0)};
+    focusable = true;
 }
 
 ButtonWidget::~ButtonWidget() = default;
@@ -69,7 +71,7 @@ void ButtonWidget::SetFont(Font* newFont) {
 }
 
 bool ButtonWidget::IsButtonDown() {
-    return isDown && isOver && !disabled;
+    return ((isDown && isOver) || keyPressed != 0) && !disabled;
 }
 
 void ButtonWidget::MakeDefaultFont(int pointSize, int charSet) {
@@ -86,6 +88,11 @@ void ButtonWidget::DrawLook(Graphics* g, Image* stateImage, const Rect& stateRec
 
 void ButtonWidget::Draw(Graphics* g) {
     if (btnNoDraw) return;
+    DrawLooks(g);
+    if (hasFocus && focusable) DrawFocusMark(g);
+}
+
+void ButtonWidget::DrawLooks(Graphics* g) {
     if (!font && !label.empty()) MakeDefaultFont(10, 0);
 
     const bool pressed = IsButtonDown() != inverted;
@@ -185,6 +192,46 @@ void ButtonWidget::MouseUp(int localX, int localY) {
     bool appHasFocus = !manager || manager->appHasFocus;
     if (isOver && !disabled && appHasFocus && listener) listener->ButtonClicked(id);
     MarkDirtyFull();
+}
+
+void ButtonWidget::LostFocus() {
+    Widget::LostFocus();
+    if (keyPressed != 0) {
+        keyPressed = 0;
+        MarkDirtyFull();
+    }
+}
+
+void ButtonWidget::KeyChar(char c) {
+    // The characters of the keys that click the button are the button's.
+    if (c == ' ' || c == '\r') return;
+    Widget::KeyChar(c);
+}
+
+void ButtonWidget::KeyDown(int keyCode) {
+    if (!IsClickKey(keyCode)) {
+        Widget::KeyDown(keyCode);
+        return;
+    }
+    if (disabled || keyPressed != 0) return; // a held key repeats: one click
+    keyPressed = keyCode;
+    MarkDirtyFull();
+}
+
+void ButtonWidget::KeyUp(int keyCode) {
+    if (keyCode != VK_RETURN && keyCode != VK_SPACE) {
+        Widget::KeyUp(keyCode);
+        return;
+    }
+    // Only the key that went down here clicks: a release whose press went to
+    // whatever had the focus before (the key that opened this screen) does not.
+    if (keyCode != keyPressed) return;
+    keyPressed = 0;
+    MarkDirtyFull();
+    if (disabled || !listener) return;
+    // A click by key is a press and a release over the button, as the mouse gives them.
+    listener->ButtonPress(id, 1);
+    listener->ButtonClicked(id);
 }
 
 void ButtonWidget::Update() {

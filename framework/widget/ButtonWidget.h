@@ -49,6 +49,9 @@ class ButtonWidget : public Widget {
     double overAlpha = 0;     // strength of the over look while it fades
     double overAlphaSpeed = 0;
     double overAlphaFadeInSpeed = 0;
+    // Enter or Space held down while the button has the focus (0: none). The
+    // button shows pressed meanwhile and is clicked when that key comes up.
+    int keyPressed = 0;
 
     ButtonWidget(int buttonId, ButtonListener* buttonListener);
     ~ButtonWidget() override;
@@ -67,6 +70,10 @@ class ButtonWidget : public Widget {
     void MouseDown(int localX, int localY, int clickCode) override;
     using Widget::MouseUp;
     void MouseUp(int localX, int localY) override;
+    void LostFocus() override;
+    void KeyChar(char c) override;
+    void KeyDown(int keyCode) override;
+    void KeyUp(int keyCode) override;
 
     bool HaveNormalLook() const { return buttonImage || normalRect.width != 0; }
     bool HaveOverLook() const { return overImage || overRect.width != 0; }
@@ -78,6 +85,8 @@ class ButtonWidget : public Widget {
     // the rectangle has a width, else its own image.
     void DrawLook(Graphics* g, Image* stateImage, const Rect& stateRect, int lookX, int lookY);
     void MakeDefaultFont(int pointSize, int charSet);
+    // Everything of Draw but the focus mark.
+    void DrawLooks(Graphics* g);
     void MarkDirtyForHover();
 };
 

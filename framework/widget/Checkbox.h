@@ -1,6 +1,7 @@
 #pragma once
 // A two-state box drawn from two images (or two rectangles of one sprite
-// sheet); any mouse button toggles it.
+// sheet); any mouse button toggles it, and so do Enter and Space when it has
+// the keyboard focus.
 #include "framework/graphics/Rect.h"
 #include "framework/widget/Widget.h"
 
@@ -27,6 +28,13 @@ class Checkbox : public Widget {
     void Draw(Graphics* g) override;
     using Widget::MouseDown;
     void MouseDown(int localX, int localY, int clickCode) override;
+    // Enter or Space toggles the focused box when it comes up.
+    void LostFocus() override;
+    void KeyChar(char c) override;
+    void KeyDown(int keyCode) override;
+    void KeyUp(int keyCode) override;
+
+    int keyPressed = 0; // the toggling key held down while focused (0: none)
 };
 
 } // namespace Vell

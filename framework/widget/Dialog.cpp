@@ -6,6 +6,7 @@
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
@@ -117,6 +118,8 @@ void Dialog::SetColor(int index, const Color& color) {
 
 void Dialog::AddedToManager(WidgetManager* mgr) {
     Widget::AddedToManager(mgr);
+    for (DialogButton* b : {yesButton.get(), noButton.get()})
+        if (b) b->focusParent = this;
     if (yesButton) mgr->AddWidget(yesButton.get());
     if (noButton) mgr->AddWidget(noButton.get());
 }
@@ -279,6 +282,45 @@ void Dialog::MouseUp(int localX, int localY) {
         dragging = false;
     }
     Widget::MouseUp(localX, localY);
+}
+
+void Dialog::GotFocus() {
+    Widget::GotFocus();
+    DialogButton* first = yesButton ? yesButton.get() : noButton.get();
+    if (manager && first && first->focusable && first->visible && !first->disabled &&
+        manager->HasWidget(first))
+        manager->SetFocus(first);
+}
+
+void Dialog::KeyDown(int keyCode) {
+    if (keyCode == VK_ESCAPE || (keyCode == VK_RETURN && hasFocus && IsClickKey(keyCode))) {
+        if (keyPressed == 0) keyPressed = keyCode;
+        return;
+    }
+    Widget::KeyDown(keyCode);
+}
+
+void Dialog::KeyUp(int keyCode) {
+    if (keyCode != VK_ESCAPE && keyCode != VK_RETURN) {
+        Widget::KeyUp(keyCode);
+        return;
+    }
+    // Acting on the release leaves nothing of the key to whatever gets the
+    // focus when the dialog goes (Escape there may mean "open the options").
+    if (keyCode != keyPressed) return;
+    keyPressed = 0;
+    if (keyCode == VK_ESCAPE)
+        ClickButton(noButton ? noButton.get() : yesButton.get());
+    else
+        ClickButton(yesButton ? yesButton.get() : noButton.get());
+}
+
+void Dialog::ClickButton(DialogButton* button) {
+    if (!button || button->disabled || !button->visible) return;
+    ButtonListener* target = button->listener;
+    if (!target) return;
+    target->ButtonPress(button->id, 1);
+    target->ButtonClicked(button->id);
 }
 
 bool Dialog::IsOwnButton(int buttonId) const {

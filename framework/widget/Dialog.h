@@ -45,6 +45,7 @@ class Dialog : public Widget, public ButtonListener {
     int result = -1; // 1 yes/ok (or the only button), 0 no/cancel
     int buttonHorzSpacing = 8;
     int buttonSidePadding = 0;
+    int keyPressed = 0; // Escape or Enter gone down here, clicked when it comes up
 
     Dialog(Image* boxImage, Image* buttonImage, int dialogId, bool modal, const std::string& header,
            const std::string& lines, const std::string& footer, int mode);
@@ -69,6 +70,14 @@ class Dialog : public Widget, public ButtonListener {
     void MouseDrag(int localX, int localY) override;
     using Widget::MouseUp;
     void MouseUp(int localX, int localY) override;
+    // The keyboard: the focus goes on to the first button; Escape (from the
+    // dialog or any control whose focusParent it is) clicks NO / CANCEL, or
+    // the only button; Enter on the dialog itself clicks YES / OK.
+    void GotFocus() override;
+    void KeyDown(int keyCode) override;
+    void KeyUp(int keyCode) override;
+    // A click on one of the dialog's own buttons, as the mouse gives it.
+    void ClickButton(DialogButton* button);
 
     using ButtonListener::ButtonPress;
     void ButtonPress(int buttonId) override;

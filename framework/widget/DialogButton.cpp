@@ -28,16 +28,20 @@ void DialogButton::Draw(Graphics* g) {
         g->DrawImageBox(Rect(shiftX, shiftY, width, height), componentImage);
     }
 
-    if (!font) return;
-    int ascent = font->GetAscent();
-    int labelX = (width - font->StringWidth(label)) / 2 + textOffsetX + shiftX;
-    int labelY =
-        textOffsetY + (ascent + height - ascent / 6 - font->GetAscentPadding() - 1) / 2 + shiftY;
-    g->SetFont(font.get());
-    g->SetColorizeImages(true);
-    g->SetColor(GetColor(isOver ? 1 : 0));
-    g->DrawString(label, labelX, labelY);
-    g->SetColorizeImages(false);
+    if (font) {
+        int ascent = font->GetAscent();
+        int labelX = (width - font->StringWidth(label)) / 2 + textOffsetX + shiftX;
+        int labelY = textOffsetY +
+                     (ascent + height - ascent / 6 - font->GetAscentPadding() - 1) / 2 + shiftY;
+        g->SetFont(font.get());
+        g->SetColorizeImages(true);
+        // The pressed look takes the over colour (a key press, unlike the
+        // mouse's, comes without the pointer over the button).
+        g->SetColor(GetColor(isOver || pressed ? 1 : 0));
+        g->DrawString(label, labelX, labelY);
+        g->SetColorizeImages(false);
+    }
+    if (hasFocus && focusable) DrawFocusMark(g);
 }
 
 } // namespace Vell

@@ -74,11 +74,6 @@ void EditWidget::LostFocus() {
     MarkDirty();
 }
 
-bool EditWidget::KeyHeld(int keyCode) const {
-    return manager && keyCode >= 0 && keyCode < static_cast<int>(manager->keyDown.size()) &&
-           manager->keyDown[keyCode];
-}
-
 void EditWidget::MoveCaret(int pos, bool extend) {
     pos = std::clamp(pos, 0, static_cast<int>(text.size()));
     if (extend) {

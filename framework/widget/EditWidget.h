@@ -71,7 +71,6 @@ class EditWidget : public Widget {
 
   private:
     Font* EnsureFont();
-    bool KeyHeld(int keyCode) const;
     void MoveCaret(int pos, bool extend);
     void DeleteSelection();
     void Changed();

@@ -21,6 +21,7 @@ void HyperlinkWidget::Draw(Graphics* g) {
     g->DrawString(label, textX, textY);
     for (int i = 0; i < underlineSize; ++i)
         g->FillRect(textX, textY + underlineOffset + i, textWidth, 1);
+    if (hasFocus && focusable) DrawFocusMark(g);
 }
 
 void HyperlinkWidget::MouseEnter() {

@@ -1,10 +1,12 @@
 #include "framework/widget/Slider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/app/VellAppBase.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/SliderListener.h"
 #include "framework/widget/WidgetManager.h"
 
@@ -16,7 +18,9 @@ constexpr int kCursorDrag = 2;
 } // namespace
 
 Slider::Slider(Image* track, Image* thumb, int sliderId, SliderListener* sliderListener)
-    : listener(sliderListener), id(sliderId), trackImage(track), thumbImage(thumb) {}
+    : listener(sliderListener), id(sliderId), trackImage(track), thumbImage(thumb) {
+    focusable = true;
+}
 
 int Slider::ThumbWidth() const {
     return thumbImage ? thumbImage->width : 0;
@@ -54,6 +58,35 @@ void Slider::Draw(Graphics* g) {
                      Rect(2 * cellWidth, 0, cellWidth, trackHeight));
     }
     if (thumbImage) g->DrawImage(thumbImage, ThumbX(), (height - thumbImage->height) / 2);
+    if (hasFocus && focusable) DrawFocusMark(g);
+}
+
+void Slider::KeyDown(int keyCode) {
+    double wanted = value;
+    switch (keyCode) {
+    case VK_LEFT:
+        wanted = value - keyStep;
+        break;
+    case VK_RIGHT:
+        wanted = value + keyStep;
+        break;
+    case VK_HOME:
+        wanted = 0;
+        break;
+    case VK_END:
+        wanted = 1;
+        break;
+    default:
+        Widget::KeyDown(keyCode);
+        return;
+    }
+    // Steps land on multiples of the step, so ten presses go from end to end.
+    if (keyStep > 0) wanted = std::round(wanted / keyStep) * keyStep;
+    wanted = std::clamp(wanted, 0.0, 1.0);
+    if (wanted == value || disabled) return;
+    value = wanted;
+    if (listener) listener->SliderValueChanged(id, value);
+    MarkDirtyFull();
 }
 
 void Slider::MouseMove(int localX, int /*localY*/) {

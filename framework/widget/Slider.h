@@ -17,7 +17,8 @@ class Slider : public Widget {
     Image* trackImage; // not owned; three equal cells: left end, middle, right end
     Image* thumbImage; // not owned
     bool dragging = false;
-    int grabOffset = 0; // where on the thumb it was grabbed
+    int grabOffset = 0;   // where on the thumb it was grabbed
+    double keyStep = 0.1; // how far Left and Right move the value
 
     Slider(Image* track, Image* thumb, int sliderId, SliderListener* sliderListener);
 
@@ -32,6 +33,9 @@ class Slider : public Widget {
     using Widget::MouseUp;
     void MouseUp(int localX, int localY) override;
     void MouseLeave() override;
+    // With the keyboard focus: Left and Right move the value a step, Home
+    // and End to the ends (Up and Down move the focus on).
+    void KeyDown(int keyCode) override;
 
     int ThumbWidth() const;
     int ThumbX() const;

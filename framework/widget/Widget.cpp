@@ -8,13 +8,12 @@
 #include "framework/font/Font.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Image.h"
+#include "framework/platform/VirtualKeys.h"
 #include "framework/widget/WidgetManager.h"
 
 namespace Vell {
 
 namespace {
-constexpr int kKeyTab = 9;
-constexpr int kKeyShift = 16;
 constexpr int kCursorArrow = 0;
 constexpr int kCursorHand = 1;
 } // namespace
@@ -137,19 +136,74 @@ void Widget::Update() {
 void Widget::UpdateSmooth(float) {}
 void Widget::GotFocus() {
     hasFocus = true;
+    if (focusable) MarkDirty(); // the focus mark
 }
 void Widget::LostFocus() {
     hasFocus = false;
+    if (focusable) MarkDirtyFull();
 }
-void Widget::KeyChar(char) {}
+void Widget::KeyChar(char c) {
+    if (focusParent) focusParent->KeyChar(c);
+}
 
 void Widget::KeyDown(int keyCode) {
-    if (keyCode != kKeyTab || !manager) return;
-    Widget* target = manager->keyDown[kKeyShift] ? tabPrev : tabNext;
-    if (target) manager->SetFocus(target);
+    if (!manager) return;
+    switch (keyCode) {
+    case VK_TAB: {
+        // Explicit neighbours first; otherwise the manager's reading order.
+        const bool back = manager->keyDown[VK_SHIFT];
+        Widget* target = back ? tabPrev : tabNext;
+        if (target)
+            manager->SetFocus(target);
+        else
+            manager->MoveFocus(back ? -1 : 1);
+        return;
+    }
+    case VK_UP:
+    case VK_LEFT:
+        manager->MoveFocus(-1);
+        return;
+    case VK_DOWN:
+    case VK_RIGHT:
+        manager->MoveFocus(1);
+        return;
+    default:
+        if (focusParent) focusParent->KeyDown(keyCode);
+        return;
+    }
 }
 
-void Widget::KeyUp(int) {}
+bool Widget::KeyHeld(int keyCode) const {
+    return manager && keyCode >= 0 && keyCode < static_cast<int>(manager->keyDown.size()) &&
+           manager->keyDown[keyCode];
+}
+
+bool Widget::IsClickKey(int keyCode) const {
+    return keyCode == VK_SPACE || (keyCode == VK_RETURN && !KeyHeld(VK_MENU));
+}
+
+void Widget::KeyUp(int keyCode) {
+    if (focusParent) focusParent->KeyUp(keyCode);
+}
+
+void Widget::DrawFocusMark(Graphics* g) {
+    if (!manager || width < 6 || height < 6) return;
+    const Color* colour = manager->focusMarkColors;
+    // Inside the face where there is room (an image's own edge would hide it
+    // along the border), along the edges of a small control. Two pixels of
+    // the first colour, one of the second inside them.
+    const int inset = width >= 40 && height >= 20 ? 3 : 0;
+    for (int ring = 0; ring < 3; ++ring) {
+        const int x0 = inset + ring, y0 = inset + ring;
+        const int w = width - 2 * x0, h = height - 2 * y0;
+        if (w < 2 || h < 2) return;
+        g->SetColor(colour[ring < 2 ? 0 : 1]);
+        g->FillRect(x0, y0, w, 1);
+        g->FillRect(x0, y0 + h - 1, w, 1);
+        g->FillRect(x0, y0 + 1, 1, h - 2);
+        g->FillRect(x0 + w - 1, y0 + 1, 1, h - 2);
+    }
+}
 
 void Widget::MouseEnter() {
     isOver = true;

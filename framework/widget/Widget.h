@@ -46,6 +46,13 @@ class Widget {
     int updateCount = 0; // animation clock of subclasses
     Widget* tabPrev = nullptr;
     Widget* tabNext = nullptr;
+    // Keyboard navigation: a focusable widget is reached with Tab and the
+    // arrow keys (the manager's reading order) and draws the focus mark while
+    // it has the focus. Keys it does not use go on to its focusParent (not
+    // owned), the screen or dialog it belongs to: Escape reaches a dialog
+    // from any of its buttons that way.
+    bool focusable = false;
+    Widget* focusParent = nullptr;
 
     Widget() = default;
     Widget(const Widget&) = delete;
@@ -76,6 +83,11 @@ class Widget {
     virtual void KeyChar(char c);
     virtual void KeyDown(int keyCode);
     virtual void KeyUp(int keyCode);
+    // The key is held down now (as the widget manager last heard).
+    bool KeyHeld(int keyCode) const;
+    // Space, or Return without Alt: the keys that click the focused control.
+    // Alt+Return is the full-screen switch and clicks nothing.
+    bool IsClickKey(int keyCode) const;
     virtual void MouseEnter();
     virtual void MouseLeave();
     virtual void MouseMove(int localX, int localY);
@@ -107,6 +119,12 @@ class Widget {
     virtual bool Intersects(Widget* other);
     virtual void MarkDirtyFull();
     virtual void MarkDirty();
+
+    // The focus mark, a frame in the manager's two colours (two dark lines and
+    // a light one inside them, so that it shows on any background): three
+    // pixels inside the edges of a widget of at least 40 by 20, along them
+    // otherwise.
+    void DrawFocusMark(Graphics* g);
 };
 
 } // namespace Vell

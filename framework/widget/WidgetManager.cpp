@@ -79,10 +79,27 @@ void WidgetManager::AddWidget(Widget* w) {
 void WidgetManager::RemoveWidget(Widget* w) {
     auto it = Find(w);
     if (it == widgets.end()) return;
+    // A modal widget going away gives the keyboard back to where it was taken
+    // from, when the focus is still with it (on it or on what lies above it,
+    // its own buttons).
+    Widget* restore = nullptr;
+    for (auto saved = focusBeforeModal.begin(); saved != focusBeforeModal.end();) {
+        if (saved->modal == w) {
+            if (!focus || focus == w || IsBelow(w, focus)) restore = saved->focus;
+            saved = focusBeforeModal.erase(saved);
+        } else {
+            ++saved;
+        }
+    }
     MarkDirtyFull(w); // what was beneath shows again
     Unlink(it);
     DisableWidget(w);
     w->RemovedFromManager(this);
+    std::erase_if(focusBeforeModal, [w](const SavedFocus& s) { return s.focus == w; });
+    if (restore == w) restore = nullptr;
+    if (restore && HasWidget(restore) && !restore->disabled &&
+        !(modalBase && IsBelow(restore, modalBase)))
+        SetFocus(restore);
 }
 
 void WidgetManager::DisableWidget(Widget* w) {
@@ -153,7 +170,38 @@ void WidgetManager::SetModalBase(Widget* w) {
         Widget* old = focus;
         focus = nullptr;
         old->LostFocus();
+        focusBeforeModal.push_back({w, old});
     }
+    // The keyboard belongs to the modal widget now (a dialog hands it on to
+    // its default button).
+    if (!focus) SetFocus(w);
+}
+
+std::vector<Widget*> WidgetManager::GetFocusOrder() {
+    std::vector<Widget*> order;
+    bool reachable = modalBase == nullptr;
+    for (Widget* w : widgets) {
+        if (w == modalBase) reachable = true;
+        if (reachable && w->focusable && w->visible && !w->disabled) order.push_back(w);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Widget* a, const Widget* b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+    return order;
+}
+
+bool WidgetManager::MoveFocus(int step) {
+    std::vector<Widget*> order = GetFocusOrder();
+    if (order.empty()) return false;
+    const int n = static_cast<int>(order.size());
+    auto at = std::find(order.begin(), order.end(), focus);
+    int next;
+    if (at == order.end())
+        next = step >= 0 ? 0 : n - 1;
+    else
+        next = ((static_cast<int>(at - order.begin()) + step) % n + n) % n;
+    SetFocus(order[static_cast<size_t>(next)]);
+    return true;
 }
 
 bool WidgetManager::IsBelow(Widget* a, Widget* b) {

@@ -6,7 +6,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
+#include "framework/graphics/Color.h"
 #include "framework/graphics/Image.h"
 
 namespace Vell {
@@ -50,6 +52,16 @@ class WidgetManager {
 
     CacheImageFactory cacheImageFactory;
 
+    // The focus mark's outer and inner line (Widget::DrawFocusMark).
+    Color focusMarkColors[2] = {Color(0, 0, 0), Color(255, 255, 255)};
+    // Where the focus was when a modal widget took it: it goes back there
+    // when that widget is removed (not owned; forgotten when removed).
+    struct SavedFocus {
+        Widget* modal;
+        Widget* focus;
+    };
+    std::vector<SavedFocus> focusBeforeModal;
+
     explicit WidgetManager(VellAppBase* application);
     WidgetManager(const WidgetManager&) = delete;
     WidgetManager& operator=(const WidgetManager&) = delete;
@@ -62,6 +74,13 @@ class WidgetManager {
     void SetFocus(Widget* w);
     void SetModalBase(Widget* w);
     Widget* GetWidgetAt(int x, int y);
+    // The widgets the keyboard can reach now, in reading order (top to bottom,
+    // then left to right): focusable, visible, enabled, none below the modal base.
+    std::vector<Widget*> GetFocusOrder();
+    // The focus to the next (step 1) or previous (-1) of them, round the end;
+    // from a widget outside the order to the first or the last. False when
+    // there is none.
+    bool MoveFocus(int step);
     bool IsBelow(Widget* a, Widget* b);
     bool HasWidget(Widget* w);
 

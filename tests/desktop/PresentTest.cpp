@@ -55,7 +55,12 @@ TEST_F(PresentTest, AfterALongMixedRunTheWindowStillShowsTheScreenTheGameDrew) {
     const bool paused = WaitUntil([&] {
         for (const char* key : {"q", "w", "e", "d", "c", "x", "z", "a"})
             if (!player->Key(key)) return true;
-        if (++rounds > 4 && !player->Key("Escape")) return true;
+        if (++rounds > 4) {
+            if (!player->Key("Escape")) return true;
+            // One Escape opens the options and the next closes them: this one
+            // gets its time to show before another is pressed.
+            WaitUntil([&] { return OptionsShown(ScreenOf(game)); }, std::chrono::seconds(10));
+        }
         return OptionsShown(ScreenOf(game)) || game.process->HasExited();
     });
     ASSERT_TRUE(paused && OptionsShown(ScreenOf(game))) << Keep(ScreenOf(game), "not-paused");

@@ -79,7 +79,10 @@ TEST_P(FullScreenTest, AltEnterCoversTheScreenLetterboxedAndComesBackToTheSameWi
     RunningGame game = StartGame();
     ASSERT_NE(game.window.id, 0u);
     ASSERT_TRUE(WaitForTitle(game).Found());
-    // The title screen stands still once loaded: the picture every mode must show.
+    // The title screen stands still once loaded and focused (the focused
+    // button shows its focus mark only while the window has the focus): the
+    // picture every mode must show.
+    ASSERT_TRUE(player->Focus(game.window.id));
     const Picture drawn = Screenshot(game);
     ASSERT_FALSE(drawn.Empty());
     const Geometry before = WindowGeometry(game);
@@ -89,20 +92,21 @@ TEST_P(FullScreenTest, AltEnterCoversTheScreenLetterboxedAndComesBackToTheSameWi
             shown = session.X().CaptureScreen();
             return CountLetterboxDifferences(shown, drawn) == 0;
         });
-        EXPECT_TRUE(same) << CountLetterboxDifferences(shown, drawn)
+        EXPECT_TRUE(same) << Keep(drawn, "drawn") << CountLetterboxDifferences(shown, drawn)
                           << " pixels differ from the letterboxed picture: " << Keep(shown, name);
         return same;
     };
 
-    ASSERT_TRUE(player->Focus(game.window.id));
     ASSERT_TRUE(player->Key("alt+Return"));
     ASSERT_TRUE(GeometryBecomes(game, {0, 0, 1280, 1024}));
     coversTheScreen("full-screen");
 
+    ASSERT_TRUE(player->Focus(game.window.id)); // a mode switch may move the focus
     ASSERT_TRUE(player->Key("alt+Return"));
     EXPECT_TRUE(GeometryBecomes(game, before));
 
     // Closed in full screen, the next start is full screen at once.
+    ASSERT_TRUE(player->Focus(game.window.id));
     ASSERT_TRUE(player->Key("alt+Return"));
     ASSERT_TRUE(GeometryBecomes(game, {0, 0, 1280, 1024}));
     ASSERT_TRUE(Close(game));
@@ -110,6 +114,7 @@ TEST_P(FullScreenTest, AltEnterCoversTheScreenLetterboxedAndComesBackToTheSameWi
     ASSERT_NE(again.window.id, 0u);
     EXPECT_TRUE(GeometryBecomes(again, {0, 0, 1280, 1024}));
     ASSERT_TRUE(WaitForTitle(again).Found());
+    ASSERT_TRUE(player->Focus(again.window.id));
     coversTheScreen("full-screen-at-start");
     ASSERT_TRUE(Close(again));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "FakeHost.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/util/Rand.h"
@@ -183,11 +185,44 @@ TEST_F(BlotFadeFixture, DoneDrawsNothing) {
     EXPECT_TRUE(screen.calls.empty());
 }
 
-TEST_F(BlotFadeFixture, IgnoresKeys) {
+// The direction keys do nothing during the transition; the pause and the
+// options keys reach the playfield beneath as they come up.
+TEST_F(BlotFadeFixture, PassesOnlyThePauseAndOptionsKeysToThePlayfield) {
     auto fade = Make(0);
-    for (int key : {81, 32, 27, 104}) {
+    for (int key : {81, 32, 27, 104, 9, 40}) {
         fade->KeyDown(key);
         fade->KeyUp(key);
     }
-    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"PlayfieldKeyUp 32", "PlayfieldKeyUp 27"}));
+}
+
+// While the playfield is paused the transition waits where it is, out of
+// sight (the playfield's "Paused" veil shows), and goes on from there.
+TEST_F(BlotFadeFixture, WaitsWhilePlayIsPaused) {
+    SeedRand(5);
+    WidgetManager manager(nullptr);
+    auto fade = Make(3);
+    manager.AddWidget(fade.get());
+    for (int state : {-1, int(BlotFade::STATE_SPREADING), int(BlotFade::STATE_FADING),
+                      int(BlotFade::STATE_COUNTING)}) {
+        while (state >= 0 && fade->state != state)
+            fade->Update();
+        Tick(*fade, 2);
+        const int delay = fade->delay, counter = fade->counter;
+        const size_t blots = fade->fadeBlots.size();
+        const uint64_t draws = RandDrawCount();
+        host.playPaused = true;
+        Tick(*fade, 500);
+        EXPECT_FALSE(fade->visible) << state;
+        EXPECT_EQ(fade->delay, delay) << state;
+        EXPECT_EQ(fade->counter, counter) << state;
+        EXPECT_EQ(fade->fadeBlots.size(), blots) << state;
+        EXPECT_EQ(RandDrawCount(), draws) << "no draw while waiting";
+        host.playPaused = false;
+        fade->Update();
+        EXPECT_TRUE(fade->visible) << state;
+        EXPECT_NE(std::make_tuple(fade->delay, fade->counter), std::make_tuple(delay, counter))
+            << "goes on at once, state " << state;
+    }
+    manager.RemoveWidget(fade.get());
 }

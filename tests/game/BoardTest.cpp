@@ -428,6 +428,27 @@ TEST_F(BoardFixture, PadButtonsFollowEdges) {
     for (bool down : board->directionDown)
         EXPECT_FALSE(down);
     EXPECT_EQ(board->pauseCount, 0);
+    EXPECT_TRUE(host.calls.empty()) << "a dance mat's button 1 does nothing here";
+}
+
+// A game controller's Back opens the options, as Escape does; a controller
+// pulled out during play pauses the game once (and never resumes it).
+TEST_F(BoardFixture, ControllerBackOpensTheOptionsAndAPulledControllerPauses) {
+    host.padIsController = true;
+    host.padPressed = {1};
+    Tick();
+    host.padPressed.clear();
+    EXPECT_EQ(host.calls, std::vector<std::string>{"ShowOptions"});
+
+    host.padDisconnected = true;
+    Tick();
+    EXPECT_EQ(board->pauseCount, 1);
+    Tick();
+    EXPECT_EQ(board->pauseCount, 1) << "already paused: no second pause";
+    host.padDisconnected = false;
+    host.padPressed = {0}; // Start on the controller plugged back in
+    Tick();
+    EXPECT_EQ(board->pauseCount, 0);
 }
 
 // --- Growth and particles -------------------------------------------------

@@ -29,6 +29,16 @@ class FakeHost : public GameHost {
     }
     bool PadJustPressed(int button) override { return padPressed.count(button) != 0; }
     bool PadJustReleased(int button) override { return padReleased.count(button) != 0; }
+    bool PadIsGameController() override { return padIsController; }
+    bool PadJustDisconnected() override { return padDisconnected; }
+    bool IsPlayPaused() override { return playPaused; }
+    void PlayfieldKeyUp(int keyCode) override {
+        calls.push_back("PlayfieldKeyUp " + std::to_string(keyCode));
+    }
+
+    bool padIsController = false;
+    bool padDisconnected = false; // a controller was pulled out in the current tick
+    bool playPaused = false;
 };
 
 } // namespace Vell::Test

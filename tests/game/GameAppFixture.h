@@ -63,13 +63,13 @@ class ScriptedGameApp : public GameApp {
     }
     void PumpTicks(int ticks) { RunHeadlessTicks(ticks, 200000); }
     // Waits for the loading thread, then the space bar through the title
-    // screen and the menu's first button.
+    // screen and the menu's first button (which has the keyboard focus).
     void PressThroughTitleAndMenu() {
         ASSERT_TRUE(PumpUntil([&] { return static_cast<bool>(loadingComplete); }, 50000000));
-        Char(' ');
+        Press(VK_SPACE);
         Pump();
         ASSERT_NE(GetMenuScreen(), nullptr);
-        Char(' ');
+        Press(VK_SPACE);
         Pump();
     }
     void Click(int x, int y) {
@@ -85,6 +85,14 @@ class ScriptedGameApp : public GameApp {
         null->PushMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uint32_t>(vk));
     }
     void Char(char c) { null->PushMessage(WM_CHAR, static_cast<uint8_t>(c)); }
+    // A whole key stroke as the keyboard gives it: down, its character if it
+    // has one (Space, Enter, Escape, Tab), up.
+    void Press(int vk) {
+        Key(vk, true);
+        if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB)
+            Char(static_cast<char>(vk));
+        Key(vk, false);
+    }
 };
 
 class GameData {

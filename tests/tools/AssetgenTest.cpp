@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "ToolRunner.h"
 #include "framework/font/ImageFont.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/imagelib/ImageLib.h"
 #include "framework/resource/ResourceManager.h"
@@ -313,6 +316,64 @@ TEST_F(GameData, FontsMeasureLikeTheirFaces) {
     // start above the screen.
     const Vell::FontLayer& face = *big->fontData->layers.front();
     EXPECT_GE(big->GetHeight() - 20 + face.chars['1'].offset.y - face.ascent, 0);
+}
+
+// Where in the preview's stage picture the words of the bonus show, column by
+// column: how many pixels of each column of the band are the message's purple.
+std::vector<double> PurpleColumns(const std::function<uint32_t(int, int)>& pixel, int top, int bottom) {
+    std::vector<double> columns(640, 0.0);
+    for (int x = 0; x < 640; ++x)
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t p = pixel(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (std::abs(r - 175) < 30 && std::abs(g - 57) < 30 && std::abs(b - 137) < 30) columns[x] += 1;
+        }
+    return columns;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+    ma /= a.size();
+    mb /= b.size();
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+// The preview of a stage shows the bonus in the game's words ("80% Bonus!"),
+// where and as the board draws it: its letters fall in the columns of that
+// text set in the same font, and not in those of the words turned round.
+TEST_F(GameData, PreviewShowsTheGamesBonusText) {
+    std::unique_ptr<ImageLib::Image> sheet =
+        ImageLib::DecodeImageFile(DataDir() + "/data-preview/screens.png", false);
+    ASSERT_TRUE(sheet);
+    Vell::ImageFont* big = Font("FNT_SPATTIX");
+    const int baseline = 240 + 100, top = baseline - big->GetAscent(), bottom = baseline + 4;
+    // The stage is the third picture of the sheet: left column, second row.
+    const std::vector<double> shown = PurpleColumns(
+        [&](int x, int y) { return sheet->GetBits()[static_cast<size_t>(490 + y) * sheet->GetWidth() + x]; }, top,
+        bottom);
+    auto typeset = [&](const std::string& text) {
+        Vell::MemoryImage image;
+        image.Create(640, 480);
+        Vell::Graphics g(&image);
+        g.SetColor(Vell::Color::White);
+        g.FillRect(0, 0, 640, 480);
+        g.SetFont(big);
+        g.SetColor(Vell::Color(175, 57, 137));
+        g.DrawString(text, 320 - big->StringWidth(text) / 2, baseline);
+        return PurpleColumns([&](int x, int y) { return image.GetBits()[static_cast<size_t>(y) * 640 + x]; }, top,
+                             bottom);
+    };
+    const double right = Correlation(shown, typeset("80% Bonus!"));
+    const double turned = Correlation(shown, typeset("Bonus 80%!"));
+    EXPECT_GT(right, 0.9);
+    EXPECT_LT(turned, right - 0.2) << "right " << right << ", turned round " << turned;
 }
 
 std::map<std::string, std::string> Files(const std::string& root) {

@@ -8,6 +8,7 @@
 #include "framework/font/ImageFont.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
+#include "game/StageRules.h"
 
 namespace AssetGen {
 
@@ -223,7 +224,9 @@ void Board(Graphics& g, Loaded& l, bool paused) {
         Text(g, big, "Paused", 320 - big->StringWidth("Paused") / 2, 240 + big->GetHeight() / 2,
              Color(192, 192, 255));
     } else {
-        Text(g, big, "Bonus 80%!", 320 - big->StringWidth("Bonus 80%!") / 2, 240 + 100, Color(175, 57, 137));
+        // The game's own words for the bonus, where the board puts them.
+        const std::string bonus = Vell::BonusForCoverage(85.0f).message;
+        Text(g, big, bonus, 320 - big->StringWidth(bonus) / 2, 240 + 100, Color(175, 57, 137));
     }
 }
 
@@ -325,7 +328,7 @@ bool Preview::Write(const DataSet& data, const std::string& dir, std::string& er
         if (e.kind == "Image") {
             l.images[e.id] = LoadLikeTheGame(data, e, error);
             if (!l.images[e.id]) return false;
-        } else {
+        } else if (e.kind == "Font") {
             auto font = std::make_unique<Vell::ImageFont>(static_cast<Vell::VellAppBase*>(nullptr), data.Root() + "/" + e.path);
             if (!font->fontData || !font->fontData->initialized) {
                 error = "preview: font " + e.path + " does not load: " +

@@ -130,7 +130,8 @@ Canvas UiArt::Button(int width, int height, Look look) {
         case Look::Normal:
             return PaperAt(grain, x, y, height, 0);
         case Look::Over:
-            return Shade(Mix(Rgba::Bytes(196, 74, 156), Rgba::Bytes(150, 44, 116), t), 1.0 + 0.04 * g);
+            // Deep enough for a white label at 4.5:1 and more everywhere.
+            return Shade(Mix(Rgba::Bytes(158, 48, 124), Rgba::Bytes(128, 36, 100), t), 1.0 + 0.04 * g);
         case Look::Down:
         default:
             return Shade(Mix(Rgba::Bytes(92, 26, 72), Rgba::Bytes(126, 38, 98), t), 1.0 + 0.04 * g);

@@ -3,8 +3,9 @@
 // depends on nothing but this program and the fonts: the same inputs always
 // give the same bytes.
 //
-//   assetgen OUTDIR [--fonts DEJAVU_DIR] [--preview PREVIEW_DIR]
+//   assetgen OUTDIR [--fonts DEJAVU_DIR] [--preview PREVIEW_DIR] [--icons ICON_DIR]
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "InkArt.h"
 #include "Preview.h"
 #include "UiArt.h"
+#include "framework/imagelib/ImageLib.h"
 
 using namespace AssetGen;
 
@@ -158,14 +160,27 @@ bool MakeFonts(DataSet& data, const std::string& fontDir) {
     return true;
 }
 
+// The desktop's icons in the hicolor theme's sizes: ICON_DIR/NxN/apps/spattix.png.
+bool WriteIcons(DataSet& data, const std::string& iconDir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string folder =
+            iconDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec || !ImageLib::SavePNG(folder + "/spattix.png", *InkArt::Icon(size)))
+            return data.Fail("cannot write " + folder + "/spattix.png");
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string out, fontDir = "/usr/share/fonts/truetype/dejavu", previewDir;
+    std::string out, fontDir = "/usr/share/fonts/truetype/dejavu", previewDir, iconDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--fonts" || a == "--preview") && i + 1 < argc) {
-            (a == "--fonts" ? fontDir : previewDir) = argv[++i];
+        if ((a == "--fonts" || a == "--preview" || a == "--icons") && i + 1 < argc) {
+            (a == "--fonts" ? fontDir : a == "--preview" ? previewDir : iconDir) = argv[++i];
         } else if (!a.empty() && a[0] != '-' && out.empty()) {
             out = a;
         } else {
@@ -174,13 +189,15 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) {
-        std::fprintf(stderr, "usage: assetgen OUTDIR [--fonts DEJAVU_DIR] [--preview PREVIEW_DIR]\n");
+        std::fprintf(stderr, "usage: assetgen OUTDIR [--fonts DEJAVU_DIR] [--preview PREVIEW_DIR] "
+                             "[--icons ICON_DIR]\n");
         return 2;
     }
     DataSet data(out);
     bool ok = data.MakeFolders() && MakeImages(data, fontDir) && MakeFonts(data, fontDir) &&
               data.WriteManifest({"Init", "LoadScreen", "Game"}) &&
-              data.WritePNG("images/icon.png", *InkArt::Icon(64));
+              data.WritePNG("images/icon.png", *InkArt::Icon(64)) &&
+              (iconDir.empty() || WriteIcons(data, iconDir));
     if (ok && !previewDir.empty()) {
         std::string error;
         ok = Preview::Write(data, previewDir, error) || data.Fail(error);

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "framework/platform/null/NullPlatform.h"
+#include "framework/util/DataFolder.h"
 #include "game/GameApp.h"
 
 namespace {
@@ -96,10 +97,13 @@ int main(int argc, char** argv) {
         }
     }
     // The game's data: the current folder when it has a manifest, otherwise
-    // the folder of the program.
+    // where the game finds it (beside the program, or PREFIX/share/spattix
+    // when installed).
     if (!std::filesystem::exists("properties/resources.xml", ec)) {
         std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) std::filesystem::current_path(exe.parent_path(), ec);
+        if (!ec)
+            std::filesystem::current_path(
+                FindDataFolder(exe.parent_path().string(), "spattix").path, ec);
     }
 
     auto platform = std::make_unique<NullPlatform>();

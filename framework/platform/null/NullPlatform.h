@@ -95,6 +95,13 @@ class NullPlatform final : public Platform {
     // Below settingsRoot when it is set; none for the memory hive.
     std::string GetSettingsFolder(const std::string& key) override;
     std::string GetCommandLine() override { return commandLine; }
+    bool HasThreads() override { return threadsAvailable; }
+    // With hostsLoop the pass is kept in hostedPass for the test to call, frame by frame.
+    bool HostMainLoop(std::function<bool()> pass) override {
+        if (!hostsLoop) return false;
+        hostedPass = std::move(pass);
+        return true;
+    }
     // Throws ProcessExit with the code and the last box shown (the reason, as a rule).
     [[noreturn]] void ExitProcess(int code) override;
     // A NullAudioDevice the test pulls frames from (remembered in audioDevice), or
@@ -170,6 +177,10 @@ class NullPlatform final : public Platform {
     std::string settingsRoot;
     std::string commandLine; // as the process would have it; empty: no parameters
     bool audioOutput = true;
+    // A browser-like host: no threads, and a loop the platform calls.
+    bool threadsAvailable = true;
+    bool hostsLoop = false;
+    std::function<bool()> hostedPass;
     NullAudioDevice* audioDevice = nullptr; // the last one opened; owned by whoever opened it
 
   private:

@@ -52,23 +52,6 @@ bool SplitKey(const std::string& key, std::vector<std::string>& parts) {
     return true;
 }
 
-// "A\\\\B\\" -> "A\\B"; false for names that cannot be a section.
-bool NormalizeSubKey(const std::string& sub, std::string& out) {
-    out.clear();
-    for (unsigned char c : sub)
-        if (c < 0x20) return false;
-    std::string part;
-    for (size_t i = 0; i <= sub.size(); ++i) {
-        if (i == sub.size() || sub[i] == '\\') {
-            if (!part.empty()) out += (out.empty() ? "" : "\\") + part;
-            part.clear();
-        } else {
-            part += sub[i];
-        }
-    }
-    return true;
-}
-
 bool MakeFolders(const std::string& path) {
     std::string sofar;
     for (size_t i = 0; i <= path.size(); ++i) {
@@ -154,7 +137,7 @@ class FileSettingsStore final : public SettingsStore {
                     const uint8_t* bytes, size_t length) override {
         std::lock_guard<std::mutex> guard(lock);
         std::string sub;
-        if (!NormalizeSubKey(subKey, sub)) return false;
+        if (!NormalizeSettingsSubKey(subKey, sub)) return false;
         SettingsKeyMap keys;
         if (!Load(keys)) return false;
         SettingsValue& v = keys[sub][name];
@@ -168,7 +151,7 @@ class FileSettingsStore final : public SettingsStore {
         std::lock_guard<std::mutex> guard(lock);
         std::string sub;
         SettingsKeyMap keys;
-        if (!NormalizeSubKey(subKey, sub) || !Load(keys)) return false;
+        if (!NormalizeSettingsSubKey(subKey, sub) || !Load(keys)) return false;
         auto k = keys.find(sub);
         if (k == keys.end()) return false;
         auto v = k->second.find(name);
@@ -182,7 +165,7 @@ class FileSettingsStore final : public SettingsStore {
         std::lock_guard<std::mutex> guard(lock);
         std::string sub;
         SettingsKeyMap keys;
-        if (!NormalizeSubKey(subKey, sub) || !Load(keys)) return false;
+        if (!NormalizeSettingsSubKey(subKey, sub) || !Load(keys)) return false;
         auto k = keys.find(sub);
         if (k == keys.end() || k->second.erase(name) == 0) return false;
         return Save(keys);

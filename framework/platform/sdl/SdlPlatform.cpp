@@ -160,6 +160,10 @@ std::unique_ptr<Platform> CreateSdlPlatform() {
     return std::make_unique<SdlPlatform>();
 }
 
+std::unique_ptr<Platform> CreateDefaultPlatform() {
+    return CreateSdlPlatform();
+}
+
 SdlPlatform::~SdlPlatform() {
     DestroyMainWindow();
     for (SDL_Cursor*& c : cursors) {

@@ -198,6 +198,29 @@ TEST(CommandLine, VerboseAsksForTheDeveloperOutput) {
     SetDeveloperOutput(false);
 }
 
+// A harness that hands over the parameters alone would otherwise lose the
+// first one as the program's name.
+TEST(CommandLineTest, ALineWithoutTheProgramNameIsRefused) {
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"-play -demofile=game.dmo",
+         "FATAL ERROR: Invalid Command Line: \"-play -demofile=game.dmo\" "
+         "starts with a parameter; the program's name must come first"},
+        {"-play", "\"game -play\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto p = std::make_unique<NullPlatform>();
+        p->videoAvailable = false; // the fatal box then shows on stderr
+        p->commandLine = c.line;
+        TestApp app(std::move(p));
+        const std::string said = ExpectExit([&] { app.Init(); }, 1);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 class NumberedDemoTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -135,7 +135,7 @@ TEST_F(IdleTest, TheSoftwareCursorFollowsThePointerOnAStillScreen) {
 
     for (Point at : {Point(100, 60), Point(300, 200)}) {
         platform->SetMouseState(MouseState{at.x, at.y, true});
-        app->PollCursor(); // what the cursor thread does on waking
+        app->MoveSoftwareCursor(); // what the cursor thread does on waking
         RunFor(20);
         ASSERT_EQ(platform->lastPresentWidth, 640);
         const std::vector<uint32_t>& frame = platform->lastFrame;

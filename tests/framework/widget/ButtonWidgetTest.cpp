@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/graphics/Graphics.h"
+#include "framework/graphics/MemoryImage.h"
 #include "framework/widget/ButtonWidget.h"
 #include "framework/widget/WidgetManager.h"
 #include "support/FakeFont.h"
@@ -107,6 +109,84 @@ TEST_F(ButtonWidgetTest, DisabledButtonTellsTheListenerNothing) {
     button.MouseUp(1, 1, 1);
     button.MouseLeave();
     EXPECT_TRUE(listener.log.empty());
+}
+
+// With the keyboard focus, Enter and Space click the button when they come
+// up: a press and a click, as the mouse gives them, once however long the key
+// repeats. A release without its press (the key that brought the focus here)
+// does nothing, and neither does a disabled button.
+TEST_F(ButtonWidgetTest, EnterAndSpaceClickTheFocusedButtonOnTheirRelease) {
+    mgr.SetFocus(&button);
+    for (int key : {13, 32}) {
+        listener.log.clear();
+        mgr.KeyDown(key);
+        mgr.KeyDown(key); // the key repeats
+        EXPECT_TRUE(button.IsButtonDown()) << "shows pressed while held";
+        mgr.KeyChar(key == 32 ? ' ' : '\r');
+        EXPECT_EQ(listener.Actions(), Strings{}) << key;
+        mgr.KeyUp(key);
+        EXPECT_EQ(listener.Actions(), Strings({"press 7", "clicked 7"})) << key;
+        EXPECT_FALSE(button.IsButtonDown());
+    }
+
+    listener.log.clear();
+    mgr.KeyUp(13);
+    EXPECT_EQ(listener.Actions(), Strings{}) << "a release without its press";
+    mgr.KeyDown(13);
+    mgr.KeyUp(32);
+    EXPECT_EQ(listener.Actions(), Strings{}) << "another key's release";
+    mgr.SetFocus(nullptr);
+    mgr.SetFocus(&button);
+    mgr.KeyUp(13);
+    EXPECT_EQ(listener.Actions(), Strings{}) << "the focus went away in between";
+
+    button.SetDisabled(true);
+    button.KeyDown(13);
+    button.KeyUp(13);
+    EXPECT_EQ(listener.Actions(), Strings{});
+}
+
+// Alt+Return switches the screen mode: it must not also click whatever has
+// the focus (the menu's Start Game, a dialog's button, a check box).
+TEST_F(ButtonWidgetTest, AltReturnClicksNothing) {
+    const int alt = 18, ret = 13;
+    mgr.SetFocus(&button);
+    mgr.KeyDown(alt);
+    mgr.KeyDown(ret);
+    EXPECT_FALSE(button.IsButtonDown());
+    mgr.KeyUp(ret);
+    mgr.KeyUp(alt);
+    EXPECT_EQ(listener.Actions(), Strings{});
+    mgr.KeyDown(ret);
+    mgr.KeyUp(ret);
+    EXPECT_EQ(listener.Actions(), Strings({"press 7", "clicked 7"})) << "Return alone still clicks";
+}
+
+// The focused button wears the manager's focus mark inside its edges: an
+// outer and an inner line in the mark's two colours, over whatever the look drew.
+TEST_F(ButtonWidgetTest, FocusedButtonDrawsTheFocusMark) {
+    mgr.focusMarkColors[0] = Color(10, 20, 30);
+    mgr.focusMarkColors[1] = Color(200, 210, 220);
+    auto draw = [&] {
+        MemoryImage image;
+        image.Create(80, 30);
+        Graphics g(&image);
+        button.Draw(&g);
+        std::vector<uint32_t> px(image.GetBits(), image.GetBits() + 80 * 30);
+        return px;
+    };
+    std::vector<uint32_t> plain = draw();
+    EXPECT_EQ(plain[0], 0xFFFFFFFFu) << "the plain look's light edge";
+    mgr.SetFocus(&button);
+    std::vector<uint32_t> marked = draw();
+    // Three pixels in from the edges of an 80 by 30 button.
+    for (auto [x, y, colour] : {std::tuple{3, 3, 0xFF0A141Eu}, std::tuple{76, 15, 0xFF0A141Eu},
+                                std::tuple{40, 25, 0xFF0A141Eu}, std::tuple{4, 4, 0xFF0A141Eu},
+                                std::tuple{5, 5, 0xFFC8D2DCu}, std::tuple{74, 24, 0xFFC8D2DCu}})
+        EXPECT_EQ(marked[static_cast<size_t>(y * 80 + x)], colour) << x << "," << y;
+    for (auto [x, y] : {std::pair{40, 15}, std::pair{0, 0}, std::pair{79, 29}, std::pair{6, 6}})
+        EXPECT_EQ(marked[static_cast<size_t>(y * 80 + x)], plain[static_cast<size_t>(y * 80 + x)])
+            << "the look's own pixels at " << x << "," << y;
 }
 
 TEST(ButtonListenerTest, PressWithClickCountForwardsToThePlainPressByDefault) {

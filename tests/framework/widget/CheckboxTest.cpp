@@ -43,6 +43,22 @@ TEST_F(CheckboxTest, EveryButtonToggles) {
     EXPECT_FALSE(box.IsChecked());
 }
 
+// With the keyboard focus Space and Enter toggle the box as they come up;
+// a release whose press went elsewhere does nothing.
+TEST_F(CheckboxTest, SpaceAndEnterToggleTheFocusedBox) {
+    mgr.SetFocus(&box);
+    mgr.KeyUp(32);
+    EXPECT_TRUE(listener.log.empty()) << "a release without its press";
+    for (int key : {32, 13}) {
+        mgr.KeyDown(key);
+        mgr.KeyDown(key); // repeats
+        mgr.KeyChar(key == 32 ? ' ' : '\r');
+        EXPECT_EQ(listener.log.size(), key == 32 ? 0u : 1u);
+        mgr.KeyUp(key);
+    }
+    EXPECT_EQ(listener.log, Strings({"toggled 4 on", "toggled 4 off"}));
+}
+
 TEST_F(CheckboxTest, SetCheckedTellsTheListenerOnlyWhenAsked) {
     box.SetChecked(true, false);
     EXPECT_TRUE(box.IsChecked());

@@ -117,6 +117,51 @@ TEST_F(DialogTest, ClickingNoGivesResultZeroAndTellsTheApplication) {
     EXPECT_EQ(app.buttonLog, Strings({"press 2005", "clicked 2005"}));
 }
 
+// A modal dialog takes the keyboard to its first button; Escape, from the
+// dialog or any of its buttons, clicks NO (or the only button) when it comes
+// up, Enter on a focused button clicks that button, and the arrows move
+// between the buttons.
+TEST_F(DialogTest, KeyboardReachesTheButtonsAndEscapeCancels) {
+    struct Case {
+        int mode;
+        std::vector<int> keys; // negative: released
+        Strings expected;
+        int result;
+    };
+    const Case cases[] = {
+        {1, {27, -27}, {"press 3005", "clicked 3005"}, 0},
+        {3, {27, -27}, {"press 2005", "clicked 2005"}, 1},
+        {1, {13, -13}, {"press 2005", "clicked 2005"}, 1},
+        {1, {39, -39, 13, -13}, {"press 3005", "clicked 3005"}, 0},
+        {1, {39, -39, 37, -37, 32, -32}, {"press 2005", "clicked 2005"}, 1},
+        {1, {-27, -13}, {}, -1}, // releases whose presses went elsewhere
+        {0, {27, -27, 13, -13}, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", case " + std::to_string(&c - cases));
+        app.buttonLog.clear();
+        Widget below;
+        below.Resize(0, 0, 10, 10);
+        mgr.AddWidget(&below);
+        mgr.SetFocus(&below);
+        Dialog* d = Show(c.mode);
+        mgr.SetModalBase(d);
+        Widget* first = d->yesButton ? static_cast<Widget*>(d->yesButton.get()) : d;
+        EXPECT_EQ(mgr.focus, first);
+        for (int k : c.keys) {
+            if (k > 0)
+                mgr.KeyDown(k);
+            else
+                mgr.KeyUp(-k);
+        }
+        EXPECT_EQ(app.buttonLog, c.expected);
+        EXPECT_EQ(d->result, c.result);
+        mgr.RemoveWidget(d);
+        EXPECT_EQ(mgr.focus, &below) << "the keyboard goes back where it was";
+        mgr.RemoveWidget(&below);
+    }
+}
+
 TEST_F(DialogTest, HeldButtonTicksReachTheApplication) {
     Dialog* d = Show(2);
     Rect yes = d->yesButton->GetRect();

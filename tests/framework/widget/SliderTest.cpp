@@ -50,6 +50,36 @@ TEST_F(SliderTest, DraggingBeyondBothEndsStopsAndReportsEachChangeOnce) {
     EXPECT_EQ(app.cursorType, 0);
 }
 
+// With the keyboard focus Left and Right move the value a step (onto the
+// steps' grid), Home and End to the ends, reporting each change once; Up and
+// Down leave the slider to the focus order.
+TEST_F(SliderTest, ArrowsStepTheFocusedSlider) {
+    slider.SetValue(0.43);
+    mgr.SetFocus(&slider);
+    struct Step {
+        int key;
+        double value;
+    };
+    const Step steps[] = {{39, 0.5}, {39, 0.6}, {37, 0.5}, {35, 1.0},
+                          {39, 1.0}, {36, 0.0}, {37, 0.0}, {39, 0.1}};
+    for (const Step& s : steps) {
+        mgr.KeyDown(s.key);
+        mgr.KeyUp(s.key);
+        EXPECT_NEAR(slider.value, s.value, 1e-9) << "key " << s.key;
+    }
+    ASSERT_EQ(listener.values.size(), 6u) << "no report where nothing changed";
+    EXPECT_NEAR(listener.values.back(), 0.1, 1e-9);
+
+    Widget next;
+    next.Resize(100, 300, 50, 20);
+    next.focusable = true;
+    mgr.AddWidget(&next);
+    mgr.KeyDown(40);
+    EXPECT_EQ(mgr.focus, &next);
+    EXPECT_NEAR(slider.value, 0.1, 1e-9);
+    mgr.RemoveWidget(&next);
+}
+
 TEST_F(SliderTest, OnlyThePressOnTheThumbDrags) {
     slider.SetValue(0.5); // thumb at 50..59
     mgr.MouseDown(149, 210, 1);

@@ -581,12 +581,130 @@ TEST_F(WidgetManagerTest, SetModalBaseReleasesOverCaptureAndFocusBelowIt) {
     Take();
 
     mgr.SetModalBase(dialog);
-    EXPECT_EQ(Take(), (Log{"A:Leave", "A:Up(40,30,1)", "A:Up(40,30,-1)", "F:LostFocus"}));
+    // The keyboard goes to the modal widget.
+    EXPECT_EQ(Take(), (Log{"A:Leave", "A:Up(40,30,1)", "A:Up(40,30,-1)", "F:LostFocus",
+                           "Dialog:GotFocus"}));
     EXPECT_EQ(mgr.over, nullptr);
     EXPECT_EQ(mgr.lastDown, nullptr);
     EXPECT_EQ(mgr.downButtons, 0);
-    EXPECT_EQ(mgr.focus, nullptr);
+    EXPECT_EQ(mgr.focus, dialog);
     EXPECT_FALSE(a->isDown);
+}
+
+// When a modal widget goes, the keyboard goes back to where the modal widget
+// took it from: also through a second modal widget above the first, and not
+// to a widget that went away meanwhile.
+TEST_F(WidgetManagerTest, FocusComesBackWhenTheModalWidgetGoes) {
+    RecWidget* f = Add("F", 0, 0, 10, 10);
+    RecWidget* g = Add("G", 0, 20, 10, 10);
+    RecWidget* first = Add("First", 100, 100, 100, 100);
+    RecWidget* firstButton = Add("FirstButton", 110, 150, 50, 20);
+    mgr.SetFocus(f);
+    mgr.SetModalBase(first);
+    mgr.SetFocus(firstButton); // a dialog hands the focus to its button
+    RecWidget* second = Add("Second", 120, 120, 50, 50);
+    mgr.SetModalBase(second);
+    EXPECT_EQ(mgr.focus, second);
+    Take();
+
+    mgr.RemoveWidget(second);
+    mgr.SetModalBase(first);
+    EXPECT_EQ(mgr.focus, firstButton) << "back to the first dialog's button";
+    mgr.RemoveWidget(firstButton); // the dialog's buttons go before it here
+    mgr.RemoveWidget(first);
+    EXPECT_EQ(mgr.focus, f) << "back where the first modal widget took it";
+    EXPECT_EQ(mgr.modalBase, nullptr);
+    EXPECT_TRUE(f->hasFocus);
+
+    // A widget that went away while the modal widget was up is not brought back.
+    mgr.AddWidget(first);
+    mgr.SetFocus(g);
+    mgr.SetModalBase(first);
+    mgr.RemoveWidget(g);
+    mgr.RemoveWidget(first);
+    EXPECT_EQ(mgr.focus, nullptr);
+    EXPECT_TRUE(mgr.focusBeforeModal.empty());
+}
+
+// Tab, Shift+Tab and the arrow keys move the focus among the focusable
+// widgets in reading order (top to bottom, then left to right), round the
+// ends; hidden, disabled and plain widgets, and those below a modal base,
+// are passed over.
+TEST_F(WidgetManagerTest, KeyboardNavigationFollowsReadingOrder) {
+    RecWidget* screen = Add("Screen", 0, 0, 640, 480);
+    RecWidget* lowRight = Add("LowRight", 300, 200, 50, 20);
+    RecWidget* top = Add("Top", 100, 50, 50, 20);
+    RecWidget* lowLeft = Add("LowLeft", 100, 200, 50, 20);
+    RecWidget* hidden = Add("Hidden", 100, 100, 50, 20);
+    RecWidget* off = Add("Off", 100, 120, 50, 20);
+    Add("Plain", 100, 140, 50, 20);
+    for (RecWidget* w : {lowRight, top, lowLeft, hidden, off})
+        w->focusable = true;
+    hidden->SetVisible(false);
+    off->SetDisabled(true);
+    EXPECT_EQ(mgr.GetFocusOrder(), (std::vector<Widget*>{top, lowLeft, lowRight}));
+
+    struct Step {
+        int key;
+        bool shift;
+        Widget* expected;
+    };
+    const Step steps[] = {
+        {9, false, top}, // from the screen, which is not in the order: the first
+        {9, false, lowLeft},   {40, false, lowRight}, {39, false, top}, // round the end
+        {38, false, lowRight}, {37, false, lowLeft},  {9, true, top},   {9, true, lowRight},
+    };
+    mgr.SetFocus(screen);
+    for (const Step& s : steps) {
+        if (s.shift) mgr.KeyDown(16);
+        mgr.KeyDown(s.key);
+        mgr.KeyUp(s.key);
+        if (s.shift) mgr.KeyUp(16);
+        EXPECT_EQ(mgr.focus, s.expected) << "key " << s.key << (s.shift ? " with Shift" : "");
+    }
+    mgr.SetFocus(screen);
+    mgr.KeyDown(38);
+    EXPECT_EQ(mgr.focus, lowRight) << "backwards from outside the order: the last";
+
+    // Above a modal base only.
+    RecWidget* dialog = Add("Dialog", 200, 300, 200, 100);
+    RecWidget* yes = Add("Yes", 210, 370, 50, 20);
+    RecWidget* no = Add("No", 300, 370, 50, 20);
+    yes->focusable = no->focusable = true;
+    mgr.SetModalBase(dialog);
+    EXPECT_EQ(mgr.GetFocusOrder(), (std::vector<Widget*>{yes, no}));
+    mgr.KeyDown(9);
+    EXPECT_EQ(mgr.focus, yes);
+    mgr.KeyDown(9);
+    mgr.KeyDown(9);
+    EXPECT_EQ(mgr.focus, yes);
+
+    // Nothing to go to: the focus stays.
+    mgr.SetModalBase(nullptr);
+    for (RecWidget* w : {lowRight, top, lowLeft, yes, no})
+        w->focusable = false;
+    EXPECT_FALSE(mgr.MoveFocus(1));
+    EXPECT_EQ(mgr.focus, yes);
+}
+
+// Keys a widget leaves alone go on to its focusParent (a screen or a dialog
+// its controls belong to); the navigation keys do not.
+TEST_F(WidgetManagerTest, UnusedKeysGoOnToTheFocusParent) {
+    RecWidget* screen = Add("Screen", 0, 0, 640, 480);
+    Widget child;
+    child.Resize(10, 10, 50, 20);
+    child.focusable = true;
+    child.focusParent = screen;
+    mgr.AddWidget(&child);
+    mgr.SetFocus(&child);
+    Take();
+    mgr.KeyDown(27);
+    mgr.KeyChar('x');
+    mgr.KeyUp(27);
+    mgr.KeyDown(9);
+    EXPECT_EQ(Take(), (Log{"Screen:KeyDown(27)", "Screen:Char(120)", "Screen:KeyUp(27)"}));
+    EXPECT_EQ(mgr.focus, &child) << "Tab found only itself";
+    mgr.RemoveWidget(&child);
 }
 
 TEST_F(WidgetManagerTest, SetModalBaseKeepsTheBaseItselfAndWidgetsAboveIt) {

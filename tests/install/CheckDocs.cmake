@@ -1,0 +1,28 @@
+# The guide's listings are the example files themselves: every fenced block
+# that follows a line "<!-- PATH -->" must be the file PATH of the source tree,
+# byte for byte, so the guide cannot drift from code that is built and tested.
+#   cmake -DSOURCE_DIR=... -DDOC=docs/framework.md -P CheckDocs.cmake
+file(READ "${SOURCE_DIR}/${DOC}" text)
+string(REGEX MATCHALL "<!-- [^ ]+ -->\n```[a-z]*\n" markers "${text}")
+if(NOT markers)
+  message(FATAL_ERROR "${DOC} quotes no example file")
+endif()
+foreach(marker ${markers})
+  string(REGEX REPLACE "<!-- ([^ ]+) -->.*" "\\1" path "${marker}")
+  string(FIND "${text}" "${marker}" start)
+  string(LENGTH "${marker}" length)
+  math(EXPR start "${start} + ${length}")
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "\n```\n" end)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "${DOC}: the listing of ${path} is not closed")
+  endif()
+  math(EXPR end "${end} + 1")
+  string(SUBSTRING "${rest}" 0 ${end} listing)
+  file(READ "${SOURCE_DIR}/${path}" actual)
+  if(NOT listing STREQUAL actual)
+    message(FATAL_ERROR "${DOC}: the listing of ${path} differs from the file; copy the file into the guide")
+  endif()
+endforeach()
+list(LENGTH markers count)
+message(STATUS "${DOC}: ${count} listings match their files")
