@@ -1,8 +1,7 @@
 #pragma once
 // A music player that makes the real one (and so loads its library) only
-// when the first song is loaded: a program that never plays music (the game,
-// which only sets the music volume; tests on the null platform; tools) never
-// loads the library at all. Until then every operation does what the real
+// when the first song is loaded: a program that never plays music (tests of
+// the framework on the null platform, tools) never loads the library at all. Until then every operation does what the real
 // player does without songs, nothing, and the volume is kept for it. When the
 // real player cannot be made (no library), loading a song fails and the
 // music stays silent.
