@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -141,7 +142,7 @@ std::set<std::string> DependedOn(const std::string& field) {
             if (!name.empty()) names.insert(name);
             name.clear();
             inName = true;
-        } else if (c == ' ' || c == '(' || c == ':') {
+        } else if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ':') {
             if (!name.empty()) inName = false;
         } else if (inName) {
             name += c;
