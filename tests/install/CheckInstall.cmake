@@ -68,6 +68,15 @@ foreach(record ${records})
   endif()
 endforeach()
 
+# The data folder holds data: nothing of the build (objects, archives, CMake's
+# files) comes along with a folder that shares a data folder's name.
+file(GLOB_RECURSE data_files LIST_DIRECTORIES false RELATIVE "${data}" "${data}/*")
+set(build_files ${data_files})
+list(FILTER build_files INCLUDE REGEX "(^|/)CMakeFiles/|\\.(cmake|o|a|so)$")
+if(build_files)
+  message(FATAL_ERROR "build files installed among the game's data: ${build_files}")
+endif()
+
 # The desktop's files pass their validators.
 run("desktop-file-validate" desktop-file-validate "${PREFIX}/share/applications/spattix.desktop")
 if(NOT run_output STREQUAL "" OR NOT run_errors STREQUAL "")

@@ -4,7 +4,10 @@
 # example built in the tree prints. Also checks that a game which adds Vell as
 # a sub-project gets the framework alone, without our warnings-as-errors.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DGENERATOR=... -DREFERENCE_PROGRAM=...
-#         [-DMUSIC_LIBRARY=...] -P CheckSdk.cmake
+#         [-DMUSIC_LIBRARY=...] [-DSANITIZE=-fsanitize=...] -P CheckSdk.cmake
+# A framework built with the sanitizers links only into programs built with
+# them: SANITIZE gives the programs built here the build's own -fsanitize
+# flags, as its user would (the exported targets never carry them).
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -12,6 +15,11 @@ function(run what)
   endif()
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
+
+set(consumer_flags "")
+if(SANITIZE)
+  set(consumer_flags "-DCMAKE_CXX_FLAGS=${SANITIZE}" "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE}")
+endif()
 
 file(REMOVE_RECURSE "${SCRATCH}")
 set(prefix "${SCRATCH}/prefix")
@@ -58,7 +66,8 @@ if(NOT expected MATCHES "^ticks 1000 square -?[0-9]+ -?[0-9]+ bounces [0-9]+\n$"
 endif()
 foreach(how package pkg-config)
   set(build "${SCRATCH}/bounce-${how}")
-  set(args -G "${GENERATOR}" -S "${SOURCE_DIR}/examples/bounce" -B "${build}" -DCMAKE_BUILD_TYPE=Release)
+  set(args -G "${GENERATOR}" -S "${SOURCE_DIR}/examples/bounce" -B "${build}" -DCMAKE_BUILD_TYPE=Release
+      ${consumer_flags})
   if(how STREQUAL "package")
     list(APPEND args "-DCMAKE_PREFIX_PATH=${prefix}")
     set(env "")
@@ -75,7 +84,7 @@ foreach(how package pkg-config)
   if(NOT run_output STREQUAL expected)
     message(FATAL_ERROR "the example built with ${how} printed\n${run_output}instead of\n${expected}")
   endif()
-  foreach(program vell-bounce vell-bounce-headless)
+  foreach(program vell-bounce vell-bounce-headless vell-bounce-replay)
     if(NOT EXISTS "${build}/${program}")
       message(FATAL_ERROR "the example built with ${how} has no ${program}")
     endif()
@@ -85,7 +94,7 @@ endforeach()
 # The guide's first program, exactly as a new user types it in.
 set(hello "${SCRATCH}/hello")
 run("configuring the first program" "${CMAKE_COMMAND}" -G "${GENERATOR}" -S "${SOURCE_DIR}/examples/hello"
-    -B "${hello}" "-DCMAKE_PREFIX_PATH=${prefix}")
+    -B "${hello}" "-DCMAKE_PREFIX_PATH=${prefix}" ${consumer_flags})
 run("building the first program" "${CMAKE_COMMAND}" --build "${hello}")
 if(NOT EXISTS "${hello}/hello")
   message(FATAL_ERROR "the first program was not built")
