@@ -130,6 +130,36 @@ template <typename V> struct DisplayWide {
         const R alpha = AlphaLane16();
         return V::Add16(V::Or(V::AndNot(alpha, v), V::And(alpha, q)), V::AndNot(alpha, keep));
     }
+    // 5-6-5 in the low halves of the 32-bit lanes: with a channel moved to
+    // the top of its 16-bit lane, the unsigned saturating add overflows
+    // exactly when the channel's sum passes its maximum, and then holds the
+    // lane at all ones, which the channel's mask cuts back to the maximum.
+    static R Add565Lanes(R d, R p) {
+        const R red = V::Set32(0xF800u), green = V::Set32(0xFC00u);
+        const R r = V::And(V::AddsU16(V::And(d, red), V::And(p, red)), red);
+        const R g = V::And(
+            V::AddsU16(V::And(V::Slli16(d, 5), green), V::And(V::Slli16(p, 5), green)), green);
+        const R b =
+            V::And(V::AddsU16(V::And(V::Slli16(d, 11), red), V::And(V::Slli16(p, 11), red)), red);
+        return V::Or(r, V::Or(V::Srli16(g, 5), V::Srli16(b, 11)));
+    }
+    static void Add565(uint16_t* d, const uint32_t* p, int n) {
+        int i = 0;
+        for (; i + V::kPixels <= n; i += V::kPixels)
+            V::StoreNarrow16(d + i, Add565Lanes(V::Widen16(d + i), V::Load(p + i)));
+        if (i == n) return;
+        // The last few through a padded copy; lanes never affect each other.
+        alignas(64) uint16_t td[V::kPixels] = {};
+        alignas(64) uint32_t tp[V::kPixels] = {};
+        for (int k = 0; k < n - i; ++k) {
+            td[k] = d[i + k];
+            tp[k] = p[i + k];
+        }
+        V::StoreNarrow16(td, Add565Lanes(V::Widen16(td), V::Load(tp)));
+        for (int k = 0; k < n - i; ++k)
+            d[i + k] = td[k];
+    }
+
     static void BlendColorized888(uint32_t* d, const uint32_t* s, int n,
                                   const Vell::PixelKernels::Rgba& c) {
         const R z = V::Zero();

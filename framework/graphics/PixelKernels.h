@@ -162,6 +162,10 @@ void AddConstant(uint32_t* d, int n, uint32_t add);
 // s tinted by c: u = cA * sA / 255, each channel (s * c / 255) * (u + 1) >> 8
 // plus d * (256 - u) >> 8, alpha byte u; u = 0 leaves d as it was.
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
+// The 5-6-5 layout (red 11..15, green 5..10, blue 0..4): each channel of the
+// native pixel p (5-6-5 in its low 16 bits) added to d's, held at the
+// channel's maximum.
+void Add565(uint16_t* d, const uint32_t* p, int n);
 
 // Register widths of the row loops, chosen at run time: the widest the
 // processor has, unless a test asks for a narrower one to check it too.

@@ -88,6 +88,16 @@ struct Avx2Regs {
     static R Packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     // Reorders 64-bit quarters so that the unpacked halves hold pixels 0..3 and 4..7.
     static R Slli16(R a, int n) { return _mm256_slli_epi16(a, n); }
+    static R AddsU16(R a, R b) { return _mm256_adds_epu16(a, b); }
+    static R Widen16(const uint16_t* p) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The lanes hold at most 0xFFFF, so the saturating pack is exact.
+    static void StoreNarrow16(uint16_t* p, R v) {
+        const R packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
     static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
@@ -146,6 +156,9 @@ void AddConstant(uint32_t* d, int n, uint32_t add) {
 }
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
     D::BlendColorized888(d, s, n, c);
+}
+void Add565(uint16_t* d, const uint32_t* p, int n) {
+    D::Add565(d, p, n);
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {

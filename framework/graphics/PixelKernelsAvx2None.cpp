@@ -46,6 +46,9 @@ void Amounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
 void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
     std::abort();
 }
+void Add565(uint16_t*, const uint32_t*, int) {
+    std::abort();
+}
 
 } // namespace Vell::PixelKernels::Avx2
 

@@ -91,6 +91,13 @@ struct Avx512Regs {
     static R Unpackhi8(R a, R b) { return _mm512_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm512_packus_epi16(a, b); }
     static R Slli16(R a, int n) { return _mm512_slli_epi16(a, static_cast<unsigned>(n)); }
+    static R AddsU16(R a, R b) { return _mm512_adds_epu16(a, b); }
+    static R Widen16(const uint16_t* p) {
+        return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    static void StoreNarrow16(uint16_t* p, R v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtepi32_epi16(v));
+    }
     static R Xor(R a, R b) { return _mm512_xor_si512(a, b); }
     static R CmpGt16(R a, R b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
@@ -149,6 +156,9 @@ void AddConstant(uint32_t* d, int n, uint32_t add) {
 }
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
     D::BlendColorized888(d, s, n, c);
+}
+void Add565(uint16_t* d, const uint32_t* p, int n) {
+    D::Add565(d, p, n);
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {
@@ -308,6 +318,9 @@ void AddConstant(uint32_t*, int, uint32_t) {
     std::abort();
 }
 void BlendColorized888(uint32_t*, const uint32_t*, int, const Rgba&) {
+    std::abort();
+}
+void Add565(uint16_t*, const uint32_t*, int) {
     std::abort();
 }
 
