@@ -160,6 +160,65 @@ template <typename V> struct DisplayWide {
             d[i + k] = td[k];
     }
 
+    // Pieces of the rotation rows (functions, not lambdas: those would not be
+    // compiled for the register width). A weight below 0x10000 (the product
+    // of two 16.16 fractions) times an alpha: below 2^24, exact in 32 bits.
+    static R WeightedAlpha(R w, R p) {
+        return V::Srli32(V::Mullo32(V::Srli32(w, 16), V::Srli32(p, 24)), 16);
+    }
+    // Red and blue summed in one word: each sum is at most 255 * 255.
+    static R RedBlue(R a, R p) { return V::Mullo32(a, V::And(p, V::Set32(0xFF00FFu))); }
+    static R Green(R a, R p) { return V::Mullo32(a, V::And(V::Srli32(p, 8), V::Set32(0xFFu))); }
+
+    // 8-8-8 bilinear row of a rotation, white and normal mode, a register of
+    // destination pixels at a time (gathers: AVX2 and wider only). Pixel k of
+    // d[0, n) samples the source at (u, v) + k * (du, dv) in 16.16, its 2x2
+    // neighbourhood inside the source; src is the source rectangle's first
+    // pixel, rows stride pixels apart. The per-pixel form it matches is the
+    // 8-8-8 loop of DisplayFormatRotate.cpp; a pixel whose weighted alpha is
+    // 0 is left alone.
+    static void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+                          const uint32_t* src, int32_t stride) {
+        const R low = V::Set32(0xFFFEu), one = V::Set32(1u), full = V::Set32(0x10000u);
+        const R rbMask = V::Set32(0xFF00FFu), gMask = V::Set32(0xFF00u);
+        const R strideV = V::Set32(static_cast<uint32_t>(stride));
+        const R stepU = V::Mullo32(V::LaneIndex(), V::Set32(static_cast<uint32_t>(du)));
+        const R stepV = V::Mullo32(V::LaneIndex(), V::Set32(static_cast<uint32_t>(dv)));
+        for (int k = 0; k < n; k += V::kPixels) {
+            const int m = n - k < V::kPixels ? n - k : V::kPixels;
+            const R lanes = V::LaneMask(0, m);
+            // Lanes past n wrap around harmlessly: they are neither read nor written.
+            const R U = V::Add32(V::Set32(static_cast<uint32_t>(u + int64_t{k} * du)), stepU);
+            const R Vv = V::Add32(V::Set32(static_cast<uint32_t>(v + int64_t{k} * dv)), stepV);
+            const R fx = V::Add32(V::And(U, low), one), fy = V::Add32(V::And(Vv, low), one);
+            const R at = V::Add32(V::Mullo32(V::Srai32(Vv, 16), strideV), V::Srai32(U, 16));
+            const R p00 = V::GatherLanes(src, at, lanes);
+            const R p10 = V::GatherLanes(src + 1, at, lanes);
+            const R p01 = V::GatherLanes(src + stride, at, lanes);
+            const R p11 = V::GatherLanes(src + stride + 1, at, lanes);
+            const R gx = V::Sub32(full, fx), gy = V::Sub32(full, fy);
+            const R a00 = WeightedAlpha(V::Mullo32(gx, gy), p00),
+                    a10 = WeightedAlpha(V::Mullo32(gy, fx), p10);
+            const R a01 = WeightedAlpha(V::Mullo32(gx, fy), p01),
+                    a11 = WeightedAlpha(V::Mullo32(fx, fy), p11);
+            const R a = V::Add32(V::Add32(a00, a10), V::Add32(a01, a11));
+            const R rb = V::Add32(V::Add32(RedBlue(a00, p00), RedBlue(a10, p10)),
+                                  V::Add32(RedBlue(a01, p01), RedBlue(a11, p11)));
+            const R g = V::Add32(V::Add32(Green(a00, p00), Green(a10, p10)),
+                                 V::Add32(Green(a01, p01), Green(a11, p11)));
+            const R dv = V::LoadLanes(d + k, 0, m, 0);
+            const R inv = V::Sub32(V::Set32(256u), a);
+            const R keep =
+                V::Add32(V::And(V::Srli32(V::Mullo32(V::And(dv, rbMask), inv), 8), rbMask),
+                         V::And(V::Srli32(V::Mullo32(V::And(dv, gMask), inv), 8), gMask));
+            const R colour = V::Or(V::Or(V::Slli32(V::Srli32(rb, 24), 16),
+                                         V::Srli32(V::And(rb, V::Set32(0xFFFFu)), 8)),
+                                   V::Slli32(V::Srli32(g, 8), 8));
+            const R out = V::Add32(V::Add32(V::And(dv, AlphaBytes()), colour), keep);
+            V::StoreSelected(d + k, out, V::And(lanes, V::NonZero(a)));
+        }
+    }
+
     static void BlendColorized888(uint32_t* d, const uint32_t* s, int n,
                                   const Vell::PixelKernels::Rgba& c) {
         const R z = V::Zero();

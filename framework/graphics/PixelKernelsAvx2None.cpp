@@ -49,6 +49,9 @@ void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
 void Add565(uint16_t*, const uint32_t*, int) {
     std::abort();
 }
+void Rotate888(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const uint32_t*, int32_t) {
+    std::abort();
+}
 
 } // namespace Vell::PixelKernels::Avx2
 
