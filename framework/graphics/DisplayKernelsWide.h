@@ -161,16 +161,17 @@ template <typename V> struct DisplayWide {
     }
 
     // Pieces of the rotation rows (functions, not lambdas: those would not be
-    // compiled for the register width). A weight below 0x10000 (the product
-    // of two 16.16 fractions) times an alpha: below 2^24, exact in 32 bits.
-    static R WeightedAlpha(R w, R p) {
-        return V::Srli32(V::Mullo32(V::Srli32(w, 16), V::Srli32(p, 24)), 16);
+    // compiled for the register width). A weight below 0x10000 times an
+    // alpha: below 2^24, exact in 32 bits.
+    static R WeightedAlpha(R w, R p) { return V::Srli32(V::Mullo32(w, V::Srli32(p, 24)), 16); }
+    static R TintedAlpha(R w, R p, R cA) {
+        return V::Srli32(V::Mullo32(V::Mullo32(w, V::Srli32(p, 24)), cA), 24);
     }
     // Red and blue summed in one word: each sum is at most 255 * 255.
     static R RedBlue(R a, R p) { return V::Mullo32(a, V::And(p, V::Set32(0xFF00FFu))); }
     static R Green(R a, R p) { return V::Mullo32(a, V::And(V::Srli32(p, 8), V::Set32(0xFFu))); }
 
-    // 8-8-8 bilinear row of a rotation, white and normal mode, a register of
+    // 8-8-8 bilinear row of a rotation in normal mode, white or tinted, a register of
     // destination pixels at a time (gathers: AVX2 and wider only). Pixel k of
     // d[0, n) samples the source at (u, v) + k * (du, dv) in 16.16, its 2x2
     // neighbourhood inside the source; src is the source rectangle's first
@@ -178,7 +179,15 @@ template <typename V> struct DisplayWide {
     // 8-8-8 loop of DisplayFormatRotate.cpp; a pixel whose weighted alpha is
     // 0 is left alone.
     static void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
-                          const uint32_t* src, int32_t stride) {
+                          const uint32_t* src, int32_t stride,
+                          const Vell::PixelKernels::Rgba* tint) {
+        // Tinted: every weighted alpha also times the colour's alpha (at most
+        // 0xFFFF * 255 * 255, within 32 bits), every channel sum times the
+        // colour's channel + 1.
+        const R cA = V::Set32(tint ? static_cast<uint32_t>(tint->a) : 0u);
+        const R cR = V::Set32(tint ? static_cast<uint32_t>(tint->r) + 1 : 0u);
+        const R cG = V::Set32(tint ? static_cast<uint32_t>(tint->g) + 1 : 0u);
+        const R cB = V::Set32(tint ? static_cast<uint32_t>(tint->b) + 1 : 0u);
         const R low = V::Set32(0xFFFEu), one = V::Set32(1u), full = V::Set32(0x10000u);
         const R rbMask = V::Set32(0xFF00FFu), gMask = V::Set32(0xFF00u);
         const R strideV = V::Set32(static_cast<uint32_t>(stride));
@@ -197,10 +206,14 @@ template <typename V> struct DisplayWide {
             const R p01 = V::GatherLanes(src + stride, at, lanes);
             const R p11 = V::GatherLanes(src + stride + 1, at, lanes);
             const R gx = V::Sub32(full, fx), gy = V::Sub32(full, fy);
-            const R a00 = WeightedAlpha(V::Mullo32(gx, gy), p00),
-                    a10 = WeightedAlpha(V::Mullo32(gy, fx), p10);
-            const R a01 = WeightedAlpha(V::Mullo32(gx, fy), p01),
-                    a11 = WeightedAlpha(V::Mullo32(fx, fy), p11);
+            const R w00 = V::Srli32(V::Mullo32(gx, gy), 16),
+                    w10 = V::Srli32(V::Mullo32(gy, fx), 16);
+            const R w01 = V::Srli32(V::Mullo32(gx, fy), 16),
+                    w11 = V::Srli32(V::Mullo32(fx, fy), 16);
+            const R a00 = tint ? TintedAlpha(w00, p00, cA) : WeightedAlpha(w00, p00);
+            const R a10 = tint ? TintedAlpha(w10, p10, cA) : WeightedAlpha(w10, p10);
+            const R a01 = tint ? TintedAlpha(w01, p01, cA) : WeightedAlpha(w01, p01);
+            const R a11 = tint ? TintedAlpha(w11, p11, cA) : WeightedAlpha(w11, p11);
             const R a = V::Add32(V::Add32(a00, a10), V::Add32(a01, a11));
             const R rb = V::Add32(V::Add32(RedBlue(a00, p00), RedBlue(a10, p10)),
                                   V::Add32(RedBlue(a01, p01), RedBlue(a11, p11)));
@@ -211,9 +224,13 @@ template <typename V> struct DisplayWide {
             const R keep =
                 V::Add32(V::And(V::Srli32(V::Mullo32(V::And(dv, rbMask), inv), 8), rbMask),
                          V::And(V::Srli32(V::Mullo32(V::And(dv, gMask), inv), 8), gMask));
-            const R colour = V::Or(V::Or(V::Slli32(V::Srli32(rb, 24), 16),
-                                         V::Srli32(V::And(rb, V::Set32(0xFFFFu)), 8)),
-                                   V::Slli32(V::Srli32(g, 8), 8));
+            const R blue = V::And(rb, V::Set32(0xFFFFu));
+            const R colour =
+                tint ? V::Or(V::Or(V::Slli32(V::Srli32(V::Mullo32(V::Srli32(rb, 16), cR), 16), 16),
+                                   V::Srli32(V::Mullo32(blue, cB), 16)),
+                             V::Slli32(V::Srli32(V::Mullo32(g, cG), 16), 8))
+                     : V::Or(V::Or(V::Slli32(V::Srli32(rb, 24), 16), V::Srli32(blue, 8)),
+                             V::Slli32(V::Srli32(g, 8), 8));
             const R out = V::Add32(V::Add32(V::And(dv, AlphaBytes()), colour), keep);
             V::StoreSelected(d + k, out, V::And(lanes, V::NonZero(a)));
         }

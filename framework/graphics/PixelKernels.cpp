@@ -258,15 +258,15 @@ void Add565(uint16_t* d, const uint32_t* p, int n) {
     VELL_DISPATCH_D(Add565, d, p, n);
 }
 bool Rotate888(uint32_t* d, int n, int64_t u, int64_t v, int64_t du, int64_t dv,
-               const uint32_t* src, int stride) {
+               const uint32_t* src, int stride, const Rgba* tint) {
     const auto u32 = static_cast<int32_t>(u), v32 = static_cast<int32_t>(v);
     const auto du32 = static_cast<int32_t>(du), dv32 = static_cast<int32_t>(dv);
     switch (active) {
     case Isa::Avx512:
-        Avx512::Rotate888(d, n, u32, v32, du32, dv32, src, stride);
+        Avx512::Rotate888(d, n, u32, v32, du32, dv32, src, stride, tint);
         return true;
     case Isa::Avx2:
-        Avx2::Rotate888(d, n, u32, v32, du32, dv32, src, stride);
+        Avx2::Rotate888(d, n, u32, v32, du32, dv32, src, stride, tint);
         return true;
     case Isa::Sse2:
         break;

@@ -166,13 +166,14 @@ void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
 // native pixel p (5-6-5 in its low 16 bits) added to d's, held at the
 // channel's maximum.
 void Add565(uint16_t* d, const uint32_t* p, int n);
-// One row of an 8-8-8 bilinear rotation, white and normal mode: pixel k of
+// One row of an 8-8-8 bilinear rotation in normal mode, tinted by the colour
+// tint (null: white): pixel k of
 // d[0, n) samples the source at (u, v) + k * (du, dv) in 16.16 (every 2x2
 // neighbourhood inside the source); src is the source rectangle's first pixel,
 // rows stride pixels apart; coordinates and offsets must fit 32 bits. False
 // (nothing drawn) where the processor has no gathers: the caller draws the row.
 bool Rotate888(uint32_t* d, int n, int64_t u, int64_t v, int64_t du, int64_t dv,
-               const uint32_t* src, int stride);
+               const uint32_t* src, int stride, const Rgba* tint);
 
 // Register widths of the row loops, chosen at run time: the widest the
 // processor has, unless a test asks for a narrower one to check it too.

@@ -179,8 +179,8 @@ void Add565(uint16_t* d, const uint32_t* p, int n) {
     D::Add565(d, p, n);
 }
 void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
-               const uint32_t* src, int32_t stride) {
-    D::Rotate888(d, n, u, v, du, dv, src, stride);
+               const uint32_t* src, int32_t stride, const Rgba* tint) {
+    D::Rotate888(d, n, u, v, du, dv, src, stride, tint);
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {

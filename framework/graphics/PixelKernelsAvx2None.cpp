@@ -49,7 +49,8 @@ void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
 void Add565(uint16_t*, const uint32_t*, int) {
     std::abort();
 }
-void Rotate888(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const uint32_t*, int32_t) {
+void Rotate888(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const uint32_t*, int32_t,
+               const Rgba*) {
     std::abort();
 }
 
