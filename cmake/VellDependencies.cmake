@@ -10,7 +10,7 @@ if(EMSCRIPTEN)
   # The browser build: the backend talks to the page itself (no SDL), the
   # page's font engine draws system fonts, and libjpeg is found by its header
   # and library (its WebAssembly build installs no .pc file).
-  set(VELL_PKG_MODULES PNG:libpng ZLIB:zlib OGG:ogg TREMOR:vorbisidec)
+  set(VELL_PKG_MODULES PNG:libpng ZLIB:zlib OGG:ogg TREMOR:vorbisidec MPG123:libmpg123)
 endif()
 
 # Finds every one of them. REQUIRED stops at the first one missing; without

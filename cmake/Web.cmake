@@ -43,9 +43,10 @@ set(web_link
     -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
     -sFORCE_FILESYSTEM=1)
 # The game's data beside the module (spattix.data), unpacked at the root of
-# the module's file system before main runs.
+# the module's file system before main runs. No music: the page plays none
+# (and a native build's music/ folder holds the music library's build).
 if(VELL_WEB_DATA_DIR)
-  foreach(dir properties images fonts sounds music)
+  foreach(dir properties images fonts sounds)
     if(EXISTS ${VELL_WEB_DATA_DIR}/${dir})
       # SHELL: keeps each option with its value (CMake folds repeated options).
       list(APPEND web_link "SHELL:--preload-file ${VELL_WEB_DATA_DIR}/${dir}@/${dir}")

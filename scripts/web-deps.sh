@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (zlib, libpng, libjpeg-turbo,
-# libogg, Tremor) for WebAssembly from Debian's source packages with Debian's
-# emscripten, into a cache outside the tree, and prints the prefix they were
-# installed into. The cache folder is named after the versions and flags, so a
+# libogg, Tremor, libmpg123) for WebAssembly from Debian's source packages
+# (with Debian's patches, security fixes among them) with Debian's emscripten,
+# into a cache outside the tree, and prints the prefix they were installed into. The cache folder is named after the versions and flags, so a
 # change to either builds afresh; a prefix that is already complete is reused.
 #
 #   scripts/web-deps.sh            build when missing, print the prefix
@@ -22,12 +22,13 @@ PNG_SRC="libpng1.6=1.6.39-2+deb12u5"
 JPEG_SRC="libjpeg-turbo=1:2.1.5-2"
 OGG_SRC="libogg=1.3.5-3"
 TREMOR_SRC="libvorbisidec=1.2.1+git20180316-7"
+MPG123_SRC="mpg123=1.31.2-1+deb12u1"
 CFLAGS_WASM="-O2"
-RECIPE=4 # raise when the way a library is built changes
+RECIPE=5 # raise when the way a library is built changes
 
 cache_root="${WASM_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/spattix/wasm-deps}"
 key=$(printf '%s\n' "$(emcc --version | head -1)" "$ZLIB_SRC" "$PNG_SRC" "$JPEG_SRC" "$OGG_SRC" \
-    "$TREMOR_SRC" "$CFLAGS_WASM" "$RECIPE" | sha256sum | cut -c1-12)
+    "$TREMOR_SRC" "$MPG123_SRC" "$CFLAGS_WASM" "$RECIPE" | sha256sum | cut -c1-12)
 prefix="$cache_root/$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -58,7 +59,8 @@ rm -rf "$staging"
 mkdir -p "$staging"/{include,lib/pkgconfig}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Downloads one source package into its own folder and prints the unpacked tree.
+# Downloads one source package into its own folder, unpacks it with Debian's
+# patches applied (where the package has them) and prints the tree.
 fetch() {
   local spec=$1 dir="$work/src-${1%%=*}"
   mkdir -p "$dir"
@@ -69,6 +71,20 @@ fetch() {
   [ -n "$orig" ] || { log "could not download the source of $spec"; exit 1; }
   mkdir -p "$dir/tree"
   tar -xf "$orig" -C "$dir/tree" --strip-components=1
+  local debian
+  debian=$(ls "$dir"/*.debian.tar.* 2>/dev/null | head -1)
+  if [ -n "$debian" ]; then
+    tar -xf "$debian" -C "$dir"
+    if [ -f "$dir/debian/patches/series" ]; then
+      local patch opts
+      while read -r patch opts; do
+        case "$patch" in '' | '#'*) continue ;; esac
+        # quilt's default strip level, unless the series names one.
+        (cd "$dir/tree" && patch -s --forward ${opts:--p1} <"$dir/debian/patches/$patch") >&2 ||
+          { log "Debian's patch $patch does not apply to $spec"; exit 1; }
+      done <"$dir/debian/patches/series"
+    fi
+  fi
   echo "$dir/tree"
 }
 
@@ -136,9 +152,19 @@ Libs: -L\${prefix}/lib -lvorbisidec
 Cflags: -I\${prefix}/include
 EOF
 
+log "libmpg123"
+src=$(fetch "$MPG123_SRC")
+# Its CMake port, the decoding library alone (no programs, no audio output).
+# The port calls check_type_size without including it; the include is added.
+echo 'include(CheckTypeSize)' >"$work/mpg123-include.cmake"
+cmake_lib "$src/ports/cmake" -DCMAKE_PROJECT_INCLUDE="$work/mpg123-include.cmake" \
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF -DNETWORK=OFF -DIPV6=OFF \
+  -DCMAKE_INSTALL_LIBDIR=lib
+
 # The .pc files name the staging folder; they must name the final one.
-grep -rl "$staging" "$staging/lib/pkgconfig" "$staging/share/pkgconfig" 2>/dev/null |
-  xargs -r sed -i "s|$staging|$prefix|g"
+for pc in "$staging"/lib/pkgconfig/*.pc "$staging"/share/pkgconfig/*.pc; do
+  if [ -f "$pc" ]; then sed -i "s|$staging|$prefix|g" "$pc"; fi
+done
 rm -rf "$prefix"
 mv "$staging" "$prefix"
 touch "$prefix/.complete"

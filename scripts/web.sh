@@ -44,8 +44,14 @@ data_dir=$(cd "$data_dir" && pwd)
 prefix=$(scripts/web-deps.sh)
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig"
 export PKG_CONFIG_PATH=""
+# ccache takes emcc as it is (a rebuild of an unchanged file skips emcc's
+# Python start-up and the compiler); the cache sits outside the tree.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake --preset web -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
-  -DVELL_WEB_DATA_DIR="$data_dir" >/dev/null
+  -DVELL_WEB_DATA_DIR="$data_dir" "${launcher[@]}" >/dev/null
 cmake --build build/web -j "$jobs"
 
 if [ "$serve" = 1 ]; then

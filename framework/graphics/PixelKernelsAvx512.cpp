@@ -283,71 +283,9 @@ void HorizontalPairs(const uint32_t* src, int srcEnd, const int* pairSrc,
 
 namespace Vell::PixelKernels::Avx512 {
 
-bool Available() {
-    return false;
-}
-void FillOpaque(uint32_t*, int, uint32_t) {
-    std::abort();
-}
-void FillRect(uint32_t*, int, int, int, uint32_t) {
-    std::abort();
-}
-void FillBlend(uint32_t*, int, uint32_t) {
-    std::abort();
-}
-void BlendWhite(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void BlendColorized(uint32_t*, const uint32_t*, int, const Rgba&) {
-    std::abort();
-}
-void BlendOpaqueDest(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void BlendStretch(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void AddPlain(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void AddAmounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
-    std::abort();
-}
-void Amounts(uint32_t*, const uint32_t*, int, int, const Rgba&) {
-    std::abort();
-}
-void VerticalRow(const uint16_t* const*, const int*, int, int, uint32_t*) {
-    std::abort();
-}
-void VerticalBlendRow(const uint16_t* const*, const int*, int, int, int, uint32_t*, uint32_t*) {
-    std::abort();
-}
+#include "framework/graphics/PixelKernelsStandIns.inc"
+// Only the AVX-512 set has this one.
 void HorizontalPairs(const uint32_t*, int, const int*, const uint16_t*, int, int, uint16_t*) {
-    std::abort();
-}
-void BlendPremultiplied888(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void BlendNative888(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void BlendDirect888(uint32_t*, const uint32_t*, int) {
-    std::abort();
-}
-void FillBlend888(uint32_t*, int, uint32_t, int) {
-    std::abort();
-}
-void AddConstant(uint32_t*, int, uint32_t) {
-    std::abort();
-}
-void BlendColorized888(uint32_t*, const uint32_t*, int, const Rgba&) {
-    std::abort();
-}
-void Add565(uint16_t*, const uint32_t*, int) {
-    std::abort();
-}
-void Rotate888(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const uint32_t*, int32_t,
-               const Rgba*) {
     std::abort();
 }
 

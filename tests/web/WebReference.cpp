@@ -47,14 +47,27 @@ class ReferenceApp : public ProbeApp {
         std::_Exit(1);
     }
 
+    // The space bar as the keyboard gives it: down, its character, up.
+    void PressSpace() {
+        null->PushMessage(WM_KEYDOWN, VK_SPACE);
+        null->PushMessage(WM_CHAR, ' ');
+        null->PushMessage(WM_KEYUP, VK_SPACE);
+        RunHeadlessPass();
+    }
+
+    // The space bar on the title, then on the menu (its Start Game has the focus).
+    bool ThroughTitleAndMenu() {
+        PressSpace();
+        if (!RunHeadlessUntil([&] { return GetMenuScreen() != nullptr; }, kMaxPasses)) return false;
+        PressSpace();
+        return true;
+    }
+
     // The scripted game; false when a step never came.
     bool PlayFirstStage() {
         if (!RunHeadlessUntil([&] { return static_cast<bool>(loadingComplete); }, kMaxPasses))
             return false;
-        for (int i = 0; i < 2; ++i) {
-            null->PushMessage(WM_CHAR, ' ');
-            RunHeadlessPass();
-        }
+        if (!ThroughTitleAndMenu()) return false;
         if (!RunHeadlessUntil([&] { return GetBoard() && !GetBlotFade(); }, kMaxPasses))
             return false;
         Board* board = GetBoard();
@@ -76,10 +89,7 @@ class ReferenceApp : public ProbeApp {
     bool FillField() {
         if (!RunHeadlessUntil([&] { return static_cast<bool>(loadingComplete); }, kMaxPasses))
             return false;
-        for (int i = 0; i < 2; ++i) {
-            null->PushMessage(WM_CHAR, ' ');
-            RunHeadlessPass();
-        }
+        if (!ThroughTitleAndMenu()) return false;
         if (!RunHeadlessUntil([&] { return GetBoard() && !GetBlotFade(); }, kMaxPasses))
             return false;
         Board* board = GetBoard();

@@ -26,10 +26,13 @@ NATIVE = os.environ.get("VELL_NATIVE_BUILD", "")
 
 
 def run(args, what):
-    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+    """A program's standard output (its diagnostics, on standard error, show
+    only when it fails: the game repeats some lines there)."""
+    proc = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                           timeout=600)
     if proc.returncode != 0:
-        raise AssertionError("%s failed (%d):\n%s" % (what, proc.returncode, proc.stdout))
+        raise AssertionError("%s failed (%d):\n%s%s" % (what, proc.returncode, proc.stdout,
+                                                         proc.stderr))
     return proc.stdout
 
 
@@ -131,12 +134,20 @@ class PageTest(unittest.TestCase):
         browser = self.open_browser()
         browser.navigate(self.server.url("/index.html"))
         self.first_frame(browser)
-        # The title waits for a key once its loading is done.
+        # The title takes the space bar once its loading is done and its
+        # "click to continue" is up; the picture from then is kept.
         browser.wait_for("vell.log.includes('loading complete')", "the end of loading")
-        keep = """(() => {
+        frames = browser.evaluate("vell.frames")
+        browser.wait_for("vell.frames > %d" % frames, "the title's next picture")
+        self.assertNotIn("menu shown", browser.evaluate("vell.log"))
+        browser.evaluate("""(() => {
             const c = document.querySelector('#canvas');
             window.vellBefore = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            return true; })()"""
+            return true; })()""")
+        browser.key("Space", " ", text=" ")
+        browser.wait_for("vell.log.includes('menu shown')", "the menu after the space bar")
+        # The player sees it: the loading bar and its link give way to the
+        # menu's buttons (thousands of pixels; the logo stays).
         changed = """(() => {
             const c = document.querySelector('#canvas');
             const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -145,11 +156,7 @@ class PageTest(unittest.TestCase):
                 if (now[i] !== vellBefore[i] || now[i + 1] !== vellBefore[i + 1] ||
                     now[i + 2] !== vellBefore[i + 2]) n++;
             return n; })()"""
-        browser.evaluate(keep)
-        browser.key("Space", " ", text=" ")
-        pixels = 640 * 480
-        # The menu replaces most of the title screen.
-        browser.wait_for("(%s) > %d" % (changed, pixels // 4), "the menu after the space bar")
+        browser.wait_for("(%s) > 5000" % changed, "the menu on the canvas")
 
     def test_setting_survives_a_reload(self):
         browser = self.open_browser()

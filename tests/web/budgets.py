@@ -41,8 +41,9 @@ def gz_size(path):
 def native_package_size(native):
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w:gz", compresslevel=9) as tar:
+        # (A build's music/ folder is the music library's build, not data.)
         for name in ("spattix", "libbass.so", "libfmod.so", "properties", "images", "fonts",
-                     "sounds", "music"):
+                     "sounds"):
             path = os.path.join(native, name)
             if os.path.exists(path):
                 tar.add(path, arcname=name)
@@ -56,11 +57,21 @@ def native_first_frame(native):
         return None
     r, w = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                              stderr=subprocess.DEVNULL)
     os.close(w)
     try:
-        display = os.read(r, 64).decode().strip()
+        # The number and its newline may come in two writes; the server stops
+        # when the second finds the pipe closed.
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 64)
+            if not chunk:
+                os.close(r)
+                return None
+            number += chunk
         os.close(r)
+        display = number.decode().strip()
         env = dict(os.environ, DISPLAY=":" + display, SDL_AUDIODRIVER="dummy")
         times = []
         for _ in range(LOADS):

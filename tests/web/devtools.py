@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -90,7 +91,9 @@ class Browser:
              "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
              "--autoplay-policy=no-user-gesture-required",
              "about:blank"],
-            stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+            # Its own process group: its helpers (renderer, GPU, zygote) end with it.
+            start_new_session=True)
         self.ws = None
         self.next_id = 0
         self.events = []
@@ -163,10 +166,18 @@ class Browser:
         return result["result"].get("value")
 
     def navigate(self, url):
-        self.call("Page.navigate", url=url)
+        self._leave_document(lambda: self.call("Page.navigate", url=url))
 
     def reload(self):
-        self.call("Page.reload", ignoreCache=True)
+        self._leave_document(lambda: self.call("Page.reload", ignoreCache=True))
+
+    def _leave_document(self, go):
+        # The old document answers until the new one replaces it: it is marked,
+        # and only a document without the mark counts as the new one.
+        self.evaluate("window.vellOldDocument = true")
+        go()
+        self.wait_for("!window.vellOldDocument && document.readyState !== 'loading'",
+                      "the new document")
 
     def wait_for(self, expression, what, deadline_s=DEADLINE_S):
         """Polls a page expression until it is truthy; its value."""
@@ -179,7 +190,10 @@ class Browser:
             if value:
                 return value
             time.sleep(0.05)
-        log = self.evaluate("window.vell ? vell.log.slice(-40).join('\\n') : ''")
+        try:
+            log = self.evaluate("window.vell ? vell.log.slice(-40).join('\\n') : ''")
+        except RuntimeError as e:
+            log = "(unreadable: %s)" % e
         raise TimeoutError("%s did not happen within %d s; page log:\n%s" % (what, deadline_s, log))
 
     def key(self, code, key, text="", alt=False):
@@ -223,6 +237,10 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)  # any helper left behind
+        except ProcessLookupError:
+            pass
         self.log.close()
 
 

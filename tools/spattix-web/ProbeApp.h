@@ -4,15 +4,17 @@
 // checksum of the logic state after every tick, written as "TICK CHECKSUM"
 // lines like spattix-replay's; a stop at a chosen tick with that frame drawn
 // and left on the screen; at that stop, the time of whole frames of play; and
-// lines when the first picture is presented and when loading is complete.
+// lines when the first picture is presented, when loading is complete, when
+// the menu comes up and when a stage finishes.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "framework/sound/MusicInterface.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
-#include "framework/sound/MusicInterface.h"
 
 namespace Vell {
 
@@ -44,6 +46,8 @@ class ProbeApp : public GameApp {
     int timedFrames = 0;
     // "first frame" on standard error at the first present.
     bool reportFirstFrame = false;
+    // "menu shown" on standard error once the main menu has come up.
+    bool reportMenu = false;
 
     // Where no music library can be loaded by name (a browser page) the
     // music player is the silent one instead of a fatal "Can't find".
@@ -66,9 +70,14 @@ class ProbeApp : public GameApp {
             if (timedFrames > 0) TimeFrames();
             Flush();
         }
-        if (endWithDemo && playingDemoSeen && (!IsPlayingDemo() || updateCount > demoEndTick + 100))
+        if (endWithDemo && playingDemoSeen &&
+            (!IsPlayingDemo() || updateCount > demo.endTick + 100))
             quitRequested = true;
         if (IsPlayingDemo()) playingDemoSeen = true;
+        if (reportMenu && !menuSeen && GetMenuScreen()) {
+            menuSeen = true;
+            std::fprintf(stderr, "menu shown\n");
+        }
         return result;
     }
 
@@ -83,6 +92,13 @@ class ProbeApp : public GameApp {
     void OnLoadingComplete() override {
         GameApp::OnLoadingComplete();
         std::fprintf(stderr, "loading complete\n");
+    }
+
+    // Each finished stage's line on standard error (the page keeps it), as
+    // spattix-replay prints it.
+    void OnStageFinished(const std::string& line) override {
+        GameApp::OnStageFinished(line);
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     void OnMainLoopExit() override {
@@ -118,6 +134,7 @@ class ProbeApp : public GameApp {
     bool frozen = false;
     bool playingDemoSeen = false;
     bool presentedOnce = false;
+    bool menuSeen = false;
 };
 
 } // namespace Vell

@@ -1,11 +1,12 @@
 // The spattix program of the browser build: the game on the browser backend,
-// started by the page with the arguments in its address. Two options of its
-// own come off the command line before the game reads it:
+// started by the page with the arguments in its address. Options of its own
+// come off the command line before the game reads it:
 //   --checksums FILE   "TICK CHECKSUM" per logic tick into FILE of the module's
 //                      file system (the page's tests read it back)
 //   --freeze-at TICK   stops after the step that reaches TICK, that frame on the canvas
 //   --time-frames N    at that stop, times N whole frames of play (a budget measurement)
-// and with a played demo the game closes at the demo's end, as spattix-replay does.
+// With a played demo the game closes at the demo's end, as spattix-replay does;
+// "loading complete" and "menu shown" lines tell the page's tests where the game is.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     app->freezeTick = freezeTick;
     app->timedFrames = timedFrames;
     app->endWithDemo = playing;
+    app->reportMenu = true;
     app->silentMusic = true;
     app->Init();
     app->Start();

@@ -229,8 +229,10 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int logicalW, int l
     fullScreen = !windowed;
     if (window) {
         // Switching modes keeps the window and its renderer; only its state
+        // (and caption: a program may show one window after another in it)
         // changes. A refused full screen leaves the window as it was.
         windowHoldsFrame = false;
+        SDL_SetWindowTitle(window, title.c_str());
         if (SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
         if (windowed) {
@@ -845,6 +847,18 @@ std::string SdlPlatform::GetClipboardText() {
 
 bool SdlPlatform::OpenUrl(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
+}
+
+void SdlPlatform::AllowScreenSaver(bool allow) {
+    // SDL holds the screensaver off from the moment video starts; on X it
+    // suspends it through the screensaver extension and keeps resetting it.
+    if (!videoReady) return;
+    if (!allow) {
+        SDL_DisableScreenSaver();
+        return;
+    }
+    SDL_EnableScreenSaver();
+    X11ReleaseScreenSaver(window);
 }
 
 std::string SdlPlatform::GetProgramFolder() {

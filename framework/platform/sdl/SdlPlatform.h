@@ -71,6 +71,7 @@ class SdlPlatform final : public Platform {
     bool SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     bool OpenUrl(const std::string& url) override;
+    void AllowScreenSaver(bool allow) override;
     std::string GetProgramFolder() override;
     bool SetCurrentFolder(const std::string& folder) override;
     bool AcquireInstanceLock(const std::string& productName) override;

@@ -64,6 +64,10 @@ std::string RunningProgramFolder() {
 std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string&) {
     return nullptr;
 }
+std::string SharedLibrary::ProgramFolder() {
+    // The module's file system holds no libraries to look for beside it.
+    return {};
+}
 
 bool TcpSocket::Open() {
     return false;
