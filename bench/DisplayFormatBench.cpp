@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "PixelBench.h"
 #include "framework/graphics/DisplayFormatDraw.h"
 #include "framework/graphics/Image.h"
-#include "PixelBench.h"
 #include "framework/graphics/MemoryImage.h"
 #include "framework/graphics/NativeDisplay.h"
 #include "framework/util/Rand.h"
@@ -203,7 +203,8 @@ void Pixman_RotatedSprite(benchmark::State& state) {
     // the box of a sprite turned by 0.3 is about 160 pixels square.
     pixman_transform_t t;
     pixman_transform_init_identity(&t);
-    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(-80), pixman_double_to_fixed(-80));
+    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(-80),
+                               pixman_double_to_fixed(-80));
     pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(std::cos(0.3)),
                             pixman_double_to_fixed(std::sin(0.3)));
     pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(64), pixman_double_to_fixed(64));
@@ -240,7 +241,13 @@ void Pixman_FillTranslucent(benchmark::State& state) {
     SetCounters(state, kFillRect.width * kFillRect.height);
 }
 
+// The opaque blit's limit: one memcpy of the 32-bit source frame.
+void Memcpy_OpaqueBlit(benchmark::State& state) {
+    MemcpyFrame(state, kW, kH);
+}
+
 BENCHMARK(Ours_OpaqueBlit)->Arg(888)->Arg(565);
+BENCHMARK(Memcpy_OpaqueBlit)->Arg(888)->Arg(565);
 BENCHMARK(Generic_OpaqueBlit)->Arg(888);
 BENCHMARK(Pixman_OpaqueBlit)->Arg(888)->Arg(565);
 BENCHMARK(Ours_AlphaSprite)->Arg(888)->Arg(565);
@@ -281,7 +288,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const auto& [key, byWho] : table) {
             auto pixman = byWho.find("Pixman");
             const double base = pixman == byWho.end() ? 0.0 : pixman->second.seconds;
-            for (const char* who : {"Ours", "Generic", "Pixman"}) {
+            for (const char* who : {"Ours", "Generic", "Pixman", "Memcpy"}) {
                 auto it = byWho.find(who);
                 if (it == byWho.end()) continue;
                 std::printf("%-28s %-8s %10.1f %10.1f %7.2f\n", key.c_str(), who,

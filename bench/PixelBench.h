@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 inline uint32_t Argb(int a, int r, int g, int b) {
@@ -17,6 +18,26 @@ inline uint32_t Argb(int a, int r, int g, int b) {
 inline void SetCounters(benchmark::State& state, double pixelsPerIteration) {
     state.counters["MP/s"] =
         benchmark::Counter(pixelsPerIteration / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The memory's limit for a pass over a w x h frame of 32-bit pixels: one
+// memcpy of the frame into another frame. Rows named Memcpy_<operation> sit
+// beside the operation they bound.
+inline void MemcpyFrame(benchmark::State& state, int w, int h) {
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    std::vector<uint32_t> from(n, 0xFF203040u), to(n);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), n * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(to.data());
+    SetCounters(state, static_cast<double>(n));
+}
+
+// A straight-alpha colour as pixman's premultiplied 16-bit channels.
+inline pixman_color_t PixmanColor(int r, int g, int b, int a) {
+    auto c = [a](int v) { return static_cast<uint16_t>((v * a / 255) * 257); };
+    return pixman_color_t{c(r), c(g), c(b), static_cast<uint16_t>(a * 257)};
 }
 
 struct PixmanImage {
@@ -34,3 +55,23 @@ struct PixmanImage {
     PixmanImage(const PixmanImage&) = delete;
     PixmanImage& operator=(const PixmanImage&) = delete;
 };
+
+// A bilinear stretch of the srcSize square at (srcX, srcY) of src onto the
+// size square at (x, y) of dst, drawn over it.
+inline void PixmanStretch(pixman_image_t* src, pixman_image_t* dst, int srcX, int srcY, int srcSize,
+                          int x, int y, int size) {
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(srcSize) / size),
+                                pixman_double_to_fixed(static_cast<double>(srcSize) / size));
+    pixman_image_set_transform(src, &t);
+    // The source coordinates of the composite are in destination scale.
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, srcX * size / srcSize,
+                             srcY * size / srcSize, 0, 0, x, y, size, size);
+}
+
+// The ink layer's last pass: the blue channel becomes the ink's alpha (near
+// white is no ink), colour black.
+inline void InkPass(uint32_t* p, int n) {
+    for (int i = 0; i < n; ++i)
+        p[i] = (p[i] & 0xFF) >= 240 ? 0u : (~p[i]) << 24;
+}

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -106,13 +107,6 @@ struct Scene {
 Scene& TheScene() {
     static Scene scene;
     return scene;
-}
-
-// ---- pixman side ----
-
-pixman_color_t PixmanColor(int r, int g, int b, int a) {
-    auto c = [a](int v) { return static_cast<uint16_t>((v * a / 255) * 257); };
-    return pixman_color_t{c(r), c(g), c(b), static_cast<uint16_t>(a * 257)};
 }
 
 // ---- single operations ----
@@ -248,17 +242,6 @@ void Ours_Stretch64To160Repeated(benchmark::State& state) {
     SetCounters(state, 160 * 160);
 }
 
-void PixmanStretch(pixman_image_t* src, pixman_image_t* dst, int srcX, int srcY, int srcSize, int x,
-                   int y, int size) {
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(srcSize) / size),
-                                pixman_double_to_fixed(static_cast<double>(srcSize) / size));
-    pixman_image_set_transform(src, &t);
-    // The source coordinates of the composite are in destination scale.
-    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, srcX * size / srcSize,
-                             srcY * size / srcSize, 0, 0, x, y, size, size);
-}
-
 void Pixman_Stretch64To160(benchmark::State& state) {
     Scene& s = TheScene();
     PixmanImage src(s.spritePx, 64, 64), dst(s.opaquePx, kW, kH);
@@ -266,6 +249,24 @@ void Pixman_Stretch64To160(benchmark::State& state) {
     for (auto _ : state)
         PixmanStretch(src.img, dst.img, 0, 0, 64, 200, 150, 160);
     SetCounters(state, 160 * 160);
+}
+
+// ---- the memory's limit ----
+
+// The full-frame passes against one memcpy of the same 640x480 frame, and the
+// opaque fill against storing the same words row by row.
+void Memcpy_FullFrame(benchmark::State& state) {
+    MemcpyFrame(state, kW, kH);
+}
+void Memset_FillRectOpaque(benchmark::State& state) {
+    std::vector<uint32_t> dst(TheScene().opaquePx);
+    const uint32_t word = Argb(255, 30, 60, 200);
+    for (auto _ : state) {
+        for (int y = 150; y < 250; ++y)
+            std::fill_n(dst.data() + static_cast<size_t>(y) * kW + 200, 100, word);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, 100 * 100);
 }
 
 // ---- the ink rebuild ----
@@ -296,11 +297,6 @@ Rect GrowAndPlace(Blot& b) {
     int side = static_cast<int>(std::ceil(b.side));
     side += side & 1;
     return Rect(static_cast<int>(b.x) - side / 2, static_cast<int>(b.y) - side / 2, side, side);
-}
-
-void InkPass(uint32_t* p, int n) {
-    for (int i = 0; i < n; ++i)
-        p[i] = (p[i] & 0xFF) >= 240 ? 0u : (~p[i]) << 24;
 }
 
 void OursInk(benchmark::State& state, bool cold) {
@@ -376,6 +372,10 @@ BENCHMARK(Ours_FillRectTranslucent);
 BENCHMARK(Pixman_FillRectTranslucent);
 BENCHMARK(Ours_FillRectOpaque);
 BENCHMARK(Pixman_FillRectOpaque);
+BENCHMARK(Memset_FillRectOpaque);
+BENCHMARK(Memcpy_FullFrame)->Name("Memcpy_AlphaBlitFullFrame");
+BENCHMARK(Memcpy_FullFrame)->Name("Memcpy_AdditiveFullFrame");
+BENCHMARK(Memcpy_FullFrame)->Name("Memcpy_TintedFullFrame");
 BENCHMARK(Ours_Stretch64To160);
 BENCHMARK(Ours_Stretch64To160Repeated);
 BENCHMARK(Pixman_Stretch64To160);
@@ -418,23 +418,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto keep = [&](double& sec, double& r) {
                 if (sec == 0 || seconds < sec) sec = seconds, r = rate;
             };
+            double unused = 0;
             if (name.rfind("Ours", 0) == 0)
                 alt ? keep(e.altSeconds, e.altRate) : keep(e.oursSeconds, e.oursRate);
-            else
+            else if (name.rfind("Pixman", 0) == 0)
                 keep(e.pixmanSeconds, e.pixmanRate);
+            else
+                keep(e.limitSeconds, unused);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-30s %12s %13s %11s %11s %7s\n", "operation", "ours cpu us",
-                    "pixman cpu us", "ours MP/s", "pixman MP/s", "ratio");
+        // The last two columns: the memory's limit for the same frame (a
+        // memcpy, or a store of the same words) and our time as a multiple of it.
+        std::printf("\n%-30s %12s %13s %11s %11s %7s %9s %7s\n", "operation", "ours cpu us",
+                    "pixman cpu us", "ours MP/s", "pixman MP/s", "ratio", "limit us", "x limit");
         for (const auto& [name, e] : table) {
             auto row = [&](const std::string& label, double seconds, double rate) {
                 if (seconds <= 0) return;
-                std::printf("%-30s %12.1f %13.1f %11.1f %11.1f %7.2f\n", label.c_str(),
-                            seconds * 1e6, e.pixmanSeconds * 1e6, rate, e.pixmanRate,
+                std::printf("%-30s %12.1f %13.1f %11.1f %11.1f %7.2f", label.c_str(), seconds * 1e6,
+                            e.pixmanSeconds * 1e6, rate, e.pixmanRate,
                             e.pixmanSeconds > 0 ? seconds / e.pixmanSeconds : 0.0);
+                if (e.limitSeconds > 0)
+                    std::printf(" %9.1f %7.2f", e.limitSeconds * 1e6, seconds / e.limitSeconds);
+                std::printf("\n");
             };
             row(name, e.oursSeconds, e.oursRate);
             row(name + " (" + e.altName + ")", e.altSeconds, e.altRate);
@@ -443,8 +451,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     struct Entry {
-        double oursSeconds = 0, altSeconds = 0, pixmanSeconds = 0, oursRate = 0, altRate = 0,
-               pixmanRate = 0;
+        double oursSeconds = 0, altSeconds = 0, pixmanSeconds = 0, limitSeconds = 0, oursRate = 0,
+               altRate = 0, pixmanRate = 0;
         std::string altName;
     };
     std::map<std::string, Entry> table;

@@ -263,10 +263,14 @@ void AdditiveRows(const Job& job, const Layout<typename WideOf<P>::type>& L, Src
             const int run = RunAt(rl, i, w);
             if ((native(base + static_cast<size_t>(i)) & L.colorMask) != 0) {
                 int x = i;
-                if constexpr (sizeof(P) == 4 && Src::kDirect) {
-                    // 8-8-8 untinted: a saturating byte add of the colour bytes.
+                if constexpr (Src::kDirect) {
+                    // Untinted on 8-8-8 or 5-6-5: a saturating add of each
+                    // channel, whole registers at a time.
                     if (fast && !k) {
-                        PixelKernels::AddPlain(d + i, native.table + base + i, run);
+                        if constexpr (sizeof(P) == 4)
+                            PixelKernels::AddPlain(d + i, native.table + base + i, run);
+                        else
+                            PixelKernels::Add565(d + i, native.table + base + i, run);
                         x = i + run;
                     }
                 }
@@ -305,11 +309,12 @@ void BltIn(const Job& job, const NativeDisplay& disp, const Color& c, int drawMo
         for (int i = 0; i < 3; ++i)
             k[i] = static_cast<uint32_t>(ColorChannel(c, i) * c.alpha / 255);
         const uint32_t* scale = white ? nullptr : k;
+        const bool fastAdd = sizeof(P) == 4 ? fast : FastPathsOn() && Is565(disp);
         if (src->bits)
-            AdditiveRows<P>(job, L, DirectSource{native}, rlAdd, scale, fast);
+            AdditiveRows<P>(job, L, DirectSource{native}, rlAdd, scale, fastAdd);
         else
             AdditiveRows<P>(job, L, IndexedSource{native, src->colorIndices.get()}, rlAdd, scale,
-                            fast);
+                            fastAdd);
         return;
     }
 

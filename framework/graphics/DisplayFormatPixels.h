@@ -68,6 +68,12 @@ inline bool Is888(const NativeDisplay& d) {
            d.blueMask == 0x0000FFu;
 }
 
+// The 16-bit layout 5-6-5 at 11/5/0.
+inline bool Is565(const NativeDisplay& d) {
+    return d.bitsPerPixel == 16 && d.redMask == 0xF800u && d.greenMask == 0x07E0u &&
+           d.blueMask == 0x001Fu;
+}
+
 // Whether the 8-8-8 loops may be used (tests switch them off).
 bool FastPathsOn();
 

@@ -5,6 +5,7 @@
 #include "framework/graphics/DisplayFormatPixels.h"
 #include "framework/graphics/Image.h"
 #include "framework/graphics/MemoryImage.h"
+#include "framework/graphics/PixelKernels.h"
 #include "framework/graphics/RotationGeometry.h"
 
 namespace Vell::DisplayFormat {
@@ -25,10 +26,16 @@ void RotateIn(const SurfaceDesc& s, const NativeDisplay& disp, MemoryImage* src,
                               static_cast<uint32_t>(c.blue) + 1};
     const bool additive = drawMode == DRAWMODE_ADDITIVE;
     const bool fast888 = white && !additive && FastPathsOn() && Is888(disp);
+    const PixelKernels::Rgba tint{c.red, c.green, c.blue, c.alpha};
     const uint32_t* bits = src->bits.get();
     const uint32_t* palette = src->palette.get();
     const uint8_t* indices = src->colorIndices.get();
     const size_t stride = static_cast<size_t>(src->width);
+    // Whole rows of gathers need every source offset within 32 bits.
+    const bool vectorRows =
+        !additive && FastPathsOn() && Is888(disp) && bits && sr.width < 32768 &&
+        sr.height < 32768 &&
+        static_cast<int64_t>(sr.y + sr.height) * src->width < (int64_t{1} << 31);
     auto pixelAt = [&](int px, int py) -> uint32_t {
         const size_t i = static_cast<size_t>(sr.y + py) * stride + static_cast<size_t>(sr.x + px);
         return bits ? bits[i] : palette[indices[i]];
@@ -39,6 +46,14 @@ void RotateIn(const SurfaceDesc& s, const NativeDisplay& disp, MemoryImage* src,
         int k0, k1;
         geo.RowSpan(yy, u0, v0, k0, k1);
         P* row = Row<P>(s, yy) + geo.x0;
+        if constexpr (sizeof(P) == 4) {
+            if (vectorRows && k1 > k0 &&
+                PixelKernels::Rotate888(
+                    row + k0, k1 - k0, u0 + k0 * geo.du, v0 + k0 * geo.dv, geo.du, geo.dv,
+                    bits + static_cast<size_t>(sr.y) * stride + static_cast<size_t>(sr.x),
+                    static_cast<int>(stride), white ? nullptr : &tint))
+                continue;
+        }
         for (int kk = k0; kk < k1; ++kk) {
             const int64_t u = u0 + kk * geo.du, v = v0 + kk * geo.dv;
             const int ix = static_cast<int>(u >> 16), iy = static_cast<int>(v >> 16);

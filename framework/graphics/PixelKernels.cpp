@@ -84,6 +84,18 @@ struct Sse2 {
     static R Unpacklo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
     static R Unpackhi16(R a, R b) { return _mm_unpackhi_epi16(a, b); }
     static R Packs32(R a, R b) { return _mm_packs_epi32(a, b); }
+    static R AddsU16(R a, R b) { return _mm_adds_epu16(a, b); }
+    // kPixels 16-bit pixels into the low halves of the 32-bit lanes, and back.
+    static R Widen16(const uint16_t* p) {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_setzero_si128());
+    }
+    static void StoreNarrow16(uint16_t* p, R v) {
+        const R words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 2, 0)),
+                                            _MM_SHUFFLE(3, 3, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p),
+                         _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 3, 2, 0)));
+    }
     static R PackPixels16(R a, R b) { return _mm_packus_epi16(a, b); }
     static R BroadcastAlpha(R a) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)),
@@ -241,6 +253,25 @@ void AddConstant(uint32_t* d, int n, uint32_t add) {
 }
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
     VELL_DISPATCH_D(BlendColorized888, d, s, n, c);
+}
+void Add565(uint16_t* d, const uint32_t* p, int n) {
+    VELL_DISPATCH_D(Add565, d, p, n);
+}
+bool Rotate888(uint32_t* d, int n, int64_t u, int64_t v, int64_t du, int64_t dv,
+               const uint32_t* src, int stride, const Rgba* tint) {
+    const auto u32 = static_cast<int32_t>(u), v32 = static_cast<int32_t>(v);
+    const auto du32 = static_cast<int32_t>(du), dv32 = static_cast<int32_t>(dv);
+    switch (active) {
+    case Isa::Avx512:
+        Avx512::Rotate888(d, n, u32, v32, du32, dv32, src, stride, tint);
+        return true;
+    case Isa::Avx2:
+        Avx2::Rotate888(d, n, u32, v32, du32, dv32, src, stride, tint);
+        return true;
+    case Isa::Sse2:
+        break;
+    }
+    return false;
 }
 
 #undef VELL_DISPATCH_D

@@ -162,6 +162,18 @@ void AddConstant(uint32_t* d, int n, uint32_t add);
 // s tinted by c: u = cA * sA / 255, each channel (s * c / 255) * (u + 1) >> 8
 // plus d * (256 - u) >> 8, alpha byte u; u = 0 leaves d as it was.
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
+// The 5-6-5 layout (red 11..15, green 5..10, blue 0..4): each channel of the
+// native pixel p (5-6-5 in its low 16 bits) added to d's, held at the
+// channel's maximum.
+void Add565(uint16_t* d, const uint32_t* p, int n);
+// One row of an 8-8-8 bilinear rotation in normal mode, tinted by the colour
+// tint (null: white): pixel k of
+// d[0, n) samples the source at (u, v) + k * (du, dv) in 16.16 (every 2x2
+// neighbourhood inside the source); src is the source rectangle's first pixel,
+// rows stride pixels apart; coordinates and offsets must fit 32 bits. False
+// (nothing drawn) where the processor has no gathers: the caller draws the row.
+bool Rotate888(uint32_t* d, int n, int64_t u, int64_t v, int64_t du, int64_t dv,
+               const uint32_t* src, int stride, const Rgba* tint);
 
 // Register widths of the row loops, chosen at run time: the widest the
 // processor has, unless a test asks for a narrower one to check it too.

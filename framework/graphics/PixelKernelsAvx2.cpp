@@ -88,6 +88,16 @@ struct Avx2Regs {
     static R Packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
     // Reorders 64-bit quarters so that the unpacked halves hold pixels 0..3 and 4..7.
     static R Slli16(R a, int n) { return _mm256_slli_epi16(a, n); }
+    static R AddsU16(R a, R b) { return _mm256_adds_epu16(a, b); }
+    static R Widen16(const uint16_t* p) {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The lanes hold at most 0xFFFF, so the saturating pack is exact.
+    static void StoreNarrow16(uint16_t* p, R v) {
+        const R packed =
+            _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+    }
     static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
@@ -105,6 +115,24 @@ struct Avx2Regs {
     }
     static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm256_srli_epi32(a, n); }
+    // For the rotation rows: 32-bit lane arithmetic, gathers and stores of
+    // the lanes whose mask is all ones (the others read nothing, write nothing).
+    static R Sub32(R a, R b) { return _mm256_sub_epi32(a, b); }
+    static R Mullo32(R a, R b) { return _mm256_mullo_epi32(a, b); }
+    static R Srai32(R a, int n) { return _mm256_srai_epi32(a, n); }
+    static R Slli32(R a, int n) { return _mm256_slli_epi32(a, n); }
+    static R LaneIndex() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static R NonZero(R a) {
+        return _mm256_xor_si256(_mm256_cmpeq_epi32(a, _mm256_setzero_si256()),
+                                _mm256_set1_epi32(-1));
+    }
+    static R GatherLanes(const uint32_t* base, R index, R lanes) {
+        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                           reinterpret_cast<const int*>(base), index, lanes, 4);
+    }
+    static void StoreSelected(uint32_t* p, R v, R lanes) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
+    }
     static R Unpacklo16(R a, R b) { return _mm256_unpacklo_epi16(a, b); }
     static R Unpackhi16(R a, R b) { return _mm256_unpackhi_epi16(a, b); }
     static R Packs32(R a, R b) { return _mm256_packs_epi32(a, b); }
@@ -146,6 +174,13 @@ void AddConstant(uint32_t* d, int n, uint32_t add) {
 }
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
     D::BlendColorized888(d, s, n, c);
+}
+void Add565(uint16_t* d, const uint32_t* p, int n) {
+    D::Add565(d, p, n);
+}
+void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+               const uint32_t* src, int32_t stride, const Rgba* tint) {
+    D::Rotate888(d, n, u, v, du, dv, src, stride, tint);
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {

@@ -91,6 +91,13 @@ struct Avx512Regs {
     static R Unpackhi8(R a, R b) { return _mm512_unpackhi_epi8(a, b); }
     static R Packus16(R a, R b) { return _mm512_packus_epi16(a, b); }
     static R Slli16(R a, int n) { return _mm512_slli_epi16(a, static_cast<unsigned>(n)); }
+    static R AddsU16(R a, R b) { return _mm512_adds_epu16(a, b); }
+    static R Widen16(const uint16_t* p) {
+        return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    static void StoreNarrow16(uint16_t* p, R v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_cvtepi32_epi16(v));
+    }
     static R Xor(R a, R b) { return _mm512_xor_si512(a, b); }
     static R CmpGt16(R a, R b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
     // Each pixel's alpha in all four 16-bit lanes of pixels 0-1 (Lo) or 2-3
@@ -106,6 +113,25 @@ struct Avx512Regs {
     }
     static R Add32(R a, R b) { return _mm512_add_epi32(a, b); }
     static R Srli32(R a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
+    // For the rotation rows: 32-bit lane arithmetic, gathers and stores of
+    // the lanes whose mask is all ones (the others read nothing, write nothing).
+    static R Sub32(R a, R b) { return _mm512_sub_epi32(a, b); }
+    static R Mullo32(R a, R b) { return _mm512_mullo_epi32(a, b); }
+    static R Srai32(R a, int n) { return _mm512_srai_epi32(a, static_cast<unsigned>(n)); }
+    static R Slli32(R a, int n) { return _mm512_slli_epi32(a, static_cast<unsigned>(n)); }
+    static R LaneIndex() {
+        return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    static R NonZero(R a) {
+        return _mm512_maskz_mov_epi32(_mm512_test_epi32_mask(a, a), Set32(~0u));
+    }
+    static R GatherLanes(const uint32_t* base, R index, R lanes) {
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(),
+                                           _mm512_test_epi32_mask(lanes, lanes), index, base, 4);
+    }
+    static void StoreSelected(uint32_t* p, R v, R lanes) {
+        _mm512_mask_storeu_epi32(p, _mm512_test_epi32_mask(lanes, lanes), v);
+    }
     static R Unpacklo16(R a, R b) { return _mm512_unpacklo_epi16(a, b); }
     static R Unpackhi16(R a, R b) { return _mm512_unpackhi_epi16(a, b); }
     static R Packs32(R a, R b) { return _mm512_packs_epi32(a, b); }
@@ -149,6 +175,13 @@ void AddConstant(uint32_t* d, int n, uint32_t add) {
 }
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c) {
     D::BlendColorized888(d, s, n, c);
+}
+void Add565(uint16_t* d, const uint32_t* p, int n) {
+    D::Add565(d, p, n);
+}
+void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+               const uint32_t* src, int32_t stride, const Rgba* tint) {
+    D::Rotate888(d, n, u, v, du, dv, src, stride, tint);
 }
 
 void FillOpaque(uint32_t* d, int n, uint32_t color) {

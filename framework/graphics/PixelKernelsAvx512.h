@@ -25,6 +25,9 @@ void BlendDirect888(uint32_t* d, const uint32_t* s, int n);
 void FillBlend888(uint32_t* d, int n, uint32_t t, int k);
 void AddConstant(uint32_t* d, int n, uint32_t add);
 void BlendColorized888(uint32_t* d, const uint32_t* s, int n, const Rgba& c);
+void Add565(uint16_t* d, const uint32_t* p, int n);
+void Rotate888(uint32_t* d, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+               const uint32_t* src, int32_t stride, const Rgba* tint);
 void VerticalRow(const uint16_t* const* rows, const int* weight, int taps, int n, uint32_t* out);
 void VerticalBlendRow(const uint16_t* const* rows, const int* weight, int taps, int lo, int hi,
                       uint32_t* dst, uint32_t* keep);

@@ -54,6 +54,14 @@ template <typename V> struct Wide {
     static void FillOpaque(uint32_t* d, int n, uint32_t color) {
         const R c = V::Set32(color);
         int i = 0;
+        // Whole stores on register boundaries (a store across two cache lines
+        // costs two): the pixels before the first boundary go first.
+        const int head =
+            static_cast<int>((reinterpret_cast<uintptr_t>(d) / sizeof(uint32_t)) % V::kPixels);
+        if (head != 0 && n > V::kPixels) {
+            i = V::kPixels - head;
+            V::StorePartial(d, c, i);
+        }
         for (; i + V::kPixels <= n; i += V::kPixels)
             V::Store(d + i, c);
         if (i < n) V::StorePartial(d + i, c, n - i);
