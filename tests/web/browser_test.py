@@ -6,7 +6,8 @@ against the desktop build on the null platform:
   is the desktop's pixel for pixel;
 - a key pressed on the page reaches the game (the title gives way to the menu);
 - a setting changed in the game (Alt+Enter's screen mode) is there again after
-  the page is reloaded;
+  the page is reloaded, the saved full screen entered at the player's first key
+  (a page cannot enter it before) with the game in its window until then;
 - a song played through the music library linked into the module comes out of
   the page's audio output, and falls silent while the game is muted (the page
   loses the focus) and comes back with it.
@@ -184,13 +185,20 @@ class PageTest(unittest.TestCase):
         # Alt+Enter switches the screen mode; the game keeps it as a setting.
         browser.key("Enter", "Enter", alt=True)
         browser.wait_for("vell.windowed === false", "full screen after Alt+Enter")
+        browser.wait_for("!!document.fullscreenElement", "the page in full screen")
         browser.reload()
         browser.wait_for("window.vell && vell.frames > 0", "the first frame after the reload")
-        self.assertIs(browser.evaluate("vell.windowed"), False,
-                      "the game started in the screen mode it saved")
-        stored = browser.evaluate(
-            "localStorage.getItem('FernwoodWorks/Spattix/settings.reg') || ''")
-        self.assertIn('"ScreenMode"=dword:1', stored)
+        stored = "localStorage.getItem('FernwoodWorks/Spattix/settings.reg') || ''"
+        self.assertIn('"ScreenMode"=dword:1', browser.evaluate(stored))
+        # A page enters full screen only after the player's key or click: until
+        # then the game plays in the page's box and knows it, keeping the setting.
+        self.assertIs(browser.evaluate("vell.windowed"), True,
+                      "the game believes it is in full screen")
+        self.assertFalse(browser.evaluate("!!document.fullscreenElement"))
+        browser.key("KeyQ", "q", text="q")
+        browser.wait_for("vell.windowed === false && !!document.fullscreenElement",
+                         "full screen, as saved, after the first key")
+        self.assertIn('"ScreenMode"=dword:1', browser.evaluate(stored))
 
     def test_music_plays_and_follows_the_mute(self):
         # Each music player with its own library, both linked into the module;
