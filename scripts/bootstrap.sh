@@ -9,9 +9,9 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev
   libvorbisidec-dev libogg-dev libopenmpt-dev libmpg123-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libdw-dev
   clang libclang-rt-14-dev
-  xvfb xauth openbox xdotool libx11-dev
+  xvfb xauth openbox xdotool libx11-dev libxss-dev
   appstream desktop-file-utils groff-base file
   emscripten chromium python3-websocket
 )

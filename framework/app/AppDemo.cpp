@@ -223,6 +223,7 @@ void VellAppBase::PlayDemoEvents() {
             if (ev.code == 0) {
                 demo.mouseX += ev.x;
                 demo.mouseY += ev.y;
+                demoCursor = MakeLParam(demo.mouseX, demo.mouseY);
                 if (wm) wm->MouseMove(demo.mouseX, demo.mouseY);
             } else if (wm) {
                 if (ev.flag)
@@ -236,6 +237,7 @@ void VellAppBase::PlayDemoEvents() {
         case DEMO_MOUSE_POS:
             demo.mouseX = ev.x;
             demo.mouseY = ev.y;
+            demoCursor = MakeLParam(demo.mouseX, demo.mouseY);
             if (wm) wm->MouseMove(demo.mouseX, demo.mouseY);
             break;
         case DEMO_ACTIVATE:

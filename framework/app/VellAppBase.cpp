@@ -160,6 +160,12 @@ void VellAppBase::Init() {
 
 void VellAppBase::Start() {
     if (shuttingDown) return;
+    cursorFromDemo = playingDemo;
+    if (MouseState m = platform->GetMouseState(); screensaverMode && m.overWindow) {
+        // Where the pointer rests as the screensaver begins: moves count from there.
+        screenSaverOrigin = screenSaverLast = Point(m.x, m.y);
+        screenSaverOriginKnown = true;
+    }
     if (!cursorThreadStarted && platform->HasThreads()) {
         cursorThreadStarted = true;
         cursorThread = std::thread([this] { CursorThreadProc(); });
@@ -494,9 +500,17 @@ bool VellAppBase::DrawFrame() {
         lastDrawSkipped = true;
         return false;
     }
+    UpdateScreenSaverPermission();
+    // Nobody sees a minimised window: no drawing, the loop sleeps between ticks.
+    if (minimized) {
+        drawPending = false;
+        lastDrawSkipped = true;
+        return false;
+    }
     if (showFps) UpdateFpsFigure();
     if (showFps && playingDemo) UpdateDemoClock();
-    // Seam: the screensaver idle check and suspension (not used on this platform).
+    // A software cursor moved on a still screen needs a present of its own.
+    if (cursorMoved.exchange(false) && softwareCursorImage) cursorDirty = true;
 
     uint32_t drawStart = Now();
     inDraw = true;
@@ -579,17 +593,6 @@ void VellAppBase::CursorThreadProc() {
         if (shuttingDown) break;
         MoveSoftwareCursor();
     }
-}
-
-void VellAppBase::MoveSoftwareCursor() {
-    MouseState m = platform->GetMouseState();
-    Point pos(m.x, m.y);
-    if (pos == lastCursorPos || !drawnOnce) return;
-    lastCursorPos = pos;
-    // The display draws the software cursor there, at once where a finished
-    // frame allows it, else with the next present. The system cursor moves by
-    // itself.
-    if (ddInterface) ddInterface->SetCursorPos(pos.x, pos.y);
 }
 
 void VellAppBase::FlushDeferredDeletes() {

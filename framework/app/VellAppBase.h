@@ -192,6 +192,13 @@ class VellAppBase : public ButtonListener {
     void AccumulateElapsedTime();
     void StartLoadingThread();
     void WaitForLoadingThread();
+    // Idle and screensaver (Idle.cpp). One move of the software cursor to the
+    // pointer, the recorded one during playback (the cursor thread's work, or
+    // the main loop's where there are no threads).
+    void MoveSoftwareCursor();
+    // The desktop's screensaver may start in a window once loaded; full screen
+    // and screensaver mode hold it off.
+    void UpdateScreenSaverPermission();
     // Restores the desktop and ends the process with the code, through the
     // platform (the null platform throws ProcessExit instead).
     [[noreturn]] void ExitApp(int code);
@@ -446,9 +453,14 @@ class VellAppBase : public ButtonListener {
     void ReleaseSound();
     void DrawFpsOverlay();
     void CursorThreadProc();
-    // One move of the software cursor to the pointer (the cursor thread's
-    // work, or the main loop's where there are no threads).
-    void MoveSoftwareCursor();
+    // Screensaver mode sees every message first: true when it swallowed it.
+    bool ScreenSaverFilter(uint32_t window, uint32_t message, uint32_t wParam, uint32_t lParam);
+    std::atomic<bool> cursorMoved{false}, cursorFromDemo{false};
+    std::atomic<uint32_t> demoCursor{0}; // the recorded pointer, MakeLParam(x, y)
+    int screenSaverMoves = 0, screenSaverAllowed = -1;
+    bool screenSaverClosing = false, screenSaverOriginKnown = false;
+    Point screenSaverOrigin, screenSaverLast;
+
     // LoadContent, then the mark the main thread takes the completion from.
     void RunLoadingWork();
     // One animation frame of a loop the platform hosts; false once shut down.

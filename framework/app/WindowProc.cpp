@@ -57,8 +57,8 @@ bool IsPlayerPress(uint32_t m) {
 
 int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam,
                                 uint32_t lParam) {
-    // Seam: the screensaver filter would see every message first; screensaver
-    // mode is not used on this platform.
+    // As a screensaver the program sees every message first: input ends it.
+    if (screensaverMode && ScreenSaverFilter(window, message, wParam, lParam)) return 0;
     auto defaultProc = [&]() -> int64_t {
         if (notifyMessage != 0 && message == notifyMessage) {
             // A second instance rang: come to the front.

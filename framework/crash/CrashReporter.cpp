@@ -115,6 +115,7 @@ std::string CrashSubmission::Serialize() const {
     add("usertext", userText);
     add("attachment", attachmentPath);
     add("reportfile", reportFile);
+    add("frames", frames);
     add("attachdemo", attachDemo ? "1" : "0");
     add("allowsubmit", allowReportSubmit ? "1" : "0");
     add("hasapp", hasApplication ? "1" : "0");
@@ -160,6 +161,8 @@ bool CrashSubmission::Parse(const std::string& bytes) {
             attachmentPath = value;
         else if (name == "reportfile")
             reportFile = value;
+        else if (name == "frames")
+            frames = value;
         else if (name == "attachdemo")
             attachDemo = value == "1";
         else if (name == "allowsubmit")
@@ -267,7 +270,8 @@ void CrashReporter::CrashNow() {
     std::abort(); // not reached
 }
 
-std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& errorTitle) {
+std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& errorTitle,
+                                      std::string* frameList) {
     std::string text;
     const char* name = ExceptionName(fault.exceptionCode);
     auto address = static_cast<unsigned long long>(fault.address);
@@ -305,6 +309,11 @@ std::string CrashReporter::CoreReport(const FaultInfo& fault, std::string& error
                     Format("+0x%llX", static_cast<unsigned long long>(at.symbolOffset +
                                                                       (lookup != pcs[i] ? 1 : 0)));
         text += line + "\r\n";
+        // Source lines are looked up by the crash program, never in here.
+        if (frameList && at.path[0])
+            *frameList += Format("%016llX %llX ", static_cast<unsigned long long>(pcs[i]),
+                                 static_cast<unsigned long long>(at.fileAddress)) +
+                          at.path + "\n";
     }
     text += "\r\n";
 
@@ -332,8 +341,8 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
 
     // The part that needs nothing of the application is on disk first, so a
     // second fault in the application's code still leaves a report.
-    std::string errorTitle;
-    std::string core = CoreReport(fault, errorTitle);
+    std::string errorTitle, frames;
+    std::string core = CoreReport(fault, errorTitle, &frames);
     WriteText(reportFile, core + "\n");
 
     std::string text = core + ApplicationPart();
@@ -344,6 +353,7 @@ void CrashReporter::HandleFault(const FaultInfo& fault) {
     s.allowReportSubmit = allowReportSubmit;
     s.errorTitle = errorTitle;
     s.errorText = text;
+    s.frames = frames;
     s.hasApplication = app != nullptr;
     {
         std::error_code ec;

@@ -49,6 +49,9 @@ struct CrashSubmission {
     std::string errorTitle, errorText, userText;
     std::string attachmentPath;
     std::string reportFile; // where the report was written, for the window to name
+    // One line per stack frame for the crash program to find source lines:
+    // "ADDRESS FILE-ADDRESS MODULE-PATH" (hexadecimal addresses).
+    std::string frames;
     bool attachDemo = false;
     bool allowReportSubmit = true;
     bool hasApplication = false;
@@ -104,7 +107,9 @@ class CrashReporter {
 
   private:
     CrashReporter() = default;
-    std::string CoreReport(const FaultInfo& fault, std::string& errorTitle);
+    // The report's core; `frameList` gets the frames for the crash program.
+    std::string CoreReport(const FaultInfo& fault, std::string& errorTitle,
+                           std::string* frameList = nullptr);
     std::string ApplicationPart();
 
     CrashHost* host = nullptr;

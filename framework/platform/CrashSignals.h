@@ -51,8 +51,12 @@ void EndProcessAfterFault(const FaultInfo& fault);
 // Where an address lies: the module's file name (no folder), the 1-based
 // loadable segment and the offset in it, and the nearest function symbol
 // (demangled) with the distance from it. False when no module holds it.
+// The module's path and the address as the module file numbers it (its
+// virtual address before loading) let another process find source lines.
 struct CodeLocation {
     char module[256] = {};
+    char path[512] = {};
+    uint64_t fileAddress = 0;
     unsigned segment = 0;
     uint64_t offset = 0;
     char symbol[512] = {};

@@ -126,6 +126,8 @@ class Platform {
     virtual std::string GetClipboardText() = 0;
     // Hands the address to the desktop's browser.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // Whether the desktop's screensaver may start while the program runs (default: nothing).
+    virtual void AllowScreenSaver(bool allow);
     // Folder of the running program; empty when unknown.
     virtual std::string GetProgramFolder() = 0;
     // Makes folder the current one.

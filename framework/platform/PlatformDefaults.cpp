@@ -55,6 +55,8 @@ std::unique_ptr<AudioDevice> Platform::OpenAudioDevice() {
 
 void Platform::SetWindowIcon(const uint32_t*, int, int) {}
 
+void Platform::AllowScreenSaver(bool) {}
+
 uint32_t Platform::GetTickCount() {
     return GetClock().NowMs();
 }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ClipboardKeeper.h"
 #include "CrashWindows.h"
+#include "SourceLines.h"
 #include "framework/crash/CrashReporter.h"
 #include "framework/platform/Platform.h"
 #include "framework/util/Path.h"
@@ -39,6 +41,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "spattix-crash: cannot read the crash report %s\n", argv[1]);
         return 1;
     }
+    // The stack's source lines, looked up here rather than in the faulting
+    // process; the stored report gets them too (written whole or not at all).
+    if (!s.frames.empty()) {
+        std::string text = SpattixCrash::AddSourceLines(s.errorText, s.frames);
+        if (text != s.errorText) {
+            s.errorText = text;
+            text += "\n";
+            if (!s.reportFile.empty())
+                Vell::ReplaceFileBytes(s.reportFile, text.data(), text.size());
+        }
+    }
     // Headless runs (tests, CI) have nobody to close a window.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool headless =
@@ -56,5 +69,8 @@ int main(int argc, char** argv) {
     }
     if (s.setClipboard) platform->SetClipboardText(s.errorText);
     SpattixCrash::CrashWindows(*platform, s).Run();
+    // The windows close with the platform; the report stays on the clipboard.
+    platform.reset();
+    if (s.setClipboard) SpattixCrash::KeepClipboardText(s.errorText);
     return 0;
 }

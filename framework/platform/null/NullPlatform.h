@@ -80,6 +80,7 @@ class NullPlatform final : public Platform {
     }
     std::string GetClipboardText() override { return clipboard; }
     bool OpenUrl(const std::string& url) override;
+    void AllowScreenSaver(bool allow) override { screenSaverAllowed = allow; }
     std::string GetProgramFolder() override { return programFolder; }
     bool SetCurrentFolder(const std::string& folder) override {
         currentFolder = folder;
@@ -166,6 +167,7 @@ class NullPlatform final : public Platform {
     std::function<int(const Box&)> onMessageBox;
     std::string clipboard;
     std::vector<std::string> openedUrls;
+    bool screenSaverAllowed = true; // the last AllowScreenSaver
     bool openUrlResult = true;
     bool otherInstanceRunning = false;
     std::string lockedName, notifiedName;

@@ -310,9 +310,11 @@ bool LocateCode(uint64_t address, CodeLocation& out) {
         CopyText(path, sizeof path, dl.dli_fname);
     }
     CopyText(out.module, sizeof out.module, BaseName(path));
+    CopyText(out.path, sizeof out.path, path);
     out.segment = s.segment;
     out.offset = s.offset;
     uint64_t base = s.found ? s.base : reinterpret_cast<uint64_t>(dl.dli_fbase);
+    out.fileAddress = address - base;
     if (path[0] && LookUpSymbol(s.found && s.isMainProgram ? "/proc/self/exe" : path,
                                 address - base, out.symbol, sizeof out.symbol, out.symbolOffset)) {
         out.hasSymbol = true;

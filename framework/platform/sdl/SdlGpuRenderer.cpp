@@ -111,6 +111,22 @@ bool ReadGlFacts(SDL_Renderer* renderer, GlFacts* facts) {
     return ok;
 }
 
+} // namespace
+
+bool SdlRendererDrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0)
+        return true;
+    GlFacts facts;
+    if (std::strncmp(info.name, "opengl", 6) != 0 || !ReadGlFacts(renderer, &facts)) return false;
+    for (const char* rasteriser : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (facts.description.find(rasteriser) != std::string::npos) return true;
+    return false;
+}
+
+namespace {
+
 class SdlGpuRenderer final : public GpuRenderer {
   public:
     ~SdlGpuRenderer() override {

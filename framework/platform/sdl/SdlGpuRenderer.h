@@ -32,4 +32,9 @@ namespace Vell {
 std::unique_ptr<GpuRenderer> CreateSdlGpuRenderer(SDL_Renderer* windowRenderer, bool allowSoftware,
                                                   std::string* error);
 
+// Whether the renderer's pixels are made by the processor: SDL's software
+// renderer, or OpenGL on a software rasteriser (Mesa's llvmpipe, softpipe or
+// swrast, as on a machine or X server without a GPU).
+bool SdlRendererDrawsInSoftware(SDL_Renderer* renderer);
+
 } // namespace Vell

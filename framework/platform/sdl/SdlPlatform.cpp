@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
@@ -228,7 +229,10 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int logicalW, int l
     fullScreen = !windowed;
     if (window) {
         // Switching modes keeps the window and its renderer; only its state
+        // (and caption: a program may show one window after another in it)
         // changes. A refused full screen leaves the window as it was.
+        windowHoldsFrame = false;
+        SDL_SetWindowTitle(window, title.c_str());
         if (SDL_SetWindowFullscreen(window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return false;
         if (windowed) {
@@ -261,7 +265,28 @@ bool SdlPlatform::CreateMainWindow(const std::string& title, int logicalW, int l
         DestroyMainWindow();
         return false;
     }
+    UseSoftwareRendererWithoutGpu();
     return true;
+}
+
+void SdlPlatform::UseSoftwareRendererWithoutGpu() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return;
+    // Without a GPU, OpenGL is drawn by the processor as well, at several
+    // times the cost of SDL's software renderer writing into the window's own
+    // image (an X shared-memory image), so that one is used; a renderer the
+    // user chose (SDL_RENDER_DRIVER) is kept.
+    if (std::strcmp(info.name, "software") != 0 && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) &&
+        SdlRendererDrawsInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        // The window's own image, not an OpenGL texture standing in for it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return;
+    }
+    drawsIntoWindow = std::strcmp(info.name, "software") == 0;
+    windowHoldsFrame = false;
 }
 
 void SdlPlatform::PlaceShownWindow() {
@@ -430,7 +455,9 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
         textureHeight = height;
         textureFormat = sdlFormat;
     }
-    if (count < 0 || !changed) {
+    // Nothing changed (no rectangles) is not the same as everything (count -1).
+    const bool all = count < 0 || (count > 0 && !changed);
+    if (all) {
         if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) return false;
     } else {
         const int bytes = SDL_BYTESPERPIXEL(sdlFormat);
@@ -443,8 +470,33 @@ bool SdlPlatform::ShowFrame(const void* pixels, int pitch, int width, int height
             if (SDL_UpdateTexture(texture, &area, from, pitch) != 0) return false;
         }
     }
-    if (!RenderFrame()) return false;
+    // SDL's software renderer draws into the window's own image, which keeps
+    // the last frame: only the changed parts need drawing again.
+    const bool parts = drawsIntoWindow && windowHoldsFrame && !all;
+    if (!(parts ? RenderChanged(changed, count) : RenderFrame())) {
+        windowHoldsFrame = false;
+        return false;
+    }
     SDL_RenderPresent(renderer);
+    windowHoldsFrame = drawsIntoWindow;
+    return true;
+}
+
+bool SdlPlatform::RenderChanged(const Rect* changed, int count) {
+    int outW = 0, outH = 0;
+    if (!texture || SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
+    const Rect box = ComputeIntegerLetterbox(outW, outH, textureWidth, textureHeight);
+    // A smoothed scale mixes neighbours across the parts' edges: all of it then.
+    if (!(box == frameBox) || box.width % textureWidth != 0 || box.height % textureHeight != 0)
+        return RenderFrame();
+    const int sx = box.width / textureWidth, sy = box.height / textureHeight;
+    for (int i = 0; i < count; ++i) {
+        const Rect r = changed[i].Intersection(Rect(0, 0, textureWidth, textureHeight));
+        if (r.IsEmpty()) continue;
+        const SDL_Rect from{r.x, r.y, r.width, r.height};
+        const SDL_Rect to{box.x + r.x * sx, box.y + r.y * sy, r.width * sx, r.height * sy};
+        if (SDL_RenderCopy(renderer, texture, &from, &to) != 0) return false;
+    }
     return true;
 }
 
@@ -452,6 +504,7 @@ bool SdlPlatform::RenderFrame() {
     int outW = 0, outH = 0;
     if (!texture || SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
     Rect box = ComputeIntegerLetterbox(outW, outH, textureWidth, textureHeight);
+    frameBox = box;
     // Whole-number scales keep every pixel a sharp block; only a screen too
     // big for the window is smoothed as it shrinks.
     bool whole = box.width % textureWidth == 0 && box.height % textureHeight == 0;
@@ -609,6 +662,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            windowHoldsFrame = false; // the next present draws all of it
             Queue(WM_PAINT, 0, 0);
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -793,6 +847,18 @@ std::string SdlPlatform::GetClipboardText() {
 
 bool SdlPlatform::OpenUrl(const std::string& url) {
     return SDL_OpenURL(url.c_str()) == 0;
+}
+
+void SdlPlatform::AllowScreenSaver(bool allow) {
+    // SDL holds the screensaver off from the moment video starts; on X it
+    // suspends it through the screensaver extension and keeps resetting it.
+    if (!videoReady) return;
+    if (!allow) {
+        SDL_DisableScreenSaver();
+        return;
+    }
+    SDL_EnableScreenSaver();
+    X11ReleaseScreenSaver(window);
 }
 
 std::string SdlPlatform::GetProgramFolder() {

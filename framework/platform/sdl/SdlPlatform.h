@@ -71,6 +71,7 @@ class SdlPlatform final : public Platform {
     bool SetClipboardText(const std::string& text) override;
     std::string GetClipboardText() override;
     bool OpenUrl(const std::string& url) override;
+    void AllowScreenSaver(bool allow) override;
     std::string GetProgramFolder() override;
     bool SetCurrentFolder(const std::string& folder) override;
     bool AcquireInstanceLock(const std::string& productName) override;
@@ -85,6 +86,11 @@ class SdlPlatform final : public Platform {
                    const Rect* changed = nullptr, int count = -1);
     // Draws the frame texture letterboxed into the renderer's back buffer.
     bool RenderFrame();
+    // Draws only the changed parts of the texture, where the window still
+    // holds the rest (SDL's software renderer, same box, whole-number scale).
+    bool RenderChanged(const Rect* changed, int count);
+    // Where no GPU draws, SDL's software renderer instead of OpenGL.
+    void UseSoftwareRendererWithoutGpu();
     // Once shown: the client area where it was asked to go, or the whole screen.
     void PlaceShownWindow();
     // Full screen really covers the screen, also without a window manager.
@@ -104,6 +110,9 @@ class SdlPlatform final : public Platform {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
     uint32_t textureFormat = 0;
+    bool drawsIntoWindow = false;  // SDL's software renderer: the window keeps what it drew
+    bool windowHoldsFrame = false; // the window shows the texture as last presented
+    Rect frameBox;                 // where the frame was last drawn in the window
     int logicalWidth = 640, logicalHeight = 480;
     int wantX = -1, wantY = -1; // where the client area was asked to go
     bool fullScreen = false;

@@ -119,7 +119,41 @@ bool X11MoveWindow(SDL_Window* window, int x, int y) {
     return true;
 }
 
+void X11ReleaseScreenSaver(SDL_Window* window) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w)) return;
+    // The screensaver extension's library, as SDL loads it; a server without
+    // the extension (or older than 1.1) is never asked, as the request would
+    // end the program with an X error.
+    static const auto xss = [] {
+        struct {
+            Bool (*queryExtension)(Display*, int*, int*) = nullptr;
+            Status (*queryVersion)(Display*, int*, int*) = nullptr;
+            void (*suspend)(Display*, Bool) = nullptr;
+        } f;
+        void* lib = SDL_LoadObject("libXss.so.1");
+        if (!lib) return f;
+        f.queryExtension = reinterpret_cast<decltype(f.queryExtension)>(
+            SDL_LoadFunction(lib, "XScreenSaverQueryExtension"));
+        f.queryVersion = reinterpret_cast<decltype(f.queryVersion)>(
+            SDL_LoadFunction(lib, "XScreenSaverQueryVersion"));
+        f.suspend =
+            reinterpret_cast<decltype(f.suspend)>(SDL_LoadFunction(lib, "XScreenSaverSuspend"));
+        return f;
+    }();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!xss.queryExtension || !xss.queryVersion || !xss.suspend ||
+        !xss.queryExtension(d, &event, &error) || !xss.queryVersion(d, &major, &minor) ||
+        major < 1 || (major == 1 && minor < 1))
+        return;
+    xss.suspend(d, False);
+    X().Sync(d, False);
+}
+
 #else
+
+void X11ReleaseScreenSaver(SDL_Window*) {}
 
 bool X11ClientPosition(SDL_Window*, int*, int*) {
     return false;

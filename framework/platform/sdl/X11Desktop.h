@@ -19,5 +19,9 @@ bool X11ClientPosition(SDL_Window* window, int* x, int* y);
 // Asks for the X window at (x, y): under a window manager that is where its
 // frame goes. False when it is no X window.
 bool X11MoveWindow(SDL_Window* window, int x, int y);
+// Lets go of the screensaver suspension SDL's connection may hold: without a
+// desktop bus SDL suspends the X screensaver through its extension, and its
+// SDL_EnableScreenSaver never lifts that (SDL 2.26). Harmless when none is held.
+void X11ReleaseScreenSaver(SDL_Window* window);
 
 } // namespace Vell

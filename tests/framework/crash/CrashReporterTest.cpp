@@ -17,17 +17,7 @@
 #include "framework/crash/CrashReporter.h"
 #include "framework/net/HTTPTransfer.h"
 #include "framework/net/LoopbackServer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELL_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELL_TEST_UNDER_ASAN 1
-#endif
-#endif
-#ifndef VELL_TEST_UNDER_ASAN
-#define VELL_TEST_UNDER_ASAN 0
-#endif
+#include "support/UnderAsan.h"
 
 namespace Vell {
 
@@ -254,6 +244,10 @@ TEST(CrashReporter, TheCrashProgramGetsTheSubmissionAndTheFinishedDemo) {
     EXPECT_TRUE(s.attachDemo);
     EXPECT_EQ(s.attachmentPath, "crashed.dmo");
     EXPECT_EQ(s.fields.at("level"), "7");
+    // The frames for the crash program to find source lines: this program's own among them.
+    EXPECT_NE(s.frames.find(" " + fs::read_symlink("/proc/self/exe").string() + "\n"),
+              std::string::npos)
+        << s.frames;
     EXPECT_TRUE(fs::exists(dir / "crashed.dmo"));
     EXPECT_GT(fs::file_size(dir / "crashed.dmo"), 20u);
 }
@@ -289,9 +283,11 @@ TEST(CrashReportSubmission, ASubmissionFileSurvivesTheRoundTripAndJunkIsRefused)
     s.userText = "";
     s.fields["a b"] = "x\ny";
     s.attachDemo = true;
+    s.frames = "00000000004011A0 11A0 /opt/spattix/spattix\n";
     CrashSubmission back;
     ASSERT_TRUE(back.Parse(s.Serialize()));
     EXPECT_EQ(back.Serialize(), s.Serialize());
+    EXPECT_EQ(back.frames, s.frames);
     for (const char* junk :
          {"server 99\nabc\n", "server x\n\n", "server 3\nabcd", "noseparator", "server 1\nab\n"})
         EXPECT_FALSE(back.Parse(junk)) << junk;

@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DesktopSession.h"
+#include "Wait.h"
 #include "framework/platform/GpuRenderer.h"
 #include "framework/platform/sdl/SdlPlatform.h"
 
@@ -73,6 +76,7 @@ class SdlOnXvfbTest : public ::testing::Test {
         pause.reset();
         server.Stop();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("SDL_RENDER_DRIVER");
         if (hadDisplay)
             setenv("DISPLAY", savedDisplay.c_str(), 1);
         else
@@ -163,6 +167,10 @@ TEST_F(SdlOnXvfbTest, FullScreenAndBackReturnsTheWindowAndFramesReadBackAsPresen
     EXPECT_EQ(info.bitsPerPixel, 32);
     EXPECT_EQ(info.desktopWidth, 1280);
 
+    // OpenGL, though Xvfb's is drawn in software (left to itself the backend
+    // would take SDL's software renderer), so that the 3D renderer below has
+    // the window's renderer to share.
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
     ASSERT_TRUE(platform->CreateMainWindow("Spattix", 640, 480, true, 120, 90));
     platform->ShowMainWindow(true);
     Drain();
@@ -258,6 +266,18 @@ TEST_F(SdlOnXvfbTest, SixteenBitDesktopIsReportedAndShowsFiveSixFiveFrames) {
 // long run of random changes, each sent as its rectangles (now and then
 // nothing at all, or a whole frame, or the other layout), the renderer still
 // shows exactly the last frame.
+// The window itself as the X server holds it, at the frame's size (the
+// window is made at that size): 0xFFRRGGBB rows.
+std::vector<uint32_t> WindowPixels(Desktop::DesktopSession& server, int w, int h) {
+    auto window = server.X().FindWindow(getpid(), "Spattix");
+    if (!window) return {};
+    Desktop::Picture shot = server.X().Capture(window->id);
+    if (shot.width != w || shot.height != h) return {};
+    for (uint32_t& p : shot.pixels)
+        p |= 0xFF000000u;
+    return shot.pixels;
+}
+
 TEST_F(SdlOnXvfbTest, FramesSentAsTheirChangedRectanglesShowWhole) {
     StartServer(800, 600, 24);
     if (IsSkipped() || HasFatalFailure()) return;
@@ -265,6 +285,11 @@ TEST_F(SdlOnXvfbTest, FramesSentAsTheirChangedRectanglesShowWhole) {
     ASSERT_TRUE(platform->CreateMainWindow("Spattix", w, h, true, 10, 10));
     platform->ShowMainWindow(true);
     Drain();
+    // Xvfb has no GPU: its OpenGL is drawn by the processor, so the window
+    // is drawn by SDL's software renderer, and 3D mode is not offered.
+    std::string error;
+    EXPECT_EQ(platform->OpenGpuRenderer(&error), nullptr);
+    EXPECT_NE(error.find("software"), std::string::npos) << error;
     std::mt19937 rng(77);
     std::vector<uint32_t> frame32 = TestFrame32(w, h);
     std::vector<uint16_t> frame565 = TestFrame565(w, h);
@@ -304,6 +329,29 @@ TEST_F(SdlOnXvfbTest, FramesSentAsTheirChangedRectanglesShowWhole) {
                     ExpectShown32(*platform, frame32, w, h);
                 else
                     ExpectShown565(*platform, frame565, w, h);
+                // And the window itself: only the changed parts were drawn into it.
+                std::vector<uint32_t> expected(frame32.size());
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    if (wide) {
+                        expected[i] = 0xFF000000u | frame32[i];
+                        continue;
+                    }
+                    expected[i] = frame565[i]; // compared by its 5-6-5 value below
+                }
+                std::vector<uint32_t> shown;
+                ASSERT_TRUE(Desktop::WaitUntil([&] {
+                    shown = WindowPixels(server, w, h);
+                    if (shown.size() != expected.size()) return false;
+                    for (size_t i = 0; i < shown.size(); ++i) {
+                        const uint32_t p = shown[i];
+                        const uint32_t seen = wide ? p
+                                                   : (((p >> 16) & 0xFF) >> 3) << 11 |
+                                                         (((p >> 8) & 0xFF) >> 2) << 5 |
+                                                         ((p & 0xFF) >> 3);
+                        if (seen != expected[i]) return false;
+                    }
+                    return true;
+                })) << "the window does not show the frame";
             }
         }
     }
