@@ -1,10 +1,10 @@
 # The browser build: the framework with its browser backend
 # (framework/platform/web/) and the game as a WebAssembly module, made with
 # emscripten's toolchain (scripts/web.sh sets it up). Only what a page runs is
-# built: no tests, tools or music library (the tests drive the module from a
-# real browser, tests/web/). The libraries below the framework come from
-# scripts/web-deps.sh, found through CMAKE_PREFIX_PATH / CMAKE_FIND_ROOT_PATH
-# and pkg-config.
+# built: no tests or tools (the tests drive the module from a real browser,
+# tests/web/), and the music library is linked into the module. The libraries
+# below the framework come from scripts/web-deps.sh, found through
+# CMAKE_PREFIX_PATH / CMAKE_FIND_ROOT_PATH and pkg-config.
 #
 #   VELL_WEB_DATA_DIR   a native build folder holding the game's data
 #                       (properties/, images/, fonts/ ...), packed beside the module
@@ -33,8 +33,39 @@ add_library(vell_game STATIC ${web_game_srcs})
 target_include_directories(vell_game PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vell_game PUBLIC vell)
 
-add_executable(spattix ${PROJECT_SOURCE_DIR}/tools/spattix-web/main.cpp)
-target_link_libraries(spattix PRIVATE vell_game)
+# The music library, linked in: a page loads no library by name, so the
+# program names the entry points to the browser platform under the library
+# files' names (tools/spattix-web/LinkedMusicLibrary.cpp). Each entry-point
+# set gets an engine of its own, as the desktop's two library files have; the
+# FMOD-style copy is renamed so both fit in one module. No tracker-module
+# player: libopenmpt's calls answer that no module loads (its header is the
+# desktop's, from Debian's libopenmpt-dev).
+set(web_openmpt_include /usr/include/libopenmpt)
+if(NOT EXISTS ${web_openmpt_include}/libopenmpt.h)
+  message(FATAL_ERROR "libopenmpt's header is missing (Debian's libopenmpt-dev: scripts/bootstrap.sh)")
+endif()
+file(COPY ${web_openmpt_include}/libopenmpt.h ${web_openmpt_include}/libopenmpt_config.h
+          ${web_openmpt_include}/libopenmpt_version.h
+     DESTINATION ${CMAKE_BINARY_DIR}/openmpt-include/libopenmpt)
+add_library(vell_music_modules STATIC ${PROJECT_SOURCE_DIR}/tools/spattix-web/ModulesUnavailable.cpp)
+target_include_directories(vell_music_modules SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/openmpt-include)
+foreach(kind bass fmod)
+  if(kind STREQUAL "bass")
+    set(exports ${PROJECT_SOURCE_DIR}/music/BassExports.cpp)
+  else()
+    set(exports ${PROJECT_SOURCE_DIR}/music/FmodExports.cpp)
+  endif()
+  add_library(vell_music_${kind} STATIC ${PROJECT_SOURCE_DIR}/music/MusicEngine.cpp ${exports})
+  target_link_libraries(vell_music_${kind} PUBLIC vell_sound vell_platform vell_music_modules)
+  if(kind STREQUAL "fmod")
+    target_compile_definitions(vell_music_${kind} PRIVATE VellMusic=VellMusicFmod
+                               VellMusic_Render=VellMusicFmod_Render)
+  endif()
+endforeach()
+
+add_executable(spattix ${PROJECT_SOURCE_DIR}/tools/spattix-web/main.cpp
+                       ${PROJECT_SOURCE_DIR}/tools/spattix-web/LinkedMusicLibrary.cpp)
+target_link_libraries(spattix PRIVATE vell_game vell_music_bass vell_music_fmod)
 set(web_link
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB
@@ -43,8 +74,8 @@ set(web_link
     -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
     -sFORCE_FILESYSTEM=1)
 # The game's data beside the module (spattix.data), unpacked at the root of
-# the module's file system before main runs. No music: the page plays none
-# (and a native build's music/ folder holds the music library's build).
+# the module's file system before main runs. Not the native build's music/
+# folder: it holds the music library's build (the game itself loads no songs).
 if(VELL_WEB_DATA_DIR)
   foreach(dir properties images fonts sounds)
     if(EXISTS ${VELL_WEB_DATA_DIR}/${dir})

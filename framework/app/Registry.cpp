@@ -215,7 +215,7 @@ void VellAppBase::SaveSettings() {
     write("MusicVolume", static_cast<int>(musicVolume * 100));
     write("SfxVolume", static_cast<int>(sfxVolume * 100));
     write("Muted", muteCount - autoMuteCount > 0 ? 1 : 0);
-    write("ScreenMode", windowed ? 0 : 1);
+    write("ScreenMode", windowed && !fullScreenAtFirstInput ? 0 : 1);
     write("PreferredX", preferredX);
     write("PreferredY", preferredY);
     write("CustomCursors", customCursors ? 1 : 0);

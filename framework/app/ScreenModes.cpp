@@ -332,6 +332,8 @@ void VellAppBase::CreateMainWindow() {
 // Switching
 
 void VellAppBase::SwitchScreenMode(bool wantWindowed, bool want3D) {
+    // A switch asked for settles the mode the start left waiting.
+    fullScreenAtFirstInput = false;
     if (forceFullScreen) wantWindowed = false;
     if (wantWindowed == windowed) {
         Set3DAcceleration(want3D, true);

@@ -140,6 +140,10 @@ void VellAppBase::Init() {
             (info.desktopHeight > 0 && height >= info.desktopHeight))
             windowed = false;
     }
+    if (!windowed && !playingDemo && !platform->CanEnterFullScreenNow()) {
+        windowed = true;
+        fullScreenAtFirstInput = true;
+    }
     PrepareDesktopModeFullScreen();
     CreateMainWindow();
     if (playingDemo) ReadDemoScreenMode();

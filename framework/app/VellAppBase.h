@@ -308,6 +308,10 @@ class VellAppBase : public ButtonListener {
     int width = 640, height = 480;
     bool windowed = true, physWindowed = true, forceFullScreen = false, fullScreenFailed = false,
          desktopModeFullScreen = false;
+    // Full screen is the setting but the platform could not enter it at the start (a page
+    // waits for the player's first key or click): the program runs in its window until
+    // that input, and the setting is kept.
+    bool fullScreenAtFirstInput = false;
     int preferredX = -1, preferredY = -1;
     // The window is the screen times this whole number (the player's choice, kept in the
     // settings as "WindowScale"; held to what the work area allows).

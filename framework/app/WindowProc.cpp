@@ -46,6 +46,13 @@ bool IsButtonRelease(uint32_t m) {
     return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
 }
 
+// A key or button going down: what lets a page enter full screen.
+bool IsPlayerPress(uint32_t m) {
+    return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN ||
+           m == WM_MBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK ||
+           m == WM_MBUTTONDBLCLK;
+}
+
 } // namespace
 
 int64_t VellAppBase::WindowProc(uint32_t window, uint32_t message, uint32_t wParam,
@@ -117,6 +124,8 @@ void VellAppBase::ProcessQueuedMessages() {
         messageQueue.pop_front();
         if (recordingDemo && !shuttingDown) RecordDemoMessage(m);
 
+        if (fullScreenAtFirstInput && !playingDemo && IsPlayerPress(m.message))
+            SwitchScreenMode(false);
         if (!playingDemo && widgetManager) {
             WidgetManager& wm = *widgetManager;
             switch (m.message) {

@@ -6,17 +6,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 
+#include "framework/font/SysFontCommon.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
 namespace Vell {
 namespace {
-
-std::atomic<int> gScreenDpi{96};
 
 // One FreeType library for the process; FreeType objects are not thread-safe,
 // so every use of them goes through this lock.
@@ -35,12 +33,14 @@ FT_Library Library() {
 }
 
 std::string MapFaceName(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "sansserif" || lower == "tahoma" || lower == "arial") return "DejaVu Sans";
-    if (lower == "courier new") return "DejaVu Sans Mono";
-    return name;
+    switch (ClassicFaceOf(name)) {
+    case ClassicFace::Sans:
+        return "DejaVu Sans";
+    case ClassicFace::Mono:
+        return "DejaVu Sans Mono";
+    default:
+        return name;
+    }
 }
 
 } // namespace
@@ -64,14 +64,6 @@ struct SysFont::Face {
         return advances[c];
     }
 };
-
-void SysFont::SetScreenDpi(int dpi) {
-    gScreenDpi = dpi > 0 ? dpi : 96;
-}
-
-int SysFont::GetScreenDpi() {
-    return gScreenDpi;
-}
 
 SysFont::SysFont(const std::string& name, int size, int set, bool isBold, bool isItalic,
                  bool isUnderline)
@@ -141,10 +133,6 @@ void SysFont::Open() {
     face = std::move(f);
 }
 
-bool SysFont::IsValid() const {
-    return face != nullptr;
-}
-
 const std::string& SysFont::GetFilePath() const {
     static const std::string none;
     return face ? face->path : none;
@@ -176,22 +164,9 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
     uint32_t* bits = dest->GetBits();
     const int stride = dest->GetWidth();
     auto plot = [&](long long px, long long py, int coverage) {
-        if (coverage <= 0 || px < area.x || py < area.y || px >= area.x + area.width ||
-            py >= area.y + area.height)
+        if (px < area.x || py < area.y || px >= area.x + area.width || py >= area.y + area.height)
             return;
-        uint32_t& d = bits[py * stride + px];
-        const int dA = d >> 24, dR = (d >> 16) & 0xFF, dG = (d >> 8) & 0xFF, dB = d & 0xFF;
-        const int sA = std::min(coverage, 255);
-        if (sA == 255) {
-            d = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(gr) << 8) | uint32_t(b);
-            return;
-        }
-        const int newA = dA + (255 - dA) * sA / 255;
-        const int w = sA * 255 / newA;
-        const int R = (dR * (256 - w) + r * w) >> 8;
-        const int G = (dG * (256 - w) + gr * w) >> 8;
-        const int B = (dB * (256 - w) + b * w) >> 8;
-        d = (uint32_t(newA) << 24) | (uint32_t(R) << 16) | (uint32_t(G) << 8) | uint32_t(B);
+        BlendTextCoverage(bits[py * stride + px], coverage, r, gr, b);
     };
 
     std::lock_guard<std::mutex> hold(FreeTypeLock());
@@ -231,10 +206,6 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
                 plot(px, top + row, 255);
     }
     dest->BitsChanged();
-}
-
-Font* SysFont::Duplicate() {
-    return new SysFont(*this);
 }
 
 } // namespace Vell

@@ -68,6 +68,9 @@ class Platform {
     // Creates the window, or switches the existing one; x, y (its client area) of -1 centre it.
     virtual bool CreateMainWindow(const std::string& title, int width, int height, bool windowed,
                                   int x, int y) = 0;
+    // False while full screen may only follow a key or click of the player's and none has
+    // come yet (a browser page at its start); the program then starts in its window (default true).
+    virtual bool CanEnterFullScreenNow();
     // Windows made or switched after are width and height times this whole number (default 1).
     virtual void SetWindowScale(int scale);
     // The whole number the player's window size allows now (at least 1).

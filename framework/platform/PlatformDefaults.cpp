@@ -61,6 +61,10 @@ uint32_t Platform::GetTickCount() {
     return GetClock().NowMs();
 }
 
+bool Platform::CanEnterFullScreenNow() {
+    return true;
+}
+
 void Platform::SetWindowScale(int) {}
 
 int Platform::GetWindowScale() {

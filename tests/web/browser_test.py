@@ -6,17 +6,24 @@ against the desktop build on the null platform:
   is the desktop's pixel for pixel;
 - a key pressed on the page reaches the game (the title gives way to the menu);
 - a setting changed in the game (Alt+Enter's screen mode) is there again after
-  the page is reloaded.
+  the page is reloaded, the saved full screen entered at the player's first key
+  (a page cannot enter it before) with the game in its window until then;
+- a song played through the music library linked into the module comes out of
+  the page's audio output, and falls silent while the game is muted (the page
+  loses the focus) and comes back with it.
 
 Environment: VELL_WEB_BUILD (the web build folder: index.html, spattix.*),
 VELL_NATIVE_BUILD (a desktop build with spattix-replay, web-reference and the
 game data), VELL_WEB_TEST_OUT (a folder for scratch files).
 """
 
+import math
 import os
+import struct
 import subprocess
 import sys
 import unittest
+import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
@@ -57,6 +64,18 @@ def write_ppm(path, width, height, rgb):
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (width, height))
         f.write(rgb)
+
+
+def write_tone(path, seconds=1.0, hz=440, amplitude=12000, rate=44100):
+    """A stereo 16-bit WAV of a sine tone (a song that loops without a gap)."""
+    frames = int(seconds * rate)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(
+            struct.pack("<hh", v, v) for v in
+            (int(amplitude * math.sin(2 * math.pi * hz * i / rate)) for i in range(frames))))
 
 
 class PageTest(unittest.TestCase):
@@ -166,14 +185,48 @@ class PageTest(unittest.TestCase):
         # Alt+Enter switches the screen mode; the game keeps it as a setting.
         browser.key("Enter", "Enter", alt=True)
         browser.wait_for("vell.windowed === false", "full screen after Alt+Enter")
+        browser.wait_for("!!document.fullscreenElement", "the page in full screen")
         browser.reload()
         browser.wait_for("window.vell && vell.frames > 0", "the first frame after the reload")
-        self.assertIs(browser.evaluate("vell.windowed"), False,
-                      "the game started in the screen mode it saved")
-        stored = browser.evaluate(
-            "localStorage.getItem('FernwoodWorks/Spattix/settings.reg') || ''")
-        self.assertIn('"ScreenMode"=dword:1', stored)
+        stored = "localStorage.getItem('FernwoodWorks/Spattix/settings.reg') || ''"
+        self.assertIn('"ScreenMode"=dword:1', browser.evaluate(stored))
+        # A page enters full screen only after the player's key or click: until
+        # then the game plays in the page's box and knows it, keeping the setting.
+        self.assertIs(browser.evaluate("vell.windowed"), True,
+                      "the game believes it is in full screen")
+        self.assertFalse(browser.evaluate("!!document.fullscreenElement"))
+        browser.key("KeyQ", "q", text="q")
+        browser.wait_for("vell.windowed === false && !!document.fullscreenElement",
+                         "full screen, as saved, after the first key")
+        self.assertIn('"ScreenMode"=dword:1', browser.evaluate(stored))
 
+    def test_music_plays_and_follows_the_mute(self):
+        # Each music player with its own library, both linked into the module;
+        # the FMOD-style player takes a sample song by its name without extension.
+        for player, file, song, args in (
+                ("BASS-style", "song.wav", "/song.wav", ""),
+                ("FMOD-style", "cached_song.wav", "/song", "&arg=--prefer-fmod")):
+            with self.subTest(player=player):
+                write_tone(os.path.join(self.work, file))
+                browser = self.open_browser("profile-" + player)
+                browser.navigate(self.server.url(
+                    "/index.html?file=/work/%s&arg=--music&arg=%s%s" % (file, song, args)))
+                self.first_frame(browser)
+                log = browser.wait_for(
+                    "vell.log.some(l => l.startsWith('music')) && vell.log", "the song starting")
+                self.assertIn("music playing", log)
+                # The output's periods carry the tone (the title plays no sound of its own).
+                audible = "Module.vellAudio && Module.vellAudio.peak > 2000"
+                browser.wait_for(audible, "the song in the page's audio output")
+                # The page losing the focus mutes the game, music included, until it
+                # comes back.
+                browser.evaluate("window.dispatchEvent(new FocusEvent('blur')), true")
+                periods = browser.evaluate("Module.vellAudio.periods")
+                browser.wait_for("Module.vellAudio.periods > %d && Module.vellAudio.peak === 0"
+                                 % periods, "silence while muted")
+                browser.evaluate("window.dispatchEvent(new FocusEvent('focus')), true")
+                browser.wait_for(audible, "the song again after the mute")
+                browser.close()
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,15 +3,18 @@
 // hand (the browser build's, and the desktop reference it is compared with): a
 // checksum of the logic state after every tick, written as "TICK CHECKSUM"
 // lines like spattix-replay's; a stop at a chosen tick with that frame drawn
-// and left on the screen; at that stop, the time of whole frames of play; and
-// lines when the first picture is presented, when loading is complete, when
-// the menu comes up and when a stage finishes.
+// and left on the screen; at that stop, the time of whole frames of play; a
+// song played as a game with music would; and lines when the first picture is
+// presented, when loading is complete, when the menu comes up, when a stage
+// finishes and when the song plays.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "framework/sound/DeferredMusicInterface.h"
+#include "framework/sound/FModMusicInterface.h"
 #include "framework/sound/MusicInterface.h"
 #include "game/Board.h"
 #include "game/GameApp.h"
@@ -49,12 +52,16 @@ class ProbeApp : public GameApp {
     // "menu shown" on standard error once the main menu has come up.
     bool reportMenu = false;
 
-    // Where no music library can be loaded by name (a browser page) the
-    // music player is the silent one instead of a fatal "Can't find".
-    bool silentMusic = false;
-    MusicInterface* CreateMusicPlayer() override {
-        return silentMusic ? new MusicInterface() : GameApp::CreateMusicPlayer();
-    }
+    // A song played looping from the end of loading, as a game with music plays
+    // one (the game itself has none): a WAV or Ogg Vorbis file for the
+    // BASS-style player; for the FMOD-style one a sample song named without
+    // extension (its "cached_" WAV or its .ogg). "music playing" on standard
+    // error once the music player says it plays, "music not loaded" when the
+    // song does not load.
+    std::string musicFile;
+    static constexpr int kSongId = 1;
+    // The FMOD-style player and library instead of the BASS-style (before Init).
+    void PreferFmod(bool prefer) { preferFmod = prefer; }
 
     // A demo played to its end (or a little past a cut-short one's last tick)
     // closes the game, as spattix-replay ends.
@@ -74,6 +81,10 @@ class ProbeApp : public GameApp {
             (!IsPlayingDemo() || updateCount > demo.endTick + 100))
             quitRequested = true;
         if (IsPlayingDemo()) playingDemoSeen = true;
+        if (musicStarted && !musicReported && musicInterface->IsPlaying(kSongId)) {
+            musicReported = true;
+            std::fprintf(stderr, "music playing\n");
+        }
         if (reportMenu && !menuSeen && GetMenuScreen()) {
             menuSeen = true;
             std::fprintf(stderr, "menu shown\n");
@@ -92,6 +103,14 @@ class ProbeApp : public GameApp {
     void OnLoadingComplete() override {
         GameApp::OnLoadingComplete();
         std::fprintf(stderr, "loading complete\n");
+        if (!musicFile.empty() && musicInterface) {
+            musicStarted =
+                preferFmod ? LoadSampleSong() : musicInterface->LoadMusic(kSongId, musicFile);
+            if (musicStarted)
+                musicInterface->PlayMusic(kSongId, 0, false);
+            else
+                std::fprintf(stderr, "music not loaded\n");
+        }
     }
 
     // Each finished stage's line on standard error (the page keeps it), as
@@ -107,6 +126,12 @@ class ProbeApp : public GameApp {
     }
 
   private:
+    bool LoadSampleSong() {
+        auto* deferred = dynamic_cast<DeferredMusicInterface*>(musicInterface.get());
+        auto* fmod = dynamic_cast<FModMusicInterface*>(deferred ? deferred->Player() : nullptr);
+        return fmod && fmod->LoadSampleSong(kSongId, musicFile, true);
+    }
+
     void TimeFrames() {
         Board* board = GetBoard();
         if (!board) {
@@ -135,6 +160,8 @@ class ProbeApp : public GameApp {
     bool playingDemoSeen = false;
     bool presentedOnce = false;
     bool menuSeen = false;
+    bool musicStarted = false;
+    bool musicReported = false;
 };
 
 } // namespace Vell

@@ -56,6 +56,7 @@ class NullPlatform final : public Platform {
         iconHeight = height;
     }
     DisplayInfo GetDisplayInfo() override { return display; }
+    bool CanEnterFullScreenNow() override { return !fullScreenNeedsInput; }
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
@@ -137,7 +138,8 @@ class NullPlatform final : public Platform {
     int createWindowCount = 0, raiseCount = 0, timerPeriod = 0;
     // The scale windows are made at; the one the player's window allows (0: as made).
     int windowScale = 1, playerScale = 0;
-    bool fullScreenFails = false; // CreateMainWindow refuses full screen
+    bool fullScreenFails = false;      // CreateMainWindow refuses full screen
+    bool fullScreenNeedsInput = false; // CanEnterFullScreenNow says no
 
     int presentCostMs = 0; // the fake clock advances this much per present
     // A simulated vertical blank: every present then waits for the next

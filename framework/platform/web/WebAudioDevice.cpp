@@ -24,16 +24,24 @@ EM_JS(int, JsOpenAudio, (void* device, void* buffer, int frames), {
     try {
         var ctx = new Context({sampleRate: 44100});
         var node = ctx.createScriptProcessor(frames, 0, 2);
+        // How many periods went out and the loudest sample of the last one:
+        // what a page (or its test) can tell of the sound without a speaker.
+        var audio = {ctx: ctx, node: node, periods: 0, peak: 0};
         node.onaudioprocess = function(ev) {
             var out = ev.outputBuffer;
             var n = Math.min(out.length, frames);
             Module._vell_web_audio_mix(device, buffer, n);
             var pcm = new Int16Array(HEAP16.buffer, buffer, n * 2);
             var left = out.getChannelData(0), right = out.getChannelData(1);
+            var peak = 0;
             for (var i = 0; i < n; i++) {
-                left[i] = pcm[2 * i] / 32768;
-                right[i] = pcm[2 * i + 1] / 32768;
+                var l = pcm[2 * i], r = pcm[2 * i + 1];
+                left[i] = l / 32768;
+                right[i] = r / 32768;
+                peak = Math.max(peak, l < 0 ? -l : l, r < 0 ? -r : r);
             }
+            audio.peak = peak;
+            audio.periods++;
         };
         node.connect(ctx.destination);
         var resume = function() {
@@ -43,7 +51,8 @@ EM_JS(int, JsOpenAudio, (void* device, void* buffer, int frames), {
             document.addEventListener(t, resume, true);
         });
         resume();
-        Module.vellAudio = {ctx: ctx, node: node, resume: resume};
+        audio.resume = resume;
+        Module.vellAudio = audio;
         return 1;
     } catch (e) {
         console.error('No audio output: ' + e);

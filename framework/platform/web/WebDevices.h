@@ -1,7 +1,10 @@
 #pragma once
 // The browser backend's devices, each in its own file: gamepads
 // (WebJoysticks.cpp), Web Audio output (WebAudioDevice.cpp) and the settings
-// kept in the page's local storage (WebSettingsStore.cpp).
+// kept in the page's local storage (WebSettingsStore.cpp), and the libraries
+// linked into the module that stand in for the ones a desktop loads by name
+// (WebSystem.cpp).
+#include <map>
 #include <memory>
 #include <string>
 
@@ -16,5 +19,11 @@ std::unique_ptr<Joysticks> CreateWebJoysticks();
 std::unique_ptr<AudioDevice> OpenWebAudioDevice();
 // Null when the key cannot name a store.
 std::unique_ptr<SettingsStore> CreateWebSettingsStore(const std::string& key);
+
+// A page loads no library files, so a program links the ones it needs and
+// names them here: SharedLibrary::Open then answers the file name (with or
+// without a folder) with these entry points.
+using LinkedEntryPoints = std::map<std::string, void*>;
+void AddLinkedLibrary(const std::string& fileName, LinkedEntryPoints entryPoints);
 
 } // namespace Vell

@@ -112,6 +112,10 @@ EM_JS(void, JsRequestFullScreen, (int on), {
     } catch (e) {
     }
 });
+// Browsers let a page enter full screen only just after the player's key or click.
+EM_JS(int, JsMayEnterFullScreen, (), {
+    return navigator.userActivation && navigator.userActivation.isActive ? 1 : 0;
+});
 EM_JS(void, JsLoopEnded, (), {
     if (Module.onGameEnded) Module.onGameEnded();
 });
@@ -282,6 +286,10 @@ DisplayInfo WebPlatform::GetDisplayInfo() {
     DisplayInfo info;
     info.refreshRate = 60;
     return info;
+}
+
+bool WebPlatform::CanEnterFullScreenNow() {
+    return JsMayEnterFullScreen() != 0;
 }
 
 void WebPlatform::OnResize() {

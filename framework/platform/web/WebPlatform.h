@@ -51,6 +51,7 @@ class WebPlatform final : public Platform {
     void RaiseMainWindow() override {}
     void SetWindowTitle(const std::string& title) override;
     DisplayInfo GetDisplayInfo() override;
+    bool CanEnterFullScreenNow() override;
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;

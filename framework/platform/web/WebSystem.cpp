@@ -1,11 +1,15 @@
 // What the browser page cannot offer of the system services, as the failure
 // results the contracts name: no fault signals for the crash reporter (a
 // WebAssembly trap ends the module and the browser's console shows it), no
-// shared libraries loaded by name (no music library: the game plays without
-// music), no sockets (HTTP transfers fail at once; a page would need fetch),
-// no other programs to start. Also the two desktop defaults the shared
+// sockets (HTTP transfers fail at once; a page would need fetch), no other
+// programs to start. Shared libraries cannot be loaded by name either: only
+// the ones the program linked into the module and named (AddLinkedLibrary,
+// such as the music library) open. Also the two desktop defaults the shared
 // platform code names: the audio device and the settings file.
 #include <emscripten.h>
+
+#include <map>
+#include <utility>
 
 #include "framework/platform/AudioDevice.h"
 #include "framework/platform/CrashSignals.h"
@@ -61,8 +65,41 @@ std::string RunningProgramFolder() {
     return "/";
 }
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string&) {
-    return nullptr;
+namespace {
+
+std::map<std::string, LinkedEntryPoints>& LinkedLibraries() {
+    static std::map<std::string, LinkedEntryPoints> libraries;
+    return libraries;
+}
+
+class LinkedLibrary : public SharedLibrary {
+  public:
+    LinkedLibrary(std::string fileName, LinkedEntryPoints entryPoints)
+        : fileName(std::move(fileName)), entryPoints(std::move(entryPoints)) {}
+    void* Find(const char* name) const override {
+        auto it = entryPoints.find(name);
+        return it == entryPoints.end() ? nullptr : it->second;
+    }
+    std::string Path() const override { return fileName; }
+
+  private:
+    std::string fileName;
+    LinkedEntryPoints entryPoints;
+};
+
+} // namespace
+
+void AddLinkedLibrary(const std::string& fileName, LinkedEntryPoints entryPoints) {
+    LinkedLibraries()[fileName] = std::move(entryPoints);
+}
+
+std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::string& fileName) {
+    // The folder a desktop would look in means nothing here; the name does.
+    const size_t slash = fileName.find_last_of('/');
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    auto it = LinkedLibraries().find(name);
+    if (it == LinkedLibraries().end()) return nullptr;
+    return std::make_unique<LinkedLibrary>(name, it->second);
 }
 std::string SharedLibrary::ProgramFolder() {
     // The module's file system holds no libraries to look for beside it.

@@ -138,10 +138,18 @@ class ScreenModesTest : public ::testing::Test {
         *value = bytes[0];
         return true;
     }
-    void StoreIs3D(bool on) {
+    void StoreIs3D(bool on) { StoreDword("Is3D", on ? 1 : 0); }
+    void StoreDword(const char* name, int value) {
         MemorySettingsStore store(hive, "FernwoodWorks\\ModesTest");
-        uint8_t bytes[4] = {static_cast<uint8_t>(on ? 1 : 0), 0, 0, 0};
-        store.WriteValue("", "Is3D", REG_DWORD, bytes, 4);
+        uint8_t bytes[4] = {static_cast<uint8_t>(value), 0, 0, 0};
+        store.WriteValue("", name, REG_DWORD, bytes, 4);
+    }
+    int StoredDword(const char* name) {
+        MemorySettingsStore store(hive, "FernwoodWorks\\ModesTest");
+        uint32_t type = 0;
+        std::vector<uint8_t> bytes;
+        if (!store.ReadValue("", name, type, bytes) || bytes.size() != 4) return -1;
+        return bytes[0];
     }
     // The screen the widgets paint is the display's, and they all repaint.
     void ExpectScreenBoundAndDirty() {
@@ -240,6 +248,71 @@ TEST_F(ScreenModesTest, AltEnterGoesFullScreenAndBackToWhereTheWindowWas) {
     AltEnter();
     EXPECT_EQ(platform->windowX, 260);
     EXPECT_EQ(platform->windowY, 170);
+}
+
+// Full screen saved, on a platform that enters it only after a key or click of
+// the player's (a browser page at its start): the program starts in its window,
+// keeps the setting, and the first press (whatever it is) takes it to full
+// screen once; a mouse moving is no press.
+struct FirstPress {
+    const char* name;
+    uint32_t message, wParam, lParam;
+};
+
+class FullScreenAtFirstPressTest : public ScreenModesTest,
+                                   public ::testing::WithParamInterface<FirstPress> {};
+
+TEST_P(FullScreenAtFirstPressTest, WindowUntilThePressThenFullScreen) {
+    StoreDword("ScreenMode", 1);
+    MakeApp();
+    platform->fullScreenNeedsInput = true;
+    StartApp();
+    EXPECT_TRUE(app->windowed);
+    EXPECT_TRUE(platform->windowed);
+    app->SaveSettings();
+    EXPECT_EQ(StoredDword("ScreenMode"), 1);
+
+    app->WindowProc(kMainWindowHandle, WM_MOUSEMOVE, 0, (20u << 16) | 30u);
+    app->ProcessQueuedMessages();
+    EXPECT_TRUE(platform->windowed);
+
+    counter.dirty = false;
+    platform->fullScreenNeedsInput = false; // the press is the player's
+    app->WindowProc(kMainWindowHandle, GetParam().message, GetParam().wParam, GetParam().lParam);
+    app->ProcessQueuedMessages();
+    EXPECT_FALSE(app->windowed);
+    EXPECT_FALSE(app->physWindowed);
+    EXPECT_FALSE(platform->windowed);
+    ExpectScreenBoundAndDirty();
+    // Settled: Alt+Enter switches as ever.
+    AltEnter();
+    EXPECT_TRUE(platform->windowed);
+    app->SaveSettings();
+    EXPECT_EQ(StoredDword("ScreenMode"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, FullScreenAtFirstPressTest,
+    ::testing::Values(FirstPress{"Key", WM_KEYDOWN, 'Q', 0},
+                      FirstPress{"Click", WM_LBUTTONDOWN, MK_LBUTTON, (20u << 16) | 30u},
+                      FirstPress{"RightClick", WM_RBUTTONDOWN, MK_RBUTTON, (20u << 16) | 30u},
+                      // The mode switch itself goes to full screen, not there and back.
+                      FirstPress{"AltEnter", WM_SYSKEYDOWN, VK_RETURN, 1u << 29}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScreenModesTest, WindowChosenBeforeTheFirstPressIsKept) {
+    StoreDword("ScreenMode", 1);
+    MakeApp();
+    platform->fullScreenNeedsInput = true;
+    StartApp();
+    // The options' box unticked: the window the player sees becomes the choice.
+    app->SwitchScreenMode(true);
+    app->WindowProc(kMainWindowHandle, WM_KEYDOWN, 'Q', 0);
+    app->ProcessQueuedMessages();
+    EXPECT_TRUE(app->windowed);
+    EXPECT_TRUE(platform->windowed);
+    app->SaveSettings();
+    EXPECT_EQ(StoredDword("ScreenMode"), 0);
 }
 
 // The window's icon is read from its file once and handed to the platform,

@@ -10,18 +10,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "framework/font/SysFont.h"
+#include "framework/font/SysFontCommon.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/MemoryImage.h"
 
 namespace Vell {
 namespace {
-
-std::atomic<int> gScreenDpi{96};
 
 // clang-format off
 EM_JS(void, JsFontMetrics, (const char* css, int* out), {
@@ -60,11 +58,14 @@ EM_JS(void, JsRenderText, (const char* css, const unsigned char* text, const int
 // clang-format on
 
 std::string CssFamily(const std::string& name) {
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "sansserif" || lower == "tahoma" || lower == "arial") return "sans-serif";
-    if (lower == "courier new") return "monospace";
+    switch (ClassicFaceOf(name)) {
+    case ClassicFace::Sans:
+        return "sans-serif";
+    case ClassicFace::Mono:
+        return "monospace";
+    default:
+        break;
+    }
     // A face the page may have, then the generic one.
     std::string quoted;
     for (char c : name)
@@ -83,14 +84,6 @@ struct SysFont::Face {
         return advances[c];
     }
 };
-
-void SysFont::SetScreenDpi(int dpi) {
-    gScreenDpi = dpi > 0 ? dpi : 96;
-}
-
-int SysFont::GetScreenDpi() {
-    return gScreenDpi;
-}
 
 SysFont::SysFont(const std::string& name, int size, int set, bool isBold, bool isItalic,
                  bool isUnderline)
@@ -123,10 +116,6 @@ void SysFont::Open() {
     ascent = metrics[0];
     height = metrics[0] + std::max(0, metrics[1]);
     face = std::move(f);
-}
-
-bool SysFont::IsValid() const {
-    return face != nullptr;
 }
 
 const std::string& SysFont::GetFilePath() const {
@@ -176,20 +165,9 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
         if (py < area.y || py >= area.y + area.height) continue;
         for (int col = 0; col < cellW; ++col) {
             const long long px = left + col;
-            const int sA = coverage[static_cast<size_t>(row) * cellW + col];
-            if (sA == 0 || px < area.x || px >= area.x + area.width) continue;
-            uint32_t& d = bits[py * stride + px];
-            if (sA == 255) {
-                d = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(gr) << 8) | uint32_t(b);
-                continue;
-            }
-            const int dA = d >> 24, dR = (d >> 16) & 0xFF, dG = (d >> 8) & 0xFF, dB = d & 0xFF;
-            const int newA = dA + (255 - dA) * sA / 255;
-            const int w = sA * 255 / newA;
-            const int R = (dR * (256 - w) + r * w) >> 8;
-            const int G = (dG * (256 - w) + gr * w) >> 8;
-            const int B = (dB * (256 - w) + b * w) >> 8;
-            d = (uint32_t(newA) << 24) | (uint32_t(R) << 16) | (uint32_t(G) << 8) | uint32_t(B);
+            if (px < area.x || px >= area.x + area.width) continue;
+            BlendTextCoverage(bits[py * stride + px],
+                              coverage[static_cast<size_t>(row) * cellW + col], r, gr, b);
         }
     }
     if (underline && pen > margin) {
@@ -201,10 +179,6 @@ void SysFont::DrawString(Graphics* g, int x, int y, const std::string& text, con
                     0xFF000000u | (uint32_t(r) << 16) | (uint32_t(gr) << 8) | uint32_t(b);
     }
     dest->BitsChanged();
-}
-
-Font* SysFont::Duplicate() {
-    return new SysFont(*this);
 }
 
 } // namespace Vell
