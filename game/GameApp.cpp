@@ -14,6 +14,7 @@
 #include "game/BlotFade.h"
 #include "game/Board.h"
 #include "game/DancePad.h"
+#include "game/InkPointer.h"
 #include "game/MenuScreen.h"
 #include "game/OptionsDialog.h"
 #include "game/TickChecksum.h"
@@ -89,6 +90,10 @@ GameApp::GameApp(std::unique_ptr<Platform> platformIn) : VellAppBase(std::move(p
     // 3D goes on by itself where the capability test recommends it and the
     // player has not chosen.
     autoEnable3D = true;
+    // Shown as the pointer when the player turns on custom cursors, and
+    // where the recorded pointer is while a demo plays.
+    inkPointer = MakeInkPointer();
+    customCursorImages[CURSOR_POINTER] = inkPointer.get();
 }
 
 GameApp::~GameApp() {
@@ -96,6 +101,9 @@ GameApp::~GameApp() {
     // thread must be done with the resource manager before groups unload.
     Shutdown();
     WaitForLoadingThread();
+    // The display must not draw the pointer once it is gone.
+    customCursorImages[CURSOR_POINTER] = nullptr;
+    RefreshCursor();
     auto drop = [this](auto& widget) {
         if (!widget) return;
         if (widgetManager) widgetManager->RemoveWidget(widget.get());

@@ -126,7 +126,8 @@ class GameApp : public VellAppBase, public GameHost {
     std::unique_ptr<Board> board;
     std::unique_ptr<BlotFade> blotFade;
     std::unique_ptr<DancePad> dancePad;
-    int reportedStages = 0; // stages already written to standard error
+    std::unique_ptr<MemoryImage> inkPointer; // the pointer drawn with custom cursors on
+    int reportedStages = 0;                  // stages already written to standard error
 
   private:
     void ReportStage();

@@ -25,7 +25,7 @@ std::unique_ptr<ButtonWidget> MakeButton(int id, MenuScreen* listener) {
     b->downImage = GameRes::IMG_BUTTON_DOWN;
     b->SetColor(0, Color::Black);
     b->SetColor(1, Color::White);
-    b->ShowHandCursor(true);
+    b->showsHandCursor = true;
     return b;
 }
 

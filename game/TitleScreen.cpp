@@ -25,7 +25,7 @@ void TitleScreen::Init() {
     continueLink->color = Color(175, 57, 137);
     continueLink->overColor = Color(187, 45, 71);
     continueLink->underlineSize = 2;
-    continueLink->ShowHandCursor(true);
+    continueLink->showsHandCursor = true;
     continueLink->focusParent = this;
 }
 

@@ -116,4 +116,21 @@ TEST_F(TitleScreenTest, ContinueIsHiddenAndDisabledUntilLoadingIsDone) {
     EXPECT_FALSE(wm.HasWidget(link)) << "the link leaves with the screen";
 }
 
+// The hand shows over the continue link only (it used to be asked for once,
+// as the link was made, and then stood over the whole title screen).
+TEST_F(TitleScreenTest, TheHandShowsOverTheLinkOnly) {
+    WidgetManager wm(&app);
+    wm.Resize(640, 480);
+    wm.AddWidget(&title);
+    EXPECT_EQ(app.cursorType, CURSOR_POINTER);
+    title.ShowContinue();
+    HyperlinkWidget* link = title.continueLink.get();
+    link->Resize(270, 380, 100, 20); // the test has no font to size it
+    wm.MouseMove(320, 390);
+    EXPECT_EQ(app.cursorType, CURSOR_HAND);
+    wm.MouseMove(60, 60);
+    EXPECT_EQ(app.cursorType, CURSOR_POINTER);
+    wm.RemoveWidget(&title);
+}
+
 } // namespace

@@ -189,6 +189,7 @@ bool SdlPlatform::InitVideo(std::string* error) {
         return false;
     }
     videoReady = true;
+    X11CatchProtocolErrors();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // A click that focuses the window should also reach the game.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -330,7 +331,7 @@ void SdlPlatform::CoverScreen() {
 void SdlPlatform::DestroyMainWindow() {
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    if (window) X11DestroyWindow(window);
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -622,6 +623,13 @@ bool SdlPlatform::PollMessage(WindowMessage* out) {
         }
     }
     if (pending.empty() && instanceLock.PollNotify()) Queue(WM_APP_NOTIFY, 0, 0);
+    // Destroyed by another program: nothing shows any more, so the program
+    // is told as when the window is closed, and ends the way it does then.
+    if (window && X11WindowLost(window)) {
+        std::fprintf(stderr, "The window \"%s\" was destroyed by another program; closing it.\n",
+                     SDL_GetWindowTitle(window));
+        Queue(WM_CLOSE, 0, 0);
+    }
     SDL_Event e;
     while (pending.empty() && videoReady && SDL_PollEvent(&e))
         Translate(e);

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <atomic>
+#include <cstdio>
 #include <type_traits>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -28,6 +30,9 @@ struct Xlib {
     decltype(&XTranslateCoordinates) TranslateCoordinates = nullptr;
     decltype(&XRaiseWindow) RaiseWindow = nullptr;
     decltype(&XSync) Sync = nullptr;
+    decltype(&XSetErrorHandler) SetErrorHandler = nullptr;
+    decltype(&XGetErrorText) GetErrorText = nullptr;
+    decltype(&XPutBackEvent) PutBackEvent = nullptr;
     bool ok = false;
 };
 
@@ -45,7 +50,9 @@ const Xlib& X() {
                get(x.Free, "XFree") && get(x.MoveResizeWindow, "XMoveResizeWindow") &&
                get(x.MoveWindow, "XMoveWindow") &&
                get(x.TranslateCoordinates, "XTranslateCoordinates") &&
-               get(x.RaiseWindow, "XRaiseWindow") && get(x.Sync, "XSync");
+               get(x.RaiseWindow, "XRaiseWindow") && get(x.Sync, "XSync") &&
+               get(x.SetErrorHandler, "XSetErrorHandler") && get(x.GetErrorText, "XGetErrorText") &&
+               get(x.PutBackEvent, "XPutBackEvent");
         // The library stays loaded for the life of the process, as SDL keeps it.
         return x;
     }();
@@ -77,7 +84,73 @@ Window CheckWindow(Display* d, Window w, Atom check) {
     return found;
 }
 
+// The window an X error last said was gone (0: none since asked).
+std::atomic<unsigned long> lostWindow{0};
+std::atomic<int> errorsSaid{0};
+constexpr int kErrorsToSay = 5;
+
+int OnProtocolError(Display* d, XErrorEvent* e) {
+    // A request on a destroyed window fails with BadWindow; drawing into it
+    // (the software renderer's image, a texture's target) with BadDrawable.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable)
+        lostWindow = static_cast<unsigned long>(e->resourceid);
+    int said = errorsSaid.fetch_add(1);
+    if (said < kErrorsToSay) {
+        char text[160] = "";
+        X().GetErrorText(d, e->error_code, text, sizeof text);
+        std::fprintf(
+            stderr, "The X server refused a request (%s; request %u.%u on 0x%lx); going on.%s\n",
+            text, static_cast<unsigned>(e->request_code), static_cast<unsigned>(e->minor_code),
+            static_cast<unsigned long>(e->resourceid),
+            said + 1 == kErrorsToSay ? " Further X errors are not shown." : "");
+    }
+    return 0;
+}
+
 } // namespace
+
+void X11CatchProtocolErrors() {
+    if (!X().ok ||
+        SDL_strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") != 0)
+        return;
+    // Process-wide, like every Xlib error handler; SDL puts back whatever
+    // handler it finds when it swaps one in for a moment.
+    X().SetErrorHandler(OnProtocolError);
+}
+
+bool X11WindowLost(SDL_Window* window) {
+    Display* d = nullptr;
+    Window w = 0;
+    if (!X11Of(window, &d, &w)) return false;
+    unsigned long expected = w;
+    if (!lostWindow.compare_exchange_strong(expected, 0)) return false;
+    // SDL hides a window before it destroys it and waits until the server
+    // says it is unmapped, which it never says of a window that is gone (the
+    // program hung there). So SDL is told: first everything the server sent
+    // before the window went (a late map would show it again), then the
+    // unmapping, and SDL takes the window as hidden.
+    X().Sync(d, False);
+    SDL_PumpEvents();
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.display = d;
+    e.xunmap.event = w;
+    e.xunmap.window = w;
+    X().PutBackEvent(d, &e);
+    SDL_PumpEvents();
+    return true;
+}
+
+void X11DestroyWindow(SDL_Window* window) {
+    Display* d = nullptr;
+    Window w = 0;
+    bool onX = X11Of(window, &d, &w);
+    SDL_DestroyWindow(window);
+    if (!onX) return;
+    X().Sync(d, False);
+    unsigned long gone = w;
+    lostWindow.compare_exchange_strong(gone, 0);
+}
 
 bool X11HasWindowManager(SDL_Window* window) {
     Display* d = nullptr;
@@ -154,6 +227,16 @@ void X11ReleaseScreenSaver(SDL_Window* window) {
 #else
 
 void X11ReleaseScreenSaver(SDL_Window*) {}
+
+void X11CatchProtocolErrors() {}
+
+void X11DestroyWindow(SDL_Window* window) {
+    SDL_DestroyWindow(window);
+}
+
+bool X11WindowLost(SDL_Window*) {
+    return false;
+}
 
 bool X11ClientPosition(SDL_Window*, int*, int*) {
     return false;

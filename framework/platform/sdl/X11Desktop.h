@@ -24,4 +24,19 @@ bool X11MoveWindow(SDL_Window* window, int x, int y);
 // SDL_EnableScreenSaver never lifts that (SDL 2.26). Harmless when none is held.
 void X11ReleaseScreenSaver(SDL_Window* window);
 
+// Takes X protocol errors over from SDL, whose handler passes them on to
+// Xlib's default one: that prints and ends the program wherever it stands (a
+// window destroyed by another program ended the crash window before it could
+// keep the report on the clipboard). Here each error is said on stderr (the
+// first few) and the program goes on. Call once the video subsystem runs;
+// harmless off X and when called again.
+void X11CatchProtocolErrors();
+// True once after an X error said the window is gone (another program
+// destroyed it): the program's requests on it can only fail from then on.
+bool X11WindowLost(SDL_Window* window);
+// SDL_DestroyWindow, then a wait until the X server has answered: the errors
+// of requests on a window already gone then come to the handler above, not
+// to Xlib's default one, which SDL puts back as its video subsystem ends.
+void X11DestroyWindow(SDL_Window* window);
+
 } // namespace Vell

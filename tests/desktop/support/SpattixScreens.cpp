@@ -59,6 +59,18 @@ bool MenuShown(const Picture& screen) {
     return true;
 }
 
+bool InkPointerAt(const Picture& screen, int x, int y) {
+    constexpr uint32_t kInk = 0xFF962874u, kPaper = 0xFFFFF6DEu;
+    if (x < 0 || y < 0 || x + 12 > screen.width || y + 19 > screen.height) return false;
+    for (int dy = 0; dy < 17; ++dy)
+        if (screen.At(x, y + dy) != kInk) return false;
+    // The fill widens row by row below the tip.
+    for (int dy = 2; dy < 11; ++dy)
+        for (int dx = 1; dx < dy; ++dx)
+            if (screen.At(x + dx, y + dy) != kPaper) return false;
+    return screen.At(x + 1, y + 1) == kInk && screen.At(x + 11, y + 11) == kInk;
+}
+
 Spot OptionsDialog(const Picture& screen) {
     if (screen.width != kWidth || screen.height != kHeight) return {};
     auto dark = [](uint32_t p) { return Red(p) < 80 && Green(p) < 80 && Blue(p) < 80; };

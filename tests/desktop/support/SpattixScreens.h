@@ -35,6 +35,10 @@ constexpr Spot kOptionsTitle{320, 77}, kMusicThumb{397, 152}, kOptionsClose{320,
 // it), found by both its edges running down the screen; not found when the
 // dialog is not up.
 Spot OptionsDialog(const Picture& screen);
+// The game's own pointer (custom cursors on) is drawn with its tip at (x, y):
+// its ink edge running down from there with the parchment fill beside it.
+bool InkPointerAt(const Picture& screen, int x, int y);
+
 inline bool OptionsShown(const Picture& screen) {
     return OptionsDialog(screen).Found();
 }

@@ -286,4 +286,9 @@ void XConnection::RequestClose(WindowId w) {
     XFlush(d);
 }
 
+void XConnection::Destroy(WindowId w) {
+    XDestroyWindow(D(display), w);
+    XSync(D(display), False);
+}
+
 } // namespace Desktop

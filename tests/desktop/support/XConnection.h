@@ -82,6 +82,9 @@ class XConnection {
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW),
     // or through the window manager when one runs (_NET_CLOSE_WINDOW).
     void RequestClose(WindowId w);
+    // Destroys the window from this connection, as a misbehaving program can:
+    // its owner's next requests on it fail with X errors.
+    void Destroy(WindowId w);
 
   private:
     XConnection() = default;
