@@ -25,11 +25,13 @@ install(TARGETS vell_music_bass vell_music_fmod LIBRARY DESTINATION ${SPATTIX_LI
 install(DIRECTORY ${PROJECT_BINARY_DIR}/properties ${PROJECT_BINARY_DIR}/images
                   ${PROJECT_BINARY_DIR}/fonts
         DESTINATION ${SPATTIX_DATA_DIR} COMPONENT game)
-# Sound effects when the game's data has them. Not the build's music/ folder:
-# that is where the music library itself is built (objects, archives, CMake's
-# own files), none of it data.
+# Sound effects when the game's data has them. Of the build's music/ folder
+# only the songs: the music library itself is built there too (objects,
+# archives, CMake's own files), none of it data.
 install(DIRECTORY ${PROJECT_BINARY_DIR}/sounds DESTINATION ${SPATTIX_DATA_DIR} COMPONENT game
         OPTIONAL)
+install(DIRECTORY ${PROJECT_BINARY_DIR}/music/ DESTINATION ${SPATTIX_DATA_DIR}/music
+        COMPONENT game FILES_MATCHING PATTERN "*.mod" PATTERN "CMakeFiles" EXCLUDE)
 
 # The desktop: menu entry, software-centre data, icons (the bitmaps from
 # assetgen, the scalable one drawn by hand), manual pages.

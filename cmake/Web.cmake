@@ -75,7 +75,8 @@ set(web_link
     -sFORCE_FILESYSTEM=1)
 # The game's data beside the module (spattix.data), unpacked at the root of
 # the module's file system before main runs. Not the native build's music/
-# folder: it holds the music library's build (the game itself loads no songs).
+# folder: it holds the music library's build, and its tracker song does not
+# play in the page (no module player in the browser build yet).
 if(VELL_WEB_DATA_DIR)
   foreach(dir properties images fonts sounds)
     if(EXISTS ${VELL_WEB_DATA_DIR}/${dir})

@@ -76,6 +76,14 @@ list(FILTER build_files INCLUDE REGEX "(^|/)CMakeFiles/|\\.(cmake|o|a|so)$")
 if(build_files)
   message(FATAL_ERROR "build files installed among the game's data: ${build_files}")
 endif()
+# The songs the build made come along (they sit in the folder the music
+# library is built in, so they are picked out of it by name).
+file(GLOB songs RELATIVE "${BUILD_DIR}" "${BUILD_DIR}/music/*.mod")
+foreach(song ${songs})
+  if(NOT EXISTS "${data}/${song}")
+    message(FATAL_ERROR "the game's song ${song} is not installed")
+  endif()
+endforeach()
 
 # The desktop's files pass their validators.
 run("desktop-file-validate" desktop-file-validate "${PREFIX}/share/applications/spattix.desktop")
