@@ -183,6 +183,8 @@ void VellAppBase::ProcessQueuedMessages() {
                 uint32_t now = Now();
                 if (now - lastTimerTick > 500) activityStart = now;
                 lastTimerTick = now;
+                // Out of full screen without the program asking: it follows, as a window.
+                if (!physWindowed && platform->TakeFullScreenLeft()) SwitchScreenMode(true);
                 if (urlOpenPending && now - activityStart > 5000) {
                     if (now - urlOpenTime > 8000 && !active)
                         OnUrlOpened(lastUrl);

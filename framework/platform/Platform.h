@@ -71,6 +71,9 @@ class Platform {
     // False while full screen may only follow a key or click of the player's and none has
     // come yet (a browser page at its start); the program then starts in its window (default true).
     virtual bool CanEnterFullScreenNow();
+    // True once after the window left full screen by itself (the player left a browser
+    // page's full screen with Escape, or the page was refused it); default false.
+    virtual bool TakeFullScreenLeft();
     // Windows made or switched after are width and height times this whole number (default 1).
     virtual void SetWindowScale(int scale);
     // The whole number the player's window size allows now (at least 1).

@@ -65,6 +65,10 @@ bool Platform::CanEnterFullScreenNow() {
     return true;
 }
 
+bool Platform::TakeFullScreenLeft() {
+    return false;
+}
+
 void Platform::SetWindowScale(int) {}
 
 int Platform::GetWindowScale() {

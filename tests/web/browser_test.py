@@ -199,6 +199,9 @@ class PageTest(unittest.TestCase):
         browser.wait_for("vell.windowed === false && !!document.fullscreenElement",
                          "full screen, as saved, after the first key")
         self.assertIn('"ScreenMode"=dword:1', browser.evaluate(stored))
+        # The player leaves the page's full screen (Escape): the game follows.
+        browser.evaluate("document.exitFullscreen().then(() => true)")
+        browser.wait_for("vell.windowed === true", "the game in its window after Escape")
 
     def test_music_plays_and_follows_the_mute(self):
         # Each music player with its own library, both linked into the module;

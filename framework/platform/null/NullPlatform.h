@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "framework/platform/Platform.h"
@@ -57,6 +58,7 @@ class NullPlatform final : public Platform {
     }
     DisplayInfo GetDisplayInfo() override { return display; }
     bool CanEnterFullScreenNow() override { return !fullScreenNeedsInput; }
+    bool TakeFullScreenLeft() override { return std::exchange(fullScreenLeft, false); }
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
@@ -140,6 +142,7 @@ class NullPlatform final : public Platform {
     int windowScale = 1, playerScale = 0;
     bool fullScreenFails = false;      // CreateMainWindow refuses full screen
     bool fullScreenNeedsInput = false; // CanEnterFullScreenNow says no
+    bool fullScreenLeft = false;       // TakeFullScreenLeft's next answer
 
     int presentCostMs = 0; // the fake clock advances this much per present
     // A simulated vertical blank: every present then waits for the next

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "framework/platform/BrowserKeys.h"
 #include "framework/platform/Letterbox.h"
@@ -101,15 +102,29 @@ EM_JS(void, JsWatchPage, (), {
         Module._vell_web_page_hidden(document.visibilityState === 'hidden' ? 1 : 0);
     });
     window.addEventListener('resize', function() { Module._vell_web_page_resized(); });
-    document.addEventListener('fullscreenchange', function() { Module._vell_web_page_resized(); });
+    document.addEventListener('fullscreenchange', function() {
+        if (document.fullscreenElement) Module.vellFullScreen = 'entered';
+        else if (Module.vellFullScreen === 'entered') Module._vell_web_full_screen_left();
+        Module._vell_web_page_resized();
+    });
 });
+// The page's full screen as the program last asked it (Module.vellFullScreen:
+// 'asked', 'entered' once the page is in it, 'off'); a refusal is reported as
+// the page leaving it, so the program follows in its window.
 EM_JS(void, JsRequestFullScreen, (int on), {
     var s = document.querySelector('#screen');
+    Module.vellFullScreen = on ? (document.fullscreenElement ? 'entered' : 'asked') : 'off';
+    var refused = function() {
+        if (Module.vellFullScreen === 'asked') Module._vell_web_full_screen_left();
+    };
     try {
         if (on && s && s.requestFullscreen && !document.fullscreenElement)
-            s.requestFullscreen().catch(function() {});
+            s.requestFullscreen().catch(refused);
+        else if (on && !document.fullscreenElement)
+            refused();
         if (!on && document.fullscreenElement) document.exitFullscreen().catch(function() {});
     } catch (e) {
+        refused();
     }
 });
 // Browsers let a page enter full screen only just after the player's key or click.
@@ -185,6 +200,9 @@ EMSCRIPTEN_KEEPALIVE void vell_web_page_hidden(int hidden) {
 }
 EMSCRIPTEN_KEEPALIVE void vell_web_page_resized() {
     if (gPlatform) gPlatform->OnResize();
+}
+EMSCRIPTEN_KEEPALIVE void vell_web_full_screen_left() {
+    if (gPlatform) gPlatform->OnFullScreenLeft();
 }
 }
 
@@ -290,6 +308,10 @@ DisplayInfo WebPlatform::GetDisplayInfo() {
 
 bool WebPlatform::CanEnterFullScreenNow() {
     return JsMayEnterFullScreen() != 0;
+}
+
+bool WebPlatform::TakeFullScreenLeft() {
+    return std::exchange(fullScreenLeft, false);
 }
 
 void WebPlatform::OnResize() {

@@ -52,6 +52,7 @@ class WebPlatform final : public Platform {
     void SetWindowTitle(const std::string& title) override;
     DisplayInfo GetDisplayInfo() override;
     bool CanEnterFullScreenNow() override;
+    bool TakeFullScreenLeft() override;
     bool Present(const uint32_t* pixels, int width, int height) override;
     bool PresentFrame(const void* pixels, int pitch, int width, int height,
                       FrameFormat format) override;
@@ -88,6 +89,8 @@ class WebPlatform final : public Platform {
     // The page is going away (reload, tab closed): the window closes as on a
     // desktop, and the application saves its settings before it is gone.
     void OnPageClosing();
+    // The page left full screen while the program was in it (Escape, or a refusal).
+    void OnFullScreenLeft() { fullScreenLeft = true; }
     // One animation frame.
     void RunFrame();
 
@@ -102,6 +105,7 @@ class WebPlatform final : public Platform {
     bool loopEnded = false;
     bool pageClosing = false;
     bool videoReady = false, hasWindow = false;
+    bool fullScreenLeft = false;
     int logicalWidth = 640, logicalHeight = 480;
     Rect box;                   // the canvas's place in its box, CSS pixels
     int mouseX = 0, mouseY = 0; // logical

@@ -300,6 +300,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstPress{"AltEnter", WM_SYSKEYDOWN, VK_RETURN, 1u << 29}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The platform took the window out of full screen itself (the player left a
+// page's full screen with Escape): the program follows into its window.
+TEST_F(ScreenModesTest, FullScreenLeftByThePlatformIsFollowed) {
+    MakeApp();
+    StartApp();
+    platform->fullScreenLeft = true; // in a window it means nothing
+    app->WindowProc(kMainWindowHandle, WM_TIMER, 100, 0);
+    app->ProcessQueuedMessages();
+    EXPECT_TRUE(platform->windowed);
+    AltEnter();
+    ASSERT_FALSE(platform->windowed);
+    platform->fullScreenLeft = true;
+    app->WindowProc(kMainWindowHandle, WM_TIMER, 100, 0);
+    app->ProcessQueuedMessages();
+    EXPECT_TRUE(app->windowed);
+    EXPECT_TRUE(app->physWindowed);
+    EXPECT_TRUE(platform->windowed);
+    EXPECT_FALSE(platform->fullScreenLeft);
+}
+
 TEST_F(ScreenModesTest, WindowChosenBeforeTheFirstPressIsKept) {
     StoreDword("ScreenMode", 1);
     MakeApp();
