@@ -60,23 +60,26 @@ TEST_F(KeyboardTest, MenuAndOptionsWithTheKeyboardAlone) {
         return !OptionsShown(s) && focusOn(kOptionsButton)(s);
     }));
 
-    // Tab and Shift+Tab go round the buttons, past either end.
-    ASSERT_TRUE(player->Key("Tab"));
-    ASSERT_TRUE(shows("tab-to-quit", focusOn(kQuitButton)));
-    ASSERT_TRUE(player->Key("Tab"));
-    ASSERT_TRUE(shows("tab-round-to-start", focusOn(kStartButton)));
-    ASSERT_TRUE(player->Key("shift+Tab"));
-    ASSERT_TRUE(shows("shift-tab-round-to-quit", focusOn(kQuitButton)));
-    ASSERT_TRUE(player->Key("Up"));
-    ASSERT_TRUE(shows("up-to-options", focusOn(kOptionsButton)));
-    ASSERT_TRUE(player->Key("Up"));
-    ASSERT_TRUE(shows("up-to-start", focusOn(kStartButton)));
-    // Escape on the menu points at Quit and quits nothing.
-    ASSERT_TRUE(player->Key("Escape"));
-    ASSERT_TRUE(shows("escape-points-at-quit", focusOn(kQuitButton)));
-    EXPECT_FALSE(game.process->HasExited());
-    ASSERT_TRUE(player->Key("Tab"));
-    ASSERT_TRUE(shows("tab-round-to-start-again", focusOn(kStartButton)));
+    // Tab and Shift+Tab go round the buttons, past either end; the arrows go
+    // up and down; Escape on the menu points at Quit and quits nothing.
+    const struct {
+        const char* key;
+        const char* what;
+        Spot focus;
+    } moves[] = {
+        {"Tab", "tab-to-quit", kQuitButton},
+        {"Tab", "tab-round-to-start", kStartButton},
+        {"shift+Tab", "shift-tab-round-to-quit", kQuitButton},
+        {"Up", "up-to-options", kOptionsButton},
+        {"Up", "up-to-start", kStartButton},
+        {"Escape", "escape-points-at-quit", kQuitButton},
+        {"Tab", "tab-round-to-start-again", kStartButton},
+    };
+    for (const auto& move : moves) {
+        ASSERT_TRUE(player->Key(move.key));
+        ASSERT_TRUE(shows(move.what, focusOn(move.focus)));
+        EXPECT_FALSE(game.process->HasExited()) << move.what;
+    }
 
     // Enter on Start Game: the stage's ink spreads over the screen.
     ASSERT_TRUE(player->Key("Return"));
