@@ -3,6 +3,7 @@
 // the report stays on the clipboard after the last window closed.
 #include <string>
 
+#include "../support/UnderAsan.h"
 #include "ClipboardReader.h"
 #include "DesktopTest.h"
 
@@ -18,6 +19,7 @@ bool Shown(XConnection& x, const std::string& title) {
 }
 
 TEST_F(CrashWindowTest, EachWindowHasItsCaptionAndTheReportStaysOnTheClipboard) {
+    if (VELL_TEST_UNDER_ASAN) GTEST_SKIP() << "AddressSanitizer owns SIGSEGV: no crash window";
     StartDesktop();
     // A report server on this machine that nobody answers for: sending fails.
     auto game = Launch(InstallGame(), {"-crash"},

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/UnderAsan.h"
 #include "ClipboardReader.h"
 #include "DesktopTest.h"
 
@@ -35,6 +36,7 @@ bool Running(pid_t pid) {
 }
 
 TEST_F(XErrorTest, ACrashWindowDestroyedByAnotherProgramEndsCleanlyWithTheReportKept) {
+    if (VELL_TEST_UNDER_ASAN) GTEST_SKIP() << "AddressSanitizer owns SIGSEGV: no crash window";
     StartDesktop();
     const std::string program = InstallGame();
     const fs::path folder = fs::path(program).parent_path();
