@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include <unistd.h>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #endif
@@ -89,7 +91,14 @@ std::atomic<unsigned long> lostWindow{0};
 std::atomic<int> errorsSaid{0};
 constexpr int kErrorsToSay = 5;
 
+// The handler this one replaced, and the process that put it in. A child
+// forked with the connection (SDL shows a message box from one) keeps the
+// handler it had: that box has no window of ours to lose.
+XErrorHandler previousHandler = nullptr;
+pid_t catchingProcess = 0;
+
 int OnProtocolError(Display* d, XErrorEvent* e) {
+    if (getpid() != catchingProcess && previousHandler) return previousHandler(d, e);
     // A request on a destroyed window fails with BadWindow; drawing into it
     // (the software renderer's image, a texture's target) with BadDrawable.
     if (e->error_code == BadWindow || e->error_code == BadDrawable)
@@ -115,7 +124,9 @@ void X11CatchProtocolErrors() {
         return;
     // Process-wide, like every Xlib error handler; SDL puts back whatever
     // handler it finds when it swaps one in for a moment.
-    X().SetErrorHandler(OnProtocolError);
+    catchingProcess = getpid();
+    XErrorHandler previous = X().SetErrorHandler(OnProtocolError);
+    if (previous != OnProtocolError) previousHandler = previous;
 }
 
 bool X11WindowLost(SDL_Window* window) {
