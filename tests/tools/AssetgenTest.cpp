@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "ToolRunner.h"
 #include "framework/font/ImageFont.h"
@@ -35,46 +36,64 @@ struct Expected {
 
 // Every id the game fetches, with its kind and group.
 const Expected kTable[] = {
-    {"font", "FNT_SPATTIX", "Init"},        {"font", "FNT_MAIN", "Init"},
-    {"image", "IMG_LOGO", "Init"},          {"image", "IMG_LOADER_BAR", "LoadScreen"},
-    {"image", "IMG_LOADER_BG", "LoadScreen"}, {"image", "IMG_LOADER_OUTLINE", "LoadScreen"},
-    {"font", "FNT_POINTS", "Game"},         {"font", "FNT_SCORE", "Game"},
-    {"image", "IMG_BG_PARCHMENT", "Game"},  {"image", "IMG_BUTTON_DOWN", "Game"},
-    {"image", "IMG_BUTTON_NORMAL", "Game"}, {"image", "IMG_BUTTON_OVER", "Game"},
-    {"image", "IMG_CHECKBOX", "Game"},      {"image", "IMG_COUNT_LIST", "Game"},
-    {"image", "IMG_DIALOG_BOX", "Game"},    {"image", "IMG_DIALOG_BTN", "Game"},
-    {"image", "IMG_DRIP_LIST", "Game"},     {"image", "IMG_PARTICLE", "Game"},
-    {"image", "IMG_SLIDER_THUMB", "Game"},  {"image", "IMG_SLIDER_TRACK", "Game"},
-    {"sound", "SND_DROP", "Game"},          {"sound", "SND_EDGE", "Game"},
-    {"sound", "SND_SCAN", "Game"},          {"sound", "SND_BONUS_70", "Game"},
-    {"sound", "SND_BONUS_80", "Game"},      {"sound", "SND_BONUS_90", "Game"},
-    {"sound", "SND_BONUS_100", "Game"},     {"sound", "SND_COUNT", "Game"},
-    {"sound", "SND_LEVEL_UP", "Game"},      {"sound", "SND_LEVEL_DOWN", "Game"},
+    {"font", "FNT_SPATTIX", "Init"},
+    {"font", "FNT_MAIN", "Init"},
+    {"image", "IMG_LOGO", "Init"},
+    {"image", "IMG_LOADER_BAR", "LoadScreen"},
+    {"image", "IMG_LOADER_BG", "LoadScreen"},
+    {"image", "IMG_LOADER_OUTLINE", "LoadScreen"},
+    {"font", "FNT_POINTS", "Game"},
+    {"font", "FNT_SCORE", "Game"},
+    {"image", "IMG_BG_PARCHMENT", "Game"},
+    {"image", "IMG_BUTTON_DOWN", "Game"},
+    {"image", "IMG_BUTTON_NORMAL", "Game"},
+    {"image", "IMG_BUTTON_OVER", "Game"},
+    {"image", "IMG_CHECKBOX", "Game"},
+    {"image", "IMG_COUNT_LIST", "Game"},
+    {"image", "IMG_DIALOG_BOX", "Game"},
+    {"image", "IMG_DIALOG_BTN", "Game"},
+    {"image", "IMG_DRIP_LIST", "Game"},
+    {"image", "IMG_PARTICLE", "Game"},
+    {"image", "IMG_SLIDER_THUMB", "Game"},
+    {"image", "IMG_SLIDER_TRACK", "Game"},
+    {"sound", "SND_DROP", "Game"},
+    {"sound", "SND_EDGE", "Game"},
+    {"sound", "SND_SCAN", "Game"},
+    {"sound", "SND_BONUS_70", "Game"},
+    {"sound", "SND_BONUS_80", "Game"},
+    {"sound", "SND_BONUS_90", "Game"},
+    {"sound", "SND_BONUS_100", "Game"},
+    {"sound", "SND_COUNT", "Game"},
+    {"sound", "SND_LEVEL_UP", "Game"},
+    {"sound", "SND_LEVEL_DOWN", "Game"},
     {"sound", "SND_CLICK", "Game"},
 };
 const char* const kGroups[] = {"Init", "LoadScreen", "Game"};
 
-std::string DataDir() { return VELL_BUILD_DIR; }
+std::string DataDir() {
+    return VELL_BUILD_DIR;
+}
 
 // Runs a body with the data folder as the current folder, as the game does.
 class InDataDir {
-public:
+  public:
     InDataDir() : previous(fs::current_path()) { fs::current_path(DataDir()); }
     ~InDataDir() { fs::current_path(previous); }
 
-private:
+  private:
     fs::path previous;
 };
 
 // The build's data loaded group by group through the resource manager.
 class GameData : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InDataDir here;
         // Sounds load into a manager without an audio device, as on a machine with none.
         manager.SetSoundManager(&sounds);
         ASSERT_TRUE(manager.ParseManifest("properties/resources.xml")) << manager.GetErrorText();
-        for (const char* group : kGroups) ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.GetErrorText();
+        for (const char* group : kGroups)
+            ASSERT_TRUE(manager.LoadGroup(group)) << group << ": " << manager.GetErrorText();
     }
 
     Vell::MemoryImage* Image(const std::string& id) {
@@ -95,31 +114,47 @@ protected:
     Vell::ResourceManager manager{nullptr};
 };
 
-TEST(GameDataManifest, VellToolListsEveryIdInItsGroup) {
+// One line of `vell-tool manifest`: kind, id, group and path, tab-separated.
+struct ManifestRow {
+    std::string kind, id, group, path;
+};
+
+// The game's manifest as vell-tool lists it.
+std::vector<ManifestRow> ListedManifest() {
     Result r = RunTool({"manifest", DataDir() + "/properties/resources.xml"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::set<std::string> listed;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<ManifestRow> rows;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
-        std::string kind, id, group, path;
-        std::getline(fields, kind, '\t');
-        std::getline(fields, id, '\t');
-        std::getline(fields, group, '\t');
-        std::getline(fields, path, '\t');
-        listed.insert(kind + " " + id + " " + group);
+        ManifestRow row;
+        std::getline(fields, row.kind, '\t');
+        std::getline(fields, row.id, '\t');
+        std::getline(fields, row.group, '\t');
+        std::getline(fields, row.path, '\t');
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(GameDataManifest, VellToolListsEveryIdInItsGroup) {
+    std::set<std::string> listed;
+    for (const ManifestRow& row : ListedManifest()) {
+        listed.insert(row.kind + " " + row.id + " " + row.group);
         // Every path is relative to the program's folder.
-        EXPECT_FALSE(path.empty() || path[0] == '/' || path[0] == '!') << line;
+        EXPECT_FALSE(row.path.empty() || row.path[0] == '/' || row.path[0] == '!') << row.id;
     }
     std::set<std::string> expected;
-    for (const Expected& e : kTable) expected.insert(std::string(e.kind) + " " + e.id + " " + e.group);
+    for (const Expected& e : kTable)
+        expected.insert(std::string(e.kind) + " " + e.id + " " + e.group);
     EXPECT_EQ(listed, expected);
 }
 
 TEST_F(GameData, EveryGroupLoadsAndEveryIdIsBound) {
     for (const char* group : kGroups) {
         int count = 0;
-        for (const Expected& e : kTable) count += std::string(e.group) == group;
+        for (const Expected& e : kTable)
+            count += std::string(e.group) == group;
         EXPECT_EQ(manager.CountResources(group), count) << group;
     }
     for (const Expected& e : kTable) {
@@ -195,7 +230,8 @@ TEST_F(GameData, DripCelsAreInkWithSoftEdges) {
                     ink += blue < 240;
                     soft += a > 0 && a < 255;
                     opaque += a == 255;
-                    if ((x == 0 || y == 0 || x == cw - 1 || y == ch - 1) && a != 0) borderClear = false;
+                    if ((x == 0 || y == 0 || x == cw - 1 || y == ch - 1) && a != 0)
+                        borderClear = false;
                 }
             SCOPED_TRACE(::testing::Message() << "cel " << col << "," << row);
             // The middle of the cel is ink, and so is a good part of it.
@@ -236,7 +272,8 @@ TEST_F(GameData, ParchmentCelsWrapWithoutASeam) {
     auto diff = [&](uint32_t a, uint32_t b) {
         int d = 0;
         for (int shift = 0; shift < 24; shift += 8)
-            d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+            d += std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                          static_cast<int>((b >> shift) & 0xFF));
         return d;
     };
     for (int cel = 0; cel < paper->numCols; ++cel) {
@@ -281,11 +318,13 @@ TEST_F(GameData, CompanionAlphaReachesTheLoadedImages) {
     EXPECT_EQ(Pixel(logo, 0, 0) >> 24, 0u);
     int opaque = 0;
     for (int y = 0; y < logo->height; ++y)
-        for (int x = 0; x < logo->width; ++x) opaque += (Pixel(logo, x, y) >> 24) == 255;
+        for (int x = 0; x < logo->width; ++x)
+            opaque += (Pixel(logo, x, y) >> 24) == 255;
     EXPECT_GT(opaque, logo->width * logo->height / 10);
     // The sparkle exists only as a "_" companion: white, its alpha the grey.
     Vell::MemoryImage* spark = Image("IMG_PARTICLE");
-    EXPECT_EQ(Pixel(spark, spark->width / 2, spark->height / 2) | 0x00FFFFFFu, Pixel(spark, spark->width / 2, spark->height / 2));
+    EXPECT_EQ(Pixel(spark, spark->width / 2, spark->height / 2) | 0x00FFFFFFu,
+              Pixel(spark, spark->width / 2, spark->height / 2));
     EXPECT_GT(Pixel(spark, spark->width / 2, spark->height / 2) >> 24, 200u);
     EXPECT_EQ(Pixel(spark, 0, 0) >> 24, 0u);
     // The dialog button's three looks share the one alpha cel of the grid.
@@ -306,7 +345,10 @@ TEST_F(GameData, FontsMeasureLikeTheirFaces) {
         const char* id;
         int minHeight, maxHeight;
     };
-    const Metrics fonts[] = {{"FNT_MAIN", 15, 24}, {"FNT_SPATTIX", 40, 72}, {"FNT_SCORE", 20, 44}, {"FNT_POINTS", 14, 32}};
+    const Metrics fonts[] = {{"FNT_MAIN", 15, 24},
+                             {"FNT_SPATTIX", 40, 72},
+                             {"FNT_SCORE", 20, 44},
+                             {"FNT_POINTS", 14, 32}};
     for (const Metrics& m : fonts) {
         SCOPED_TRACE(m.id);
         Vell::ImageFont* f = Font(m.id);
@@ -320,7 +362,8 @@ TEST_F(GameData, FontsMeasureLikeTheirFaces) {
         EXPECT_EQ(f->StringWidth("Loading..."), f->StringWidth("Loading") + f->StringWidth("..."));
         // Every printable character has a glyph or is the space.
         const Vell::FontLayer& face = *f->fontData->layers.front();
-        for (int c = 33; c < 127; ++c) EXPECT_GT(face.chars[c].imageRect.width, 0) << static_cast<char>(c);
+        for (int c = 33; c < 127; ++c)
+            EXPECT_GT(face.chars[c].imageRect.width, 0) << static_cast<char>(c);
     }
     // The display face lies on a shadow layer that is drawn first.
     Vell::ImageFont* big = Font("FNT_SPATTIX");
@@ -337,19 +380,9 @@ TEST_F(GameData, FontsMeasureLikeTheirFaces) {
 // clipped, each its own sound (no two alike), and quiet at both ends (no click).
 TEST(GameSounds, AreShortCleanAndAllDifferent) {
     // The manifest's paths, by id (sounds are named without their extension).
-    Result listing = RunTool({"manifest", DataDir() + "/properties/resources.xml"});
-    ASSERT_EQ(listing.exitCode, 0) << listing.err;
     std::map<std::string, std::string> paths;
-    std::istringstream lines(listing.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string kind, id, group, path;
-        std::getline(fields, kind, '\t');
-        std::getline(fields, id, '\t');
-        std::getline(fields, group, '\t');
-        std::getline(fields, path, '\t');
-        paths[id] = path;
-    }
+    for (const ManifestRow& row : ListedManifest())
+        paths[row.id] = row.path;
     std::map<std::string, std::vector<int16_t>> seen;
     for (const Expected& e : kTable) {
         if (std::string(e.kind) != "sound") continue;
@@ -368,11 +401,13 @@ TEST(GameSounds, AreShortCleanAndAllDifferent) {
         std::vector<int16_t> samples(clip->Frames());
         std::memcpy(samples.data(), clip->bytes.data(), samples.size() * 2);
         int peak = 0;
-        for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (int16_t v : samples)
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 16000);
         EXPECT_LT(peak, 32000) << "headroom for several at once";
         EXPECT_LT(std::abs(static_cast<int>(samples.back())), 400) << "ends quietly";
-        for (const auto& [other, s] : seen) EXPECT_NE(s, samples) << "the same as " << other;
+        for (const auto& [other, s] : seen)
+            EXPECT_NE(s, samples) << "the same as " << other;
         seen[e.id] = samples;
     }
     EXPECT_EQ(seen.size(), 11u);
@@ -391,7 +426,8 @@ TEST(GameMusic, ThemeLoadsAndPlaysInTheMusicEngine) {
     for (int i = 0; i < 1200; ++i, ++blocks) {
         engine.Render(block.data(), 4410);
         int peak = 0;
-        for (int16_t v : block) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (int16_t v : block)
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
         quietBlocks += peak < 200;
     }
     EXPECT_TRUE(engine.IsModulePlaying(module)) << "it loops";
@@ -400,20 +436,23 @@ TEST(GameMusic, ThemeLoadsAndPlaysInTheMusicEngine) {
 
 // Where in the preview's stage picture the words of the bonus show, column by
 // column: how many pixels of each column of the band are the message's purple.
-std::vector<double> PurpleColumns(const std::function<uint32_t(int, int)>& pixel, int top, int bottom) {
+std::vector<double> PurpleColumns(const std::function<uint32_t(int, int)>& pixel, int top,
+                                  int bottom) {
     std::vector<double> columns(640, 0.0);
     for (int x = 0; x < 640; ++x)
         for (int y = top; y < bottom; ++y) {
             const uint32_t p = pixel(x, y);
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (std::abs(r - 175) < 30 && std::abs(g - 57) < 30 && std::abs(b - 137) < 30) columns[x] += 1;
+            if (std::abs(r - 175) < 30 && std::abs(g - 57) < 30 && std::abs(b - 137) < 30)
+                columns[x] += 1;
         }
     return columns;
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     double ma = 0, mb = 0;
-    for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        ma += a[i], mb += b[i];
     ma /= a.size();
     mb /= b.size();
     double sab = 0, saa = 0, sbb = 0;
@@ -436,8 +475,10 @@ TEST_F(GameData, PreviewShowsTheGamesBonusText) {
     const int baseline = 240 + 100, top = baseline - big->GetAscent(), bottom = baseline + 4;
     // The stage is the third picture of the sheet: left column, second row.
     const std::vector<double> shown = PurpleColumns(
-        [&](int x, int y) { return sheet->GetBits()[static_cast<size_t>(490 + y) * sheet->GetWidth() + x]; }, top,
-        bottom);
+        [&](int x, int y) {
+            return sheet->GetBits()[static_cast<size_t>(490 + y) * sheet->GetWidth() + x];
+        },
+        top, bottom);
     auto typeset = [&](const std::string& text) {
         Vell::MemoryImage image;
         image.Create(640, 480);
@@ -447,8 +488,9 @@ TEST_F(GameData, PreviewShowsTheGamesBonusText) {
         g.SetFont(big);
         g.SetColor(Vell::Color(175, 57, 137));
         g.DrawString(text, 320 - big->StringWidth(text) / 2, baseline);
-        return PurpleColumns([&](int x, int y) { return image.GetBits()[static_cast<size_t>(y) * 640 + x]; }, top,
-                             bottom);
+        return PurpleColumns(
+            [&](int x, int y) { return image.GetBits()[static_cast<size_t>(y) * 640 + x]; }, top,
+            bottom);
     };
     const double right = Correlation(shown, typeset("80% Bonus!"));
     const double turned = Correlation(shown, typeset("Bonus 80%!"));
@@ -481,7 +523,8 @@ TEST(Assetgen, TwoRunsWriteTheSameBytes) {
     }
     // And the same bytes as the build's own data folder.
     for (const auto& [name, bytes] : a)
-        EXPECT_TRUE(ReadAll(DataDir() + "/" + name) == bytes) << name << " differs from the build's copy";
+        EXPECT_TRUE(ReadAll(DataDir() + "/" + name) == bytes)
+            << name << " differs from the build's copy";
 }
 
 TEST(Assetgen, BadUsage) {

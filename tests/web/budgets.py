@@ -41,9 +41,11 @@ def gz_size(path):
 def native_package_size(native):
     buf = io.BytesIO()
     with tarfile.open(fileobj=buf, mode="w:gz", compresslevel=9) as tar:
-        # (A build's music/ folder is the music library's build, not data.)
-        for name in ("spattix", "libbass.so", "libfmod.so", "properties", "images", "fonts",
-                     "sounds"):
+        # Of a build's music/ folder only the songs: the music library is built there too.
+        songs = [os.path.join("music", n) for n in sorted(os.listdir(os.path.join(native, "music")))
+                 if n.endswith(".mod")] if os.path.isdir(os.path.join(native, "music")) else []
+        for name in ["spattix", "libbass.so", "libfmod.so", "properties", "images", "fonts",
+                     "sounds"] + songs:
             path = os.path.join(native, name)
             if os.path.exists(path):
                 tar.add(path, arcname=name)
