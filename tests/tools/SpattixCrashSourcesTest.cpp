@@ -22,7 +22,7 @@
 namespace {
 
 // Lines of the function below, for the checks.
-constexpr int kFirstLine = __LINE__ + 2;
+constexpr int kFirstLine = __LINE__ + 1;
 __attribute__((noinline)) int SourceLinesMarker(int n) {
     int sum = 0;
     for (int i = 0; i < n; ++i)
