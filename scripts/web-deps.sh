@@ -62,13 +62,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # Downloads one source package into its own folder, unpacks it with Debian's
 # patches applied (where the package has them) and prints the tree.
 fetch() {
-  local spec=$1 dir="$work/src-${1%%=*}"
+  local package=$1 dir="$work/src-${1%%=*}"
   mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq --download-only "$spec" >/dev/null 2>&1) || \
-    (cd "$dir" && apt-get source -qq --download-only "$spec" >&2) || true
+  (cd "$dir" && apt-get source -qq --download-only "$package" >/dev/null 2>&1) || \
+    (cd "$dir" && apt-get source -qq --download-only "$package" >&2) || true
   local orig
   orig=$(ls "$dir"/*.orig.tar.* 2>/dev/null | head -1)
-  [ -n "$orig" ] || { log "could not download the source of $spec"; exit 1; }
+  [ -n "$orig" ] || { log "could not download the source of $package"; exit 1; }
   mkdir -p "$dir/tree"
   tar -xf "$orig" -C "$dir/tree" --strip-components=1
   local debian
@@ -81,7 +81,7 @@ fetch() {
         case "$patch" in '' | '#'*) continue ;; esac
         # quilt's default strip level, unless the series names one.
         (cd "$dir/tree" && patch -s --forward ${opts:--p1} <"$dir/debian/patches/$patch") >&2 ||
-          { log "Debian's patch $patch does not apply to $spec"; exit 1; }
+          { log "Debian's patch $patch does not apply to $package"; exit 1; }
       done <"$dir/debian/patches/series"
     fi
   fi
